@@ -1,0 +1,134 @@
+#include "FileIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileIO {
+
+namespace {
+
+// The final target of a chain of symbolic links; the path itself when it is no link.
+QByteArray resolveLinks(const QByteArray& path) {
+    QByteArray current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(current.constData(), buffer, sizeof buffer - 1);
+        if (n < 0) {
+            return current;
+        }
+        QByteArray target(buffer, static_cast<int>(n));
+        if (!target.startsWith('/')) {
+            const int slash = current.lastIndexOf('/');
+            target = (slash >= 0 ? current.left(slash + 1) : QByteArray()) + target;
+        }
+        current = target;
+    }
+    return current;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QByteArray> readWholeFile(const QString& path, AppError* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) {
+            error->description = QStringLiteral("The file \"%1\" couldn't be opened.").arg(QFileInfo(path).fileName());
+            error->failureReason = file.errorString();
+        }
+        return std::nullopt;
+    }
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error) {
+            error->description = QStringLiteral("The file \"%1\" couldn't be read.").arg(QFileInfo(path).fileName());
+            error->failureReason = file.errorString();
+        }
+        return std::nullopt;
+    }
+    return data;
+}
+
+std::optional<AppError> writeFileAtomically(const QString& path, const QByteArray& data) {
+    const QByteArray target = resolveLinks(QFile::encodeName(path));
+    const QString name = QFileInfo(path).fileName();
+    auto failure = [&](int err) {
+        return AppError::fromErrno(err, QStringLiteral("The file \"%1\" couldn't be saved.").arg(name));
+    };
+
+    mode_t mode = 0;
+    bool existed = false;
+    struct stat st {};
+    if (::stat(target.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return failure(EISDIR);
+        }
+        existed = true;
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+
+    const int slash = target.lastIndexOf('/');
+    const QByteArray dir = slash >= 0 ? target.left(slash + 1) : QByteArray();
+    QByteArray templ = dir + '.' + target.mid(slash + 1) + ".XXXXXX";
+    const int fd = ::mkstemp(templ.data());
+    if (fd < 0) {
+        return failure(errno);
+    }
+    int err = 0;
+    if (!writeAll(fd, data)) {
+        err = errno;
+    } else if (::fchmod(fd, mode) != 0) {
+        err = errno;
+    } else if (::fsync(fd) != 0) {
+        err = errno;
+    }
+    if (existed && err == 0) {
+        // Keep the owner and group where we may (root editing another user's file).
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Not permitted for ordinary users on files of others; the bits are what matters.
+        }
+    }
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err == 0 && ::rename(templ.constData(), target.constData()) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
+        ::unlink(templ.constData());
+        return failure(err);
+    }
+    return std::nullopt;
+}
+
+} // namespace FileIO

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "AppError.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace FileIO {
+
+// Reads a whole file; on failure answers nothing and fills `error` when given.
+std::optional<QByteArray> readWholeFile(const QString& path, AppError* error = nullptr);
+
+// Replaces a file's contents atomically: a temporary file in the same folder, flushed, then
+// renamed over the target. A symbolic link is followed, so its target is replaced and the link
+// stays; an existing file keeps its permission bits. Answers the error on failure, the target
+// then being untouched.
+std::optional<AppError> writeFileAtomically(const QString& path, const QByteArray& data);
+
+} // namespace FileIO

@@ -1,0 +1,212 @@
+#include "UserDefaults.h"
+
+#include "AppLogger.h"
+#include "BuildConfig.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+std::unique_ptr<UserDefaults>& standardInstance() {
+    static std::unique_ptr<UserDefaults> instance;
+    return instance;
+}
+
+bool truthy(const QVariant& v) {
+    if (v.typeId() == QMetaType::Bool) {
+        return v.toBool();
+    }
+    const QString s = v.toString().trimmed().toLower();
+    if (s == QLatin1String("yes") || s == QLatin1String("true")) {
+        return true;
+    }
+    bool ok = false;
+    const double number = s.toDouble(&ok);
+    return ok && number != 0.0;
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standard() {
+    auto& instance = standardInstance();
+    if (!instance) {
+        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        const QString file = dir + QLatin1Char('/') + QString::fromUtf8(BuildConfig::bundleIdentifier) +
+                             QStringLiteral(".conf");
+        QStringList args;
+        if (QCoreApplication::instance()) {
+            args = QCoreApplication::arguments();
+        }
+        instance = std::make_unique<UserDefaults>(file, args);
+    }
+    return *instance;
+}
+
+void UserDefaults::resetStandard() { standardInstance().reset(); }
+
+UserDefaults::UserDefaults(const QString& filePath, const QStringList& arguments, QObject* parent)
+    : QObject(parent), path(filePath), argumentDomain(parseArguments(arguments)) {
+    persistent = readFile();
+    connect(&watcher, &QFileSystemWatcher::fileChanged, this, [this] { fileChanged(); });
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [this] { fileChanged(); });
+    watch();
+}
+
+UserDefaults::~UserDefaults() = default;
+
+QVariantMap UserDefaults::parseArguments(const QStringList& arguments) {
+    QVariantMap domain;
+    // The first argument is the program.
+    for (int i = 1; i + 1 < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (arg.size() > 1 && arg.startsWith(QLatin1Char('-')) && !arg.startsWith(QLatin1String("--"))) {
+            domain.insert(arg.mid(1), arguments.at(i + 1));
+            ++i;
+        }
+    }
+    return domain;
+}
+
+QVariantMap UserDefaults::readFile() const {
+    QVariantMap values;
+    if (!QFileInfo::exists(path)) {
+        return values;
+    }
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        // Keep the unreadable file for the user instead of overwriting it on the next write.
+        const QString aside = path + QStringLiteral(".corrupt-") +
+                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        if (QFile::rename(path, aside)) {
+            AppLogger::error(QStringLiteral("settings file is not valid, set aside as ") + aside);
+        } else {
+            AppLogger::error(QStringLiteral("settings file is not valid: ") + path);
+        }
+        return values;
+    }
+    for (const QString& key : settings.allKeys()) {
+        values.insert(key, settings.value(key));
+    }
+    return values;
+}
+
+void UserDefaults::watch() {
+    const QFileInfo info(path);
+    if (!watcher.files().isEmpty()) {
+        watcher.removePaths(watcher.files());
+    }
+    if (info.exists()) {
+        watcher.addPath(path);
+    }
+    if (QFileInfo::exists(info.absolutePath()) && !watcher.directories().contains(info.absolutePath())) {
+        watcher.addPath(info.absolutePath());
+    }
+}
+
+QVariantMap UserDefaults::effectiveValues() const {
+    QVariantMap all = registration;
+    for (auto it = persistent.cbegin(); it != persistent.cend(); ++it) {
+        all.insert(it.key(), it.value());
+    }
+    for (auto it = argumentDomain.cbegin(); it != argumentDomain.cend(); ++it) {
+        all.insert(it.key(), it.value());
+    }
+    return all;
+}
+
+void UserDefaults::reportDifferences(const QVariantMap& before) {
+    const QVariantMap after = effectiveValues();
+    QSet<QString> keys;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        keys.insert(it.key());
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        keys.insert(it.key());
+    }
+    QStringList changedKeys(keys.begin(), keys.end());
+    changedKeys.sort();
+    for (const QString& key : changedKeys) {
+        if (before.value(key) != after.value(key) || before.contains(key) != after.contains(key)) {
+            emit changed(key);
+        }
+    }
+}
+
+void UserDefaults::fileChanged() {
+    const QVariantMap before = effectiveValues();
+    persistent = readFile();
+    watch();
+    reportDifferences(before);
+}
+
+QVariant UserDefaults::value(const QString& key) const {
+    if (auto it = argumentDomain.constFind(key); it != argumentDomain.cend()) {
+        return *it;
+    }
+    if (auto it = persistent.constFind(key); it != persistent.cend()) {
+        return *it;
+    }
+    return registration.value(key);
+}
+
+bool UserDefaults::contains(const QString& key) const {
+    return argumentDomain.contains(key) || persistent.contains(key) || registration.contains(key);
+}
+
+bool UserDefaults::boolValue(const QString& key) const {
+    const QVariant v = value(key);
+    return v.isValid() && truthy(v);
+}
+
+QString UserDefaults::stringValue(const QString& key) const {
+    const QVariant v = value(key);
+    if (!v.isValid() || !v.canConvert<QString>()) {
+        return {};
+    }
+    return v.toString();
+}
+
+void UserDefaults::setValue(const QString& key, const QVariant& newValue) {
+    const QVariantMap before = effectiveValues();
+    persistent.insert(key, newValue);
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(key, newValue);
+        settings.sync();
+        if (settings.status() != QSettings::NoError) {
+            AppLogger::error(QStringLiteral("unable to write settings file ") + path);
+        }
+    }
+    // What the file now holds, in the types it reads back as, so that the watcher sees no change.
+    persistent = readFile();
+    watch();
+    reportDifferences(before);
+}
+
+void UserDefaults::removeValue(const QString& key) {
+    const QVariantMap before = effectiveValues();
+    persistent.remove(key);
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.remove(key);
+        settings.sync();
+    }
+    persistent = readFile();
+    watch();
+    reportDifferences(before);
+}
+
+void UserDefaults::registerDefaults(const QVariantMap& defaults) {
+    const QVariantMap before = effectiveValues();
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        registration.insert(it.key(), it.value());
+    }
+    reportDifferences(before);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMimeData>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+class Script;
+using ScriptPtr = std::shared_ptr<Script>;
+
+// One library record. Equality is identity: compare pointers, never fields.
+// A linked record (with a bookmark) follows its file: reading `content` re-reads the file, writing
+// it writes the file atomically.
+class Script : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString id READ id CONSTANT)
+    Q_PROPERTY(bool builtIn READ builtIn WRITE setBuiltIn NOTIFY builtInChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY categoryChanged)
+    Q_PROPERTY(QString content READ content WRITE setContent NOTIFY contentChanged)
+    Q_PROPERTY(bool keepLog READ keepLog WRITE setKeepLog NOTIFY keepLogChanged)
+    Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
+    Q_PROPERTY(QByteArray bookmark READ bookmark WRITE setBookmark NOTIFY bookmarkChanged)
+public:
+    Script(const QString& name, const QString& content, bool builtIn);
+    static ScriptPtr create(const QString& name, const QString& content, bool builtIn);
+
+    QString id() const { return idValue; }
+    void setId(const QString& id) { idValue = id; } // the decoder and the built-in loader only
+
+    bool builtIn() const { return builtInValue; }
+    void setBuiltIn(bool value);
+    QString name() const { return nameValue; }
+    void setName(const QString& value);
+    QString category() const { return categoryValue; }
+    void setCategory(const QString& value);
+    bool keepLog() const { return keepLogValue; }
+    void setKeepLog(bool value);
+    QString language() const { return languageValue; }
+    void setLanguage(const QString& value);
+    // Empty means absent: no link.
+    QByteArray bookmark() const { return bookmarkValue; }
+    void setBookmark(const QByteArray& value);
+    bool isLinked() const { return !bookmarkValue.isEmpty(); }
+
+    // The text, following the linked file when there is one.
+    QString content();
+    void setContent(const QString& value);
+    // The stored text, without touching a linked file.
+    QString internalContent() const { return internalContentValue; }
+
+    std::optional<QString> resolveBookmarkAndUpdateIfNeeded();
+    std::optional<QString> getLinkedFileContent();
+    void updateLinkedFileIfNeeded();
+
+    // The duplicate: name + " (copy)", same text, language and keep-log flag; new id, no link.
+    ScriptPtr copy();
+    // The drag item: a temporary export file's URL and the id under the script type.
+    std::unique_ptr<QMimeData> pasteboardItem() const;
+    QString exportFileName() const;
+    static QString pasteboardType();
+
+    nlohmann::ordered_json encode();
+    // Strict: a missing required key or a wrongly typed value fails (the message says which).
+    static ScriptPtr decode(const nlohmann::json& object, QString* error = nullptr);
+
+    static QString newIdentifier();
+
+signals:
+    void builtInChanged();
+    void nameChanged();
+    void categoryChanged();
+    void contentChanged();
+    void keepLogChanged();
+    void languageChanged();
+    void bookmarkChanged();
+
+private:
+    QString idValue;
+    bool builtInValue = false;
+    QString nameValue;
+    QString categoryValue;
+    QString internalContentValue;
+    bool keepLogValue = false;
+    QString languageValue = QStringLiteral("bash");
+    QByteArray bookmarkValue;
+};

@@ -1,0 +1,58 @@
+#include "FileIO.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestFileIO : public QObject {
+    Q_OBJECT
+private slots:
+    void writeCreatesAndReplaces() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("a.json");
+        QVERIFY(!FileIO::writeFileAtomically(path, "one"));
+        QCOMPARE(*FileIO::readWholeFile(path), QByteArray("one"));
+        QVERIFY(!FileIO::writeFileAtomically(path, "two"));
+        QCOMPARE(*FileIO::readWholeFile(path), QByteArray("two"));
+        // No temporary file is left behind.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void keepsPermissionBits() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("run.sh");
+        QVERIFY(!FileIO::writeFileAtomically(path, "#!/bin/sh\n"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0750), 0);
+        QVERIFY(!FileIO::writeFileAtomically(path, "#!/bin/sh\necho hi\n"));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0750));
+    }
+
+    void writesThroughSymbolicLinks() {
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath("real"));
+        const QString target = dir.filePath("real/script.sh");
+        const QString link = dir.filePath("link.sh");
+        QVERIFY(!FileIO::writeFileAtomically(target, "old"));
+        QCOMPARE(::symlink("real/script.sh", QFile::encodeName(link).constData()), 0);
+        QVERIFY(!FileIO::writeFileAtomically(link, "new"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(*FileIO::readWholeFile(target), QByteArray("new"));
+    }
+
+    void failuresLeaveTargetAndAnswerError() {
+        QTemporaryDir dir;
+        auto error = FileIO::writeFileAtomically(dir.filePath("missing/x.json"), "x");
+        QVERIFY(error.has_value());
+        QVERIFY(!error->failureReason.isEmpty());
+        AppError readError;
+        QVERIFY(!FileIO::readWholeFile(dir.filePath("nothing"), &readError));
+        QVERIFY(readError.description.contains("nothing"));
+        QVERIFY(FileIO::writeFileAtomically(dir.path(), "x").has_value()); // a folder
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileIO)
+#include "tst_fileio.moc"

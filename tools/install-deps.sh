@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Tarnwick needs.
+# Idempotent; works as root or through sudo.
+set -euo pipefail
+
+BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config clang
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
+  libqt6svg6 qt6-qpa-plugins
+  libjavascriptcoregtk-6.0-dev libxkbcommon-x11-dev libxkbcommon-dev libxcb1-dev libxcb-xkb-dev
+  libplist-dev nlohmann-json3-dev libsystemd-dev libgl-dev
+)
+TEST_PACKAGES=(
+  xvfb xauth xdotool x11-xkb-utils x11-utils trayer openbox dbus dbus-x11 imagemagick
+  libbenchmark-dev fonts-dejavu-core
+)
+
+if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
+
+want=("${BUILD_PACKAGES[@]}")
+if [ "${1:-}" != "--build-only" ]; then want+=("${TEST_PACKAGES[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
