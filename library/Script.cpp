@@ -1,0 +1,266 @@
+#include "Script.h"
+
+#include "AppLogger.h"
+#include "Bookmark.h"
+#include "BuildConfig.h"
+#include "FileIO.h"
+#include "TextReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
+#include <QUuid>
+
+using nlohmann::json;
+
+Script::Script(const QString& name, const QString& content, bool builtIn)
+    : idValue(newIdentifier()), builtInValue(builtIn), nameValue(name),
+      internalContentValue(content) {}
+
+ScriptPtr Script::create(const QString& name, const QString& content, bool builtIn) {
+    return std::make_shared<Script>(name, content, builtIn);
+}
+
+QString Script::newIdentifier() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void Script::setBuiltIn(bool value) {
+    builtInValue = value;
+    emit builtInChanged();
+}
+
+void Script::setName(const QString& value) {
+    nameValue = value;
+    emit nameChanged();
+}
+
+void Script::setCategory(const QString& value) {
+    categoryValue = value;
+    emit categoryChanged();
+}
+
+void Script::setKeepLog(bool value) {
+    keepLogValue = value;
+    emit keepLogChanged();
+}
+
+void Script::setLanguage(const QString& value) {
+    languageValue = value;
+    emit languageChanged();
+}
+
+void Script::setBookmark(const QByteArray& value) {
+    bookmarkValue = value;
+    emit bookmarkChanged();
+}
+
+std::optional<QString> Script::resolveBookmarkAndUpdateIfNeeded() {
+    if (bookmarkValue.isEmpty()) {
+        return std::nullopt;
+    }
+    AppError error;
+    const auto resolution = Bookmark::resolve(bookmarkValue, &error);
+    if (!resolution) {
+        AppLogger::error(error, "resolveBookmarkAndUpdateIfNeeded()", __LINE__);
+        return std::nullopt;
+    }
+    if (resolution->isStale) {
+        const auto fresh = Bookmark::create(resolution->path, &error);
+        if (!fresh) {
+            AppLogger::error(error, "resolveBookmarkAndUpdateIfNeeded()", __LINE__);
+            return std::nullopt;
+        }
+        setBookmark(*fresh);
+    }
+    return resolution->path;
+}
+
+std::optional<QString> Script::getLinkedFileContent() {
+    if (bookmarkValue.isEmpty()) {
+        return std::nullopt;
+    }
+    const auto location = resolveBookmarkAndUpdateIfNeeded();
+    if (!location) {
+        AppLogger::error(QStringLiteral("unable to resolve bookmark"));
+        return std::nullopt;
+    }
+    AppError error;
+    auto text = TextReader::readText(*location, &error);
+    if (!text) {
+        AppLogger::error(error, "getLinkedFileContent()", __LINE__);
+        return std::nullopt;
+    }
+    return text;
+}
+
+QString Script::content() {
+    if (auto text = getLinkedFileContent()) {
+        internalContentValue = std::move(*text);
+    }
+    return internalContentValue;
+}
+
+void Script::setContent(const QString& value) {
+    internalContentValue = value;
+    updateLinkedFileIfNeeded();
+    emit contentChanged();
+}
+
+void Script::updateLinkedFileIfNeeded() {
+    const auto location = resolveBookmarkAndUpdateIfNeeded();
+    if (!location) {
+        return;
+    }
+    if (auto error = FileIO::writeFileAtomically(*location, internalContentValue.toUtf8())) {
+        AppLogger::error(*error, "updateLinkedFileIfNeeded()", __LINE__);
+        return;
+    }
+    // The replaced file has a new inode: refresh the reference now rather than on the next read.
+    if (auto fresh = Bookmark::create(*location); fresh && *fresh != bookmarkValue) {
+        bookmarkValue = *fresh;
+    }
+}
+
+ScriptPtr Script::copy() {
+    auto duplicate = Script::create(nameValue + QCoreApplication::translate("Script", " (copy)"),
+                                    content(), false);
+    duplicate->keepLogValue = keepLogValue;
+    duplicate->languageValue = languageValue;
+    return duplicate;
+}
+
+QString Script::exportFileName() const {
+    QString base = nameValue.trimmed();
+    if (base.isEmpty()) {
+        return QStringLiteral("Tarnwick Script.sh");
+    }
+    // One file name inside the temporary folder: a separator must not reach another folder.
+    base.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return base + QStringLiteral(".sh");
+}
+
+QString Script::pasteboardType() {
+    static const QString type = QStringLiteral("application/x-") +
+                                QString::fromUtf8(BuildConfig::typeIdentifier) +
+                                QStringLiteral(".script");
+    return type;
+}
+
+std::unique_ptr<QMimeData> Script::pasteboardItem() const {
+    auto item = std::make_unique<QMimeData>();
+    const QString location = QDir::tempPath() + QLatin1Char('/') + exportFileName();
+    if (auto error = FileIO::writeFileAtomically(location, internalContentValue.toUtf8())) {
+        AppLogger::error(*error, "pasteboardItem", __LINE__);
+    } else {
+        item->setUrls({QUrl::fromLocalFile(location)});
+    }
+    item->setData(pasteboardType(), idValue.toUtf8());
+    return item;
+}
+
+nlohmann::ordered_json Script::encode() {
+    nlohmann::ordered_json object;
+    object["id"] = idValue.toStdString();
+    object["name"] = nameValue.toStdString();
+    object["content"] = content().toStdString();
+    object["keepLog"] = keepLogValue;
+    object["language"] = languageValue.toStdString();
+    if (bookmarkValue.isEmpty()) {
+        object["bookmark"] = nullptr;
+    } else {
+        object["bookmark"] = bookmarkValue.toBase64().toStdString();
+    }
+    object["category"] = categoryValue.toStdString();
+    return object;
+}
+
+namespace {
+
+enum class Need { required, optional };
+
+// Reads a string member: missing or null is an error when required, otherwise `fallback`.
+bool readString(const json& object, const char* key, Need need, QString& out,
+                const QString& fallback, QString* error) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        if (need == Need::required) {
+            if (error) {
+                *error =
+                    QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(key));
+            }
+            return false;
+        }
+        out = fallback;
+        return true;
+    }
+    if (!it->is_string()) {
+        if (error) {
+            *error =
+                QStringLiteral("Expected to decode String for key \"%1\" but found another type.")
+                    .arg(QLatin1String(key));
+        }
+        return false;
+    }
+    out = QString::fromStdString(it->get<std::string>());
+    return true;
+}
+
+} // namespace
+
+ScriptPtr Script::decode(const json& object, QString* error) {
+    if (!object.is_object()) {
+        if (error) {
+            *error = QStringLiteral("Expected to decode a record object but found another type.");
+        }
+        return nullptr;
+    }
+    auto script = Script::create(QString(), QString(), false);
+    QString id, name, content, language, category, bookmarkText;
+    if (!readString(object, "id", Need::required, id, {}, error) ||
+        !readString(object, "name", Need::required, name, {}, error) ||
+        !readString(object, "content", Need::required, content, {}, error)) {
+        return nullptr;
+    }
+    bool keepLog = false;
+    if (const auto it = object.find("keepLog"); it != object.end() && !it->is_null()) {
+        if (!it->is_boolean()) {
+            if (error) {
+                *error = QStringLiteral(
+                    "Expected to decode Bool for key \"keepLog\" but found another type.");
+            }
+            return nullptr;
+        }
+        keepLog = it->get<bool>();
+    }
+    if (!readString(object, "language", Need::optional, language, QStringLiteral("bash"), error)) {
+        return nullptr;
+    }
+    QByteArray bookmark;
+    if (!readString(object, "bookmark", Need::optional, bookmarkText, {}, error)) {
+        return nullptr;
+    }
+    if (!bookmarkText.isEmpty()) {
+        auto decoded = QByteArray::fromBase64Encoding(bookmarkText.toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) {
+            if (error) {
+                *error =
+                    QStringLiteral("Encountered Data is not valid Base64 for key \"bookmark\".");
+            }
+            return nullptr;
+        }
+        bookmark = *decoded;
+    }
+    if (!readString(object, "category", Need::optional, category, QString(), error)) {
+        return nullptr;
+    }
+    script->idValue = id;
+    script->nameValue = name;
+    script->internalContentValue = content;
+    script->keepLogValue = keepLog;
+    script->languageValue = language;
+    script->bookmarkValue = bookmark;
+    script->categoryValue = category;
+    return script;
+}

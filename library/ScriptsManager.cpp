@@ -1,0 +1,339 @@
+#include "ScriptsManager.h"
+
+#include "AppConfig.h"
+#include "AppLogger.h"
+#include "FileIO.h"
+#include "TextReader.h"
+
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <cstdlib>
+#include <plist/plist.h>
+
+namespace {
+
+const QString libraryFileName = QStringLiteral("Tarnwick.json");
+
+AppError dataError(const QString& description, const QString& reason) {
+    AppError e;
+    e.description = description;
+    e.failureReason = reason;
+    e.code = 4864;
+    e.domain = QStringLiteral("NSCocoaErrorDomain");
+    return e;
+}
+
+struct PlistDeleter {
+    void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistHandle = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
+
+QString plistString(plist_t node) {
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    const QString text = QString::fromUtf8(value ? value : "");
+    free(value);
+    return text;
+}
+
+// Answers the dictionary when the root maps text to (text to text), nothing otherwise.
+std::optional<BuiltInIDs> readIDs(plist_t root) {
+    if (plist_get_node_type(root) != PLIST_DICT) {
+        return std::nullopt;
+    }
+    BuiltInIDs ids;
+    plist_dict_iter outer = nullptr;
+    plist_dict_new_iter(root, &outer);
+    bool valid = true;
+    for (;;) {
+        char* key = nullptr;
+        plist_t entry = nullptr;
+        plist_dict_next_item(root, outer, &key, &entry);
+        if (!entry) {
+            free(key);
+            break;
+        }
+        const QString name = QString::fromUtf8(key);
+        free(key);
+        if (plist_get_node_type(entry) != PLIST_DICT) {
+            valid = false;
+            break;
+        }
+        QMap<QString, QString> inner;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(entry, &it);
+        for (;;) {
+            char* innerKey = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(entry, it, &innerKey, &value);
+            if (!value) {
+                free(innerKey);
+                break;
+            }
+            const QString k = QString::fromUtf8(innerKey);
+            free(innerKey);
+            if (plist_get_node_type(value) != PLIST_STRING) {
+                valid = false;
+                break;
+            }
+            inner.insert(k, plistString(value));
+        }
+        free(it);
+        if (!valid) {
+            break;
+        }
+        ids.insert(name, inner);
+    }
+    free(outer);
+    if (!valid) {
+        return std::nullopt;
+    }
+    return ids;
+}
+
+} // namespace
+
+ScriptsManager& ScriptsManager::shared() {
+    static ScriptsManager manager;
+    return manager;
+}
+
+QStringList ScriptsManager::categories() const {
+    QStringList result;
+    QSet<QString> seen;
+    for (const auto& script : scripts.value()) {
+        const QString category = script->category();
+        if (!category.isEmpty() && !seen.contains(category)) {
+            seen.insert(category);
+            result << category;
+        }
+    }
+    // Plain code-point order, not locale order.
+    std::sort(result.begin(), result.end(),
+              [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    return result;
+}
+
+ScriptPtr ScriptsManager::addNewScript() {
+    auto script = Script::create(QStringLiteral("New Script"), QString(), false);
+    scripts.modify([&](ScriptList& list) { list.append(script); });
+    saveScripts();
+    return script;
+}
+
+void ScriptsManager::insert(const ScriptList& records, int index) {
+    scripts.modify([&](ScriptList& list) {
+        if (index < 0 || index >= list.size()) {
+            list.append(records);
+        } else {
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                list.insert(index + i, records.at(i));
+            }
+        }
+    });
+    saveScripts();
+}
+
+ScriptPtr ScriptsManager::script(const QString& id) const {
+    for (const auto& script : scripts.value()) {
+        if (script->id() == id) {
+            return script;
+        }
+    }
+    return nullptr;
+}
+
+void ScriptsManager::loadScripts(bool removing) {
+    const auto directory = AppConfig::applicationSupportDirectoryURL();
+    if (!directory) {
+        AppLogger::error(QStringLiteral("database file is nil"));
+        return;
+    }
+    const QString path = *directory + QLatin1Char('/') + libraryFileName;
+    AppError error;
+    const auto data = FileIO::readWholeFile(path, &error);
+    if (!data) {
+        // A file that exists but cannot be read must survive the next save.
+        loadFailed = QFileInfo::exists(path);
+        AppLogger::error(error, "loadScripts(removing:)", __LINE__);
+        return;
+    }
+    ScriptList decoded;
+    QString reason;
+    bool ok = false;
+    try {
+        const auto document =
+            nlohmann::json::parse(data->constData(), data->constData() + data->size());
+        if (!document.is_array()) {
+            reason = QStringLiteral("Expected to decode Array but found another type.");
+        } else {
+            ok = true;
+            for (const auto& element : document) {
+                auto script = Script::decode(element, &reason);
+                if (!script) {
+                    ok = false;
+                    break;
+                }
+                decoded.append(script);
+            }
+        }
+    } catch (const nlohmann::json::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    if (!ok) {
+        loadFailed = true;
+        AppLogger::error(
+            dataError(
+                QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
+                reason),
+            "loadScripts(removing:)", __LINE__);
+        return;
+    }
+    loadFailed = false;
+    if (removing) {
+        scripts.modify([](ScriptList& list) { list.clear(); });
+    }
+    scripts.modify([&](ScriptList& list) { list.append(decoded); });
+}
+
+void ScriptsManager::saveScripts() {
+    const auto directory = AppConfig::applicationSupportDirectoryURL();
+    if (!directory) {
+        AppLogger::error(QStringLiteral("database file is nil"));
+        return;
+    }
+    const QString path = *directory + QLatin1Char('/') + libraryFileName;
+    std::string text;
+    try {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        // A copy of the list: encoding reads linked files, which may refresh their records.
+        const ScriptList list = scripts.value();
+        for (const auto& script : list) {
+            if (!script->builtIn()) {
+                array.push_back(script->encode());
+            }
+        }
+        text = array.dump();
+    } catch (const nlohmann::json::exception& e) {
+        AppLogger::error(
+            dataError(QStringLiteral(
+                          "The data couldn’t be written because it isn’t in the correct format."),
+                      QString::fromUtf8(e.what())),
+            "saveScripts()", __LINE__);
+        return;
+    }
+    if (loadFailed && QFileInfo::exists(path)) {
+        const QString aside =
+            path + QStringLiteral(".corrupt-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        if (!QFile::rename(path, aside)) {
+            AppLogger::error(
+                QStringLiteral(
+                    "library file could not be loaded and cannot be set aside; not saving over ") +
+                path);
+            return;
+        }
+        AppLogger::error(QStringLiteral("library file could not be loaded; it was set aside as ") +
+                         aside);
+    }
+    loadFailed = false;
+    if (auto error = FileIO::writeFileAtomically(path, QByteArray::fromStdString(text))) {
+        AppLogger::error(*error, "saveScripts()", __LINE__);
+    }
+}
+
+std::optional<BuiltInIDs> ScriptsManager::loadBuiltInIDs() {
+    const auto directory = AppConfig::builtInScriptsURL();
+    if (!directory) {
+        return std::nullopt;
+    }
+    AppError error;
+    const auto data = FileIO::readWholeFile(*directory + QStringLiteral("/IDs.plist"), &error);
+    if (!data) {
+        AppLogger::error(error, "loadBuiltInIDs()", __LINE__);
+        return std::nullopt;
+    }
+    plist_t root = nullptr;
+    plist_from_memory(data->constData(), static_cast<uint32_t>(data->size()), &root);
+    PlistHandle handle(root);
+    if (!root) {
+        AppLogger::error(
+            dataError(
+                QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
+                QStringLiteral("The file is not a property list.")),
+            "loadBuiltInIDs()", __LINE__);
+        return std::nullopt;
+    }
+    auto ids = readIDs(root);
+    if (!ids) {
+        AppLogger::error(QStringLiteral("unable to load IDs file"));
+        return std::nullopt;
+    }
+    return ids;
+}
+
+void ScriptsManager::loadBuiltInScripts() {
+    const auto directory = AppConfig::builtInScriptsURL();
+    if (!directory) {
+        return;
+    }
+    const auto ids = loadBuiltInIDs();
+    if (!ids) {
+        AppLogger::error(QStringLiteral("unable to load IDs file"));
+        return;
+    }
+    // A sorted, recursive enumeration, so that the order is stable.
+    QStringList files;
+    QDirIterator it(*directory, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << it.next();
+    }
+    std::sort(files.begin(), files.end());
+
+    ScriptList collected;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        // ".txt" alone is a hidden file without an extension.
+        if (info.suffix() != QLatin1String("txt") || info.completeBaseName().isEmpty()) {
+            continue;
+        }
+        const QString name = info.completeBaseName();
+        const auto entry = ids->constFind(name);
+        if (entry == ids->cend() || !entry->contains(QStringLiteral("ID"))) {
+            AppLogger::error(QStringLiteral("unable to find id for script ") + name +
+                             QLatin1Char(' '));
+            return;
+        }
+        const QString language = entry->value(QStringLiteral("Language"), QStringLiteral("bash"));
+        AppError error;
+        const auto text = TextReader::readText(file, &error);
+        if (!text) {
+            AppLogger::error(error, "loadBuiltInScripts()", __LINE__);
+            continue;
+        }
+        auto script = Script::create(name, *text, true);
+        script->setId(entry->value(QStringLiteral("ID")));
+        script->setLanguage(language);
+        collected.append(script);
+    }
+    if (!collected.isEmpty()) {
+        scripts.modify([&](ScriptList& list) {
+            ScriptList merged = collected;
+            merged.append(list);
+            list = std::move(merged);
+        });
+    }
+}
+
+void ScriptsManager::removeBuiltInScripts() {
+    scripts.modify([](ScriptList& list) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const ScriptPtr& s) { return s->builtIn(); }),
+                   list.end());
+    });
+}
