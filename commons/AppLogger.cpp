@@ -19,17 +19,21 @@ bool passes(LogLevel needed) {
 std::shared_ptr<Logger> backend() {
     std::lock_guard lock(loggerMutex);
     if (!currentLogger) {
-        currentLogger = std::make_shared<JournalLogger>(QString::fromUtf8(BuildConfig::bundleIdentifier),
-                                                        QStringLiteral("default"));
+        currentLogger = std::make_shared<JournalLogger>(
+            QString::fromUtf8(BuildConfig::bundleIdentifier), QStringLiteral("default"));
     }
     return currentLogger;
 }
 
 } // namespace
 
-LogLevel AppLogger::level() { return static_cast<LogLevel>(currentLevel.load()); }
+LogLevel AppLogger::level() {
+    return static_cast<LogLevel>(currentLevel.load());
+}
 
-void AppLogger::setLevel(LogLevel level) { currentLevel.store(static_cast<int>(level)); }
+void AppLogger::setLevel(LogLevel level) {
+    currentLevel.store(static_cast<int>(level));
+}
 
 void AppLogger::debug(const QString& message) {
     if (passes(LogLevel::debug)) {
@@ -53,13 +57,16 @@ void AppLogger::error(const AppError& error, const char* function, int line) {
     if (!passes(LogLevel::error)) {
         return;
     }
-    const QString reason = error.failureReason.isEmpty() ? QStringLiteral("-") : error.failureReason;
+    const QString reason =
+        error.failureReason.isEmpty() ? QStringLiteral("-") : error.failureReason;
     backend()->error(QString::fromUtf8(function) + QLatin1Char(':') + QString::number(line) +
                      QStringLiteral(" error : ") + error.description +
                      QStringLiteral(", failure reason: ") + reason);
 }
 
-Logger& AppLogger::logger() { return *backend(); }
+Logger& AppLogger::logger() {
+    return *backend();
+}
 
 std::shared_ptr<Logger> AppLogger::installLogger(std::shared_ptr<Logger> logger) {
     std::lock_guard lock(loggerMutex);

@@ -5,5 +5,6 @@
 // The same holder for the distributed centre (events from outside the process).
 class DistributedNotificationsObserver : public NotificationsObserver {
 public:
-    DistributedNotificationsObserver() : NotificationsObserver(NotificationCenter::distributedCenter()) {}
+    DistributedNotificationsObserver()
+        : NotificationsObserver(NotificationCenter::distributedCenter()) {}
 };

@@ -59,7 +59,8 @@ std::optional<QByteArray> readWholeFile(const QString& path, AppError* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) {
-            error->description = QStringLiteral("The file \"%1\" couldn't be opened.").arg(QFileInfo(path).fileName());
+            error->description = QStringLiteral("The file \"%1\" couldn't be opened.")
+                                     .arg(QFileInfo(path).fileName());
             error->failureReason = file.errorString();
         }
         return std::nullopt;
@@ -67,7 +68,8 @@ std::optional<QByteArray> readWholeFile(const QString& path, AppError* error) {
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error) {
-            error->description = QStringLiteral("The file \"%1\" couldn't be read.").arg(QFileInfo(path).fileName());
+            error->description =
+                QStringLiteral("The file \"%1\" couldn't be read.").arg(QFileInfo(path).fileName());
             error->failureReason = file.errorString();
         }
         return std::nullopt;
@@ -79,7 +81,8 @@ std::optional<AppError> writeFileAtomically(const QString& path, const QByteArra
     const QByteArray target = resolveLinks(QFile::encodeName(path));
     const QString name = QFileInfo(path).fileName();
     auto failure = [&](int err) {
-        return AppError::fromErrno(err, QStringLiteral("The file \"%1\" couldn't be saved.").arg(name));
+        return AppError::fromErrno(err,
+                                   QStringLiteral("The file \"%1\" couldn't be saved.").arg(name));
     };
 
     mode_t mode = 0;

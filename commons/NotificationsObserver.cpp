@@ -6,4 +6,6 @@ NotificationsObserver::~NotificationsObserver() {
     }
 }
 
-void NotificationsObserver::add(NotificationToken token) { tokens.push_back(token); }
+void NotificationsObserver::add(NotificationToken token) {
+    tokens.push_back(token);
+}

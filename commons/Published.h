@@ -18,7 +18,9 @@ public:
     using Callback = std::function<void(const T&)>;
 
     Published() : state(std::make_shared<State>()) {}
-    explicit Published(T initial) : state(std::make_shared<State>()) { state->value = std::move(initial); }
+    explicit Published(T initial) : state(std::make_shared<State>()) {
+        state->value = std::move(initial);
+    }
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
