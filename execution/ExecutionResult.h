@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AppError.h"
+
+#include <memory>
+#include <utility>
+#include <variant>
+
+class RunningScript;
+using RunningScriptPtr = std::shared_ptr<RunningScript>;
+
+// What a start answers: the new running script, or the error that prevented it.
+class ExecutionResult {
+public:
+    static ExecutionResult success(RunningScriptPtr running) {
+        return ExecutionResult(std::move(running));
+    }
+    static ExecutionResult failure(AppError error) { return ExecutionResult(std::move(error)); }
+
+    bool ok() const { return std::holds_alternative<RunningScriptPtr>(value); }
+    explicit operator bool() const { return ok(); }
+
+    // Null on failure.
+    RunningScriptPtr runningScript() const {
+        const auto* running = std::get_if<RunningScriptPtr>(&value);
+        return running ? *running : nullptr;
+    }
+    // Empty (code 0, no domain) on success.
+    AppError error() const {
+        const auto* error = std::get_if<AppError>(&value);
+        return error ? *error : AppError{};
+    }
+
+private:
+    explicit ExecutionResult(RunningScriptPtr running) : value(std::move(running)) {}
+    explicit ExecutionResult(AppError error) : value(std::move(error)) {}
+
+    std::variant<RunningScriptPtr, AppError> value;
+};
