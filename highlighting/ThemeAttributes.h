@@ -69,14 +69,14 @@ public:
     // Reads a theme document (UTF-8 JSON). Unknown keys are ignored, null counts as absent; a
     // missing or non-object "defaultAttributes", an attribute without "textAttributes" or any
     // value of the wrong type rejects the whole document (`error` then says why).
-    static std::optional<ThemeAttributes> fromJSON(const QByteArray& json, AppError* error = nullptr);
+    static std::optional<ThemeAttributes> fromJSON(const QByteArray& json,
+                                                   AppError* error = nullptr);
     // Compact JSON in field order, absent fields left out.
     QByteArray toJSON() const;
 
     // The class attribute of a class name ("hljs" has none here: it is styled by
     // defaultAttributes).
     const std::optional<Attribute>& classAttribute(HLJSClassName className) const;
-    std::optional<Attribute>& classAttribute(HLJSClassName className);
 
     // Resolves a span's class names: unknown names are skipped, a known one that the theme does
     // not style counts as defaultAttributes; the last colour wins and all traits are collected.
