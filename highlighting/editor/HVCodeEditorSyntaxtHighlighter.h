@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ThemeAttributes.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QSyntaxHighlighter>
+#include <QTextCharFormat>
+#include <memory>
+
+class HVCodeEditorTextView;
+class HighlightWorker;
+class SyntaxHighlight;
+
+// Keeps one code editor's text coloured: after every change the whole text goes through
+// highlight.js and the resulting ranges are applied in order, each replacing the font and
+// colour of its range.
+//
+// The colours are the document's per-block additional formats (a QSyntaxHighlighter), so that
+// colouring never enters the undo history, never marks the document modified and never counts
+// as an edit. After a pass only the blocks whose colours changed are re-laid out.
+//
+// A pass runs synchronously while it is fast; for a text whose pass would take longer than a
+// frame, highlight.js runs on a thread with an engine of its own and the newest result for the
+// current text is applied when it arrives (results for an older text are dropped). The colours
+// a text ends with are the same either way.
+class HVCodeEditorSyntaxtHighlighter : public QSyntaxHighlighter {
+    Q_OBJECT
+public:
+    // One run of one format inside a block.
+    struct Run {
+        int start = 0;
+        int length = 0;
+        int format = 0; // index into the format table
+        bool operator==(const Run&) const = default;
+    };
+
+    explicit HVCodeEditorSyntaxtHighlighter(HVCodeEditorTextView* textView);
+    ~HVCodeEditorSyntaxtHighlighter() override;
+
+    // Set by the view; the highlighter does not react to the assignments by itself.
+    bool enabled = true;
+    QString language = QStringLiteral("bash");
+    QString themeName = QStringLiteral("solarized-dark");
+
+    const ThemeAttributes& themeAttributes() const { return theme; }
+
+    void loadTheme();
+    // Re-highlights the whole text of the view.
+    void highlight();
+
+    // True while a pass computed off the main thread has not been applied yet.
+    bool isPassPending() const;
+    // Waits (running the event loop) until no pass is pending; false on time-out. For tests
+    // and benchmarks.
+    bool waitForPendingPass(int timeoutMs = 10000);
+
+    // The estimated cost of a pass (ms) above which highlight.js runs off the main thread.
+    static constexpr double synchronousBudgetMs = 6.0;
+    // Forces every pass onto the worker (true) or onto the main thread (false); unset: by cost.
+    void setForcedMode(std::optional<bool> asynchronous) { forcedAsync = asynchronous; }
+
+signals:
+    // A pass has been applied to the text (synchronously or from the worker).
+    void highlightApplied();
+
+protected:
+    void highlightBlock(const QString& text) override;
+
+private:
+    friend class HighlightWorker;
+    struct Result;
+
+    void textChanged();
+    void apply(const Result& result);
+    bool shouldRunAsync(qsizetype length) const;
+
+    QPointer<HVCodeEditorTextView> textView;
+    ThemeAttributes theme;
+    std::unique_ptr<SyntaxHighlight> syntaxHighlither;
+    std::unique_ptr<HighlightWorker> worker;
+    std::optional<bool> forcedAsync;
+    // Measured cost of highlight.js per UTF-16 unit, from the last synchronous pass.
+    double msPerUnit = 0.0004;
+    // Counts the passes asked for; a worker result is applied only for the newest one.
+    quint64 requestedPass = 0;
+    quint64 appliedPass = 0;
+    QList<QTextCharFormat> formats;
+    bool applying = false;
+};

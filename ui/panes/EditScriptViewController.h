@@ -1,0 +1,98 @@
+#pragma once
+
+#include "LanguageObject.h"
+#include "Script.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class HVCodeEditorTextView;
+class HVHotKeyField;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ScriptExecutorManager;
+class ScriptsManager;
+
+// The pane that edits one script record: name, text (code editor with highlighting), language,
+// category, keep-log flag, global hot key and the link to an external file.
+//
+// Use: `new EditScriptViewController(script, parent)`, then `setScriptsManager` and
+// `setScriptExecutor` (either may stay unset: without a store nothing is saved, without an
+// executor `executeScript` does nothing). The record is fixed for the pane's lifetime.
+// Every edit reaches the record at once; the library is saved on each keystroke in the name
+// field, when the code editor loses the focus after an edit, and when the pane is hidden or
+// destroyed.
+class EditScriptViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditScriptViewController(ScriptPtr script, QWidget* parent = nullptr);
+    ~EditScriptViewController() override;
+
+    ScriptPtr script() const { return record; }
+
+    ScriptsManager* scriptsManager() const { return manager; }
+    // Also fills the category combo box with the store's categories.
+    void setScriptsManager(ScriptsManager* value);
+    ScriptExecutorManager* scriptExecutor() const { return executor; }
+    void setScriptExecutor(ScriptExecutorManager* value) { executor = value; }
+
+    // Actions.
+    void executeScript();
+    void focusCodeEditor();
+    void removeLinkToFile();
+    void showLinkedFileInFinder();
+
+    void reloadLanguages();
+    void applyLanguage(const LanguageObject& language);
+    // The languages offered by the pop-up, in its order.
+    QList<LanguageObject> languages() const { return languageObjects; }
+
+    // The identifiers kept when "RestrictSyntaxHighlight" is on.
+    static const QStringList& restrictedLanguages();
+
+    // The widgets (for the main window and for tests).
+    HVCodeEditorTextView* codeEditor() const { return codeEditorValue; }
+    QLineEdit* nameTextField() const { return nameTextFieldValue; }
+    QCheckBox* keepLogButton() const { return keepLogButtonValue; }
+    QPushButton* startButton() const { return startButtonValue; }
+    QComboBox* languagesPopUpButton() const { return languagesPopUpButtonValue; }
+    HVHotKeyField* hotkeyView() const { return hotkeyViewValue; }
+    QLabel* categoryLabel() const { return categoryLabelValue; }
+    QComboBox* categoryComboBox() const { return categoryComboBoxValue; }
+    QWidget* linkedToStackView() const { return linkedToStackViewValue; }
+    QLabel* linkedToLabel() const { return linkedToLabelValue; }
+    // The line under the hot-key field that says why a recorded combination was refused.
+    QLabel* hotKeyMessageLabel() const { return hotKeyMessageLabelValue; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+
+    ScriptPtr record;
+    ScriptsManager* manager = nullptr;
+    ScriptExecutorManager* executor = nullptr;
+    QList<LanguageObject> languageObjects;
+    bool isLanguageSelectionEnabled = true;
+
+    QPointer<QLineEdit> nameTextFieldValue;
+    QPointer<QCheckBox> keepLogButtonValue;
+    QPointer<HVCodeEditorTextView> codeEditorValue;
+    QPointer<QPushButton> startButtonValue;
+    QPointer<QComboBox> languagesPopUpButtonValue;
+    QPointer<HVHotKeyField> hotkeyViewValue;
+    QPointer<QLabel> categoryLabelValue;
+    QPointer<QComboBox> categoryComboBoxValue;
+    QPointer<QWidget> linkedToStackViewValue;
+    QPointer<QLabel> linkedToLabelValue;
+    QPointer<QLabel> hotKeyMessageLabelValue;
+};
