@@ -12,9 +12,12 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("none") << 0 << QStringList{};
         QTest::newRow("severe") << 1 << QStringList{};
-        QTest::newRow("error") << 2 << QStringList{"error: e", "error: f:1 error : d, failure reason: -"};
+        QTest::newRow("error") << 2
+                               << QStringList{"error: e",
+                                              "error: f:1 error : d, failure reason: -"};
         QTest::newRow("info") << 5
-                              << QStringList{"info: i", "error: e", "error: f:1 error : d, failure reason: -"};
+                              << QStringList{"info: i", "error: e",
+                                             "error: f:1 error : d, failure reason: -"};
         QTest::newRow("all") << 7
                              << QStringList{"debug: g", "info: i", "error: e",
                                             "error: f:1 error : d, failure reason: -"};
@@ -36,11 +39,14 @@ private slots:
 
     void composedErrorText() {
         ScopedLogCapture capture(LogLevel::error);
-        AppLogger::error(AppError{"The operation couldn’t be completed.", {}, 1}, "setAutoLaunch(_:)", 31);
-        AppLogger::error(AppError{"No such file", "The file is missing.", 2}, "loadScripts(removing:)", 120);
-        QCOMPARE(capture->errors(),
-                 (QStringList{"setAutoLaunch(_:):31 error : The operation couldn’t be completed., failure reason: -",
-                              "loadScripts(removing:):120 error : No such file, failure reason: The file is missing."}));
+        AppLogger::error(AppError{"The operation couldn’t be completed.", {}, 1},
+                         "setAutoLaunch(_:)", 31);
+        AppLogger::error(AppError{"No such file", "The file is missing.", 2},
+                         "loadScripts(removing:)", 120);
+        QCOMPARE(capture->errors(), (QStringList{"setAutoLaunch(_:):31 error : The operation "
+                                                 "couldn’t be completed., failure reason: -",
+                                                 "loadScripts(removing:):120 error : No such file, "
+                                                 "failure reason: The file is missing."}));
     }
 
     void rawValues() {

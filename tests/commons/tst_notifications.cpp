@@ -30,7 +30,8 @@ private slots:
         auto& local = NotificationCenter::defaultCenter();
         auto& distributed = NotificationCenter::distributedCenter();
         int localCalls = 0;
-        const auto localToken = local.addObserver("Layout", [&](const Notification&) { ++localCalls; });
+        const auto localToken =
+            local.addObserver("Layout", [&](const Notification&) { ++localCalls; });
         int calls = 0;
         {
             DistributedNotificationsObserver holder;
@@ -57,7 +58,8 @@ private slots:
         QObject sender;
         QObject* got = nullptr;
         NotificationsObserver holder;
-        holder.add(center.addObserver("SelectionChanged", [&](const Notification& n) { got = n.object; }));
+        holder.add(
+            center.addObserver("SelectionChanged", [&](const Notification& n) { got = n.object; }));
         center.post("SelectionChanged", &sender);
         QCOMPARE(got, &sender);
         center.post("SelectionChanged");

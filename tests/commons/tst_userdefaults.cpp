@@ -9,8 +9,11 @@ class TestUserDefaults : public QObject {
 private slots:
     void lookupOrderAndTypes() {
         QTemporaryDir dir;
-        UserDefaults defaults(dir.filePath("t.conf"), {"prog", "-CUSTOM_APPLICATION_SUPPORT_DIRECTORY", "~/Data", "-Flag", "YES"});
-        defaults.registerDefaults({{"UseSyntaxtHighlighting", true}, {"RestrictSyntaxHighlight", false}});
+        UserDefaults defaults(
+            dir.filePath("t.conf"),
+            {"prog", "-CUSTOM_APPLICATION_SUPPORT_DIRECTORY", "~/Data", "-Flag", "YES"});
+        defaults.registerDefaults(
+            {{"UseSyntaxtHighlighting", true}, {"RestrictSyntaxHighlight", false}});
         QVERIFY(defaults.boolValue("UseSyntaxtHighlighting"));
         QVERIFY(!defaults.boolValue("RestrictSyntaxHighlight"));
         QVERIFY(!defaults.boolValue("Unknown"));

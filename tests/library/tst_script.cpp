@@ -1,0 +1,275 @@
+#include "Bookmark.h"
+#include "CapturingLogger.h"
+#include "FileIO.h"
+#include "Script.h"
+#include "TestEnvironment.h"
+#include "URLBookmarkValueTransformer.h"
+
+#include <QSignalSpy>
+#include <QUrl>
+#include <sys/stat.h>
+
+using nlohmann::json;
+
+class TestScript : public QObject {
+    Q_OBJECT
+private slots:
+    void newRecordEncodesDefaults() {
+        auto script = Script::create("Backup", "echo hi", false);
+        QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(script->id())
+                    .hasMatch());
+        const auto object = script->encode();
+        QCOMPARE(
+            QString::fromStdString(object.dump()),
+            QString(
+                R"({"id":"%1","name":"Backup","content":"echo hi","keepLog":false,"language":"bash","bookmark":null,"category":""})")
+                .arg(script->id()));
+        QVERIFY(!object.contains("builtIn"));
+    }
+
+    void decode_data() {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("keepLog");
+        QTest::addColumn<QString>("category");
+        QTest::newRow("required only")
+            << R"({"id":"X","name":"n","content":""})" << true << "bash" << false << "";
+        QTest::newRow("language null") << R"({"id":"X","name":"n","content":"","language":null})"
+                                       << true << "bash" << false << "";
+        QTest::newRow("all keys, any order")
+            << R"({"category":"c","keepLog":true,"language":"python","content":"x","name":"n","id":"X","bookmark":null,"extra":1})"
+            << true << "python" << true << "c";
+        QTest::newRow("no content") << R"({"id":"X","name":"n"})" << false << "" << false << "";
+        QTest::newRow("content null")
+            << R"({"id":"X","name":"n","content":null})" << false << "" << false << "";
+        QTest::newRow("no id") << R"({"name":"n","content":""})" << false << "" << false << "";
+        QTest::newRow("name is a number")
+            << R"({"id":"X","name":3,"content":""})" << false << "" << false << "";
+        QTest::newRow("keepLog is a string")
+            << R"({"id":"X","name":"n","content":"","keepLog":"yes"})" << false << "" << false
+            << "";
+        QTest::newRow("category is an array")
+            << R"({"id":"X","name":"n","content":"","category":[]})" << false << "" << false << "";
+        QTest::newRow("bookmark not base64")
+            << R"({"id":"X","name":"n","content":"","bookmark":"%%%"})" << false << "" << false
+            << "";
+        QTest::newRow("not an object") << R"(["id"])" << false << "" << false << "";
+    }
+    void decode() {
+        QFETCH(QString, document);
+        QFETCH(bool, ok);
+        QString error;
+        auto script = Script::decode(json::parse(document.toStdString()), &error);
+        QCOMPARE(bool(script), ok);
+        if (!ok) {
+            QVERIFY(!error.isEmpty());
+            return;
+        }
+        QFETCH(QString, language);
+        QFETCH(bool, keepLog);
+        QFETCH(QString, category);
+        QCOMPARE(script->id(), QString("X"));
+        QCOMPARE(script->language(), language);
+        QCOMPARE(script->keepLog(), keepLog);
+        QCOMPARE(script->category(), category);
+        QVERIFY(!script->builtIn());
+        QVERIFY(!script->isLinked());
+    }
+
+    void roundTripKeepsEveryField() {
+        TestEnvironment env;
+        FileIO::writeFileAtomically(env.path("f.sh"), "linked");
+        auto script = Script::create("Name ✓", "unused", false);
+        script->setCategory("Tools");
+        script->setKeepLog(true);
+        script->setLanguage("python");
+        script->setBookmark(*Bookmark::create(env.path("f.sh")));
+        auto again = Script::decode(json::parse(script->encode().dump()));
+        QVERIFY(again);
+        QCOMPARE(again->id(), script->id());
+        QCOMPARE(again->name(), QString("Name ✓"));
+        QCOMPARE(again->category(), QString("Tools"));
+        QCOMPARE(again->keepLog(), true);
+        QCOMPARE(again->language(), QString("python"));
+        QCOMPARE(again->bookmark(), script->bookmark());
+        QCOMPARE(again->internalContent(), QString("linked"));
+    }
+
+    void equalityIsIdentity() {
+        auto a = Script::create("s", "t", false);
+        auto b = Script::create("s", "t", false);
+        QVERIFY(a != b);
+        QVERIFY(a->id() != b->id());
+    }
+
+    void copy() {
+        TestEnvironment env;
+        FileIO::writeFileAtomically(env.path("f.sh"), "from file");
+        auto original = Script::create("Backup", "text", true);
+        original->setKeepLog(true);
+        original->setLanguage("perl");
+        original->setCategory("Ops");
+        original->setBookmark(*Bookmark::create(env.path("f.sh")));
+        auto duplicate = original->copy();
+        QCOMPARE(duplicate->name(), QString("Backup (copy)"));
+        QCOMPARE(duplicate->content(), QString("from file"));
+        QCOMPARE(duplicate->language(), QString("perl"));
+        QVERIFY(duplicate->keepLog());
+        QCOMPARE(duplicate->category(), QString());
+        QVERIFY(!duplicate->isLinked());
+        QVERIFY(!duplicate->builtIn());
+        QVERIFY(duplicate->id() != original->id());
+    }
+
+    void exportFileName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("trimmed") << "  My Script \n"
+                                 << "My Script.sh";
+        QTest::newRow("blanks only") << "   "
+                                     << "Tarnwick Script.sh";
+        QTest::newRow("empty") << ""
+                               << "Tarnwick Script.sh";
+        QTest::newRow("separator") << "../../etc/passwd"
+                                   << "..-..-etc-passwd.sh";
+        QTest::newRow("unicode kept") << "Sauvegarde été"
+                                      << "Sauvegarde été.sh";
+    }
+    void exportFileName() {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QCOMPARE(Script::create(name, "", false)->exportFileName(), file);
+    }
+
+    void pasteboardItemCarriesFileAndId() {
+        TestEnvironment env;
+        auto script = Script::create("Drag Me", "#!/bin/sh\necho drag\n", false);
+        auto item = script->pasteboardItem();
+        QCOMPARE(item->urls().size(), 1);
+        const QString file = item->urls().first().toLocalFile();
+        QCOMPARE(QFileInfo(file).fileName(), QString("Drag Me.sh"));
+        QCOMPARE(*FileIO::readWholeFile(file), QByteArray("#!/bin/sh\necho drag\n"));
+        QCOMPARE(item->data(Script::pasteboardType()), script->id().toUtf8());
+        QVERIFY(Script::pasteboardType().endsWith(".script"));
+    }
+
+    void linkedFileIsFollowed() {
+        TestEnvironment env;
+        const QString file = env.path("linked.sh");
+        FileIO::writeFileAtomically(file, "#!/bin/sh\necho one\n");
+        ::chmod(QFile::encodeName(file).constData(), 0755);
+        auto script = Script::create("Linked", "stale", false);
+        script->setBookmark(*Bookmark::create(file));
+        QCOMPARE(script->content(), QString("#!/bin/sh\necho one\n"));
+
+        // Changed on disk: the next read and the next encoding see it.
+        FileIO::writeFileAtomically(file, "#!/bin/sh\necho two\n");
+        QCOMPARE(script->content(), QString("#!/bin/sh\necho two\n"));
+        QCOMPARE(QString::fromStdString(script->encode()["content"].get<std::string>()),
+                 QString("#!/bin/sh\necho two\n"));
+
+        // Written through the record before observers hear of it, keeping the execute bits.
+        QString seenInFile;
+        connect(script.get(), &Script::contentChanged, this,
+                [&] { seenInFile = QString::fromUtf8(*FileIO::readWholeFile(file)); });
+        script->setContent("#!/bin/sh\necho three ✓\n");
+        QCOMPARE(seenInFile, QString("#!/bin/sh\necho three ✓\n"));
+        struct stat st {};
+        ::stat(QFile::encodeName(file).constData(), &st);
+        QCOMPARE(st.st_mode & 0777, mode_t(0755));
+    }
+
+    void linkedFileThroughSymlinkStaysALink() {
+        TestEnvironment env;
+        QDir().mkpath(env.path("real"));
+        FileIO::writeFileAtomically(env.path("real/target.sh"), "old");
+        QFile::link(env.path("real/target.sh"), env.path("link.sh"));
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(*Bookmark::create(env.path("link.sh")));
+        script->setContent("new");
+        QVERIFY(QFileInfo(env.path("link.sh")).isSymLink());
+        QCOMPARE(*FileIO::readWholeFile(env.path("real/target.sh")), QByteArray("new"));
+    }
+
+    void renamedLinkedFileIsFoundAndRefreshed() {
+        TestEnvironment env;
+        FileIO::writeFileAtomically(env.path("before.sh"), "text");
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(*Bookmark::create(env.path("before.sh")));
+        QVERIFY(QFile::rename(env.path("before.sh"), env.path("after.sh")));
+        QSignalSpy spy(script.get(), &Script::bookmarkChanged);
+        QCOMPARE(script->resolveBookmarkAndUpdateIfNeeded(), env.path("after.sh"));
+        QCOMPARE(spy.size(), 1); // stale, refreshed
+        QCOMPARE(URLBookmarkValueTransformer::transformedValue(script->bookmark()),
+                 env.path("after.sh"));
+        QCOMPARE(script->resolveBookmarkAndUpdateIfNeeded(), env.path("after.sh"));
+        QCOMPARE(spy.size(), 1); // fresh now
+    }
+
+    void deletedOrUnreadableLinkedFileAnswersLastText_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("expectedRecord");
+        QTest::newRow("deleted") << "delete"
+                                 << "resolveBookmarkAndUpdateIfNeeded()";
+        QTest::newRow("binary") << "binary"
+                                << "getLinkedFileContent()";
+        if (::geteuid() != 0) {
+            QTest::newRow("unreadable") << "chmod"
+                                        << "getLinkedFileContent()";
+        }
+    }
+    void deletedOrUnreadableLinkedFileAnswersLastText() {
+        QFETCH(QString, damage);
+        QFETCH(QString, expectedRecord);
+        TestEnvironment env;
+        const QString file = env.path("f.sh");
+        FileIO::writeFileAtomically(file, "last known");
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(*Bookmark::create(file));
+        QCOMPARE(script->content(), QString("last known"));
+        if (damage == "delete") {
+            QFile::remove(file);
+        } else if (damage == "binary") {
+            FileIO::writeFileAtomically(file, QByteArray("\x7f"
+                                                         "ELF\x00\x01\xff\xfe",
+                                                         8));
+        } else {
+            ::chmod(QFile::encodeName(file).constData(), 0);
+        }
+        ScopedLogCapture capture;
+        QCOMPARE(script->content(), QString("last known"));
+        QCOMPARE(script->content(), QString("last known"));
+        const auto errors = capture->errors();
+        QCOMPARE(errors.filter(expectedRecord).size(), 2); // logged on each read
+        if (damage == "delete") {
+            QCOMPARE(errors.count("unable to resolve bookmark"), 2);
+        }
+    }
+
+    void writeToDeletedLinkedFileKeepsText() {
+        TestEnvironment env;
+        FileIO::writeFileAtomically(env.path("f.sh"), "x");
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(*Bookmark::create(env.path("f.sh")));
+        QFile::remove(env.path("f.sh"));
+        ScopedLogCapture capture;
+        script->setContent("kept");
+        QCOMPARE(script->internalContent(), QString("kept"));
+        QCOMPARE(capture->errors().filter("resolveBookmarkAndUpdateIfNeeded()").size(), 1);
+        QVERIFY(
+            !QFileInfo::exists(env.path("f.sh"))); // nothing is recreated behind the user's back
+    }
+
+    void transformerShowsEmptyTextSilently() {
+        ScopedLogCapture capture;
+        QCOMPARE(URLBookmarkValueTransformer::transformedValue(QVariant()), QString());
+        QCOMPARE(URLBookmarkValueTransformer::transformedValue(QByteArray("garbage")), QString());
+        QCOMPARE(URLBookmarkValueTransformer::transformedValue(QString("text")), QString());
+        QVERIFY(capture->records().empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScript)
+#include "tst_script.moc"

@@ -1,0 +1,357 @@
+#include "AppConfig.h"
+#include "CapturingLogger.h"
+#include "FileIO.h"
+#include "ScriptsManager.h"
+#include "TestEnvironment.h"
+
+#include <cstdlib>
+#include <plist/plist.h>
+#include <sys/stat.h>
+
+using nlohmann::json;
+
+namespace {
+
+const char* xmlIDs(const QString& entries) {
+    static QByteArray data;
+    data = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<plist version=\"1.0\"><dict>%1</dict></plist>")
+               .arg(entries)
+               .toUtf8();
+    return data.constData();
+}
+
+QStringList names(const ScriptList& list) {
+    QStringList out;
+    for (const auto& s : list) {
+        out << s->name();
+    }
+    return out;
+}
+
+json readLibrary(const QString& path) {
+    return json::parse(FileIO::readWholeFile(path)->toStdString());
+}
+
+} // namespace
+
+class TestScriptsManager : public QObject {
+    Q_OBJECT
+
+    // A built-in folder with the given files; answers its resources folder.
+    QString makeBuiltIns(const TestEnvironment& env, const QString& ids,
+                         const QMap<QString, QByteArray>& files) {
+        const QString resources = env.path("resources");
+        const QString dir = resources + "/BuiltIn Scripts";
+        QDir().mkpath(dir);
+        FileIO::writeFileAtomically(dir + "/IDs.plist", xmlIDs(ids));
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QDir().mkpath(QFileInfo(dir + "/" + it.key()).absolutePath());
+            FileIO::writeFileAtomically(dir + "/" + it.key(), it.value());
+        }
+        AppConfig::setResourcesDirectoryOverride(resources);
+        return resources;
+    }
+
+private slots:
+    void cleanup() { AppConfig::setResourcesDirectoryOverride({}); }
+
+    void firstLaunchThenSaveCreatesFile() {
+        TestEnvironment env;
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadScripts(false);
+        QCOMPARE(capture->errors().size(), 1);
+        QVERIFY(capture->errors().first().startsWith("loadScripts(removing:):"));
+        QVERIFY(store.scripts().isEmpty());
+        store.saveScripts();
+        QCOMPARE(*FileIO::readWholeFile(env.libraryFile()), QByteArray("[]"));
+        QCOMPARE(QDir(env.dataDirectory()).entryList(QDir::Files).size(), 1); // nothing set aside
+    }
+
+    void saveThenLoadKeepsOrderAndSkipsBuiltIns() {
+        TestEnvironment env;
+        makeBuiltIns(env,
+                     "<key>Info</key><dict><key>ID</key><string>B-1</string><key>Language</"
+                     "key><string>python</string></dict>",
+                     {{"Info.txt", "echo info"}});
+        ScriptsManager store;
+        store.loadBuiltInScripts();
+        auto a = store.addNewScript();
+        a->setName("A");
+        auto b = store.addNewScript();
+        b->setName("B");
+        store.saveScripts();
+        const auto file = readLibrary(env.libraryFile());
+        QCOMPARE(file.size(), 2u);
+        QCOMPARE(file[0]["name"], "A");
+        QCOMPARE(file[1]["name"], "B");
+
+        ScriptsManager again;
+        again.loadBuiltInScripts();
+        again.loadScripts(false);
+        QCOMPARE(names(again.scripts()), (QStringList{"Info", "A", "B"}));
+        QCOMPARE(again.scripts().first()->id(), QString("B-1"));
+        QCOMPARE(again.scripts().first()->language(), QString("python"));
+        QVERIFY(again.scripts().first()->builtIn());
+        QCOMPARE(again.scripts().at(1)->id(), a->id());
+
+        again.loadScripts(true);
+        QCOMPARE(names(again.scripts()), (QStringList{"A", "B"}));
+    }
+
+    void badLibraryFilesLoadNothingAndSurviveTheNextSave_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("malformed") << QByteArray("[{\"id\":");
+        QTest::newRow("record without content")
+            << QByteArray(R"([{"id":"A","name":"a","content":"x"},{"id":"B","name":"b"}])");
+        QTest::newRow("wrong type")
+            << QByteArray(R"([{"id":"A","name":"a","content":"x","keepLog":1}])");
+        QTest::newRow("not an array") << QByteArray(R"({"id":"A","name":"a","content":"x"})");
+        QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe\x80", 5);
+    }
+    void badLibraryFilesLoadNothingAndSurviveTheNextSave() {
+        QFETCH(QByteArray, content);
+        TestEnvironment env;
+        QDir().mkpath(env.dataDirectory());
+        FileIO::writeFileAtomically(env.libraryFile(), content);
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadScripts(false);
+        QCOMPARE(capture->errors().size(), 1);
+        QVERIFY(capture->errors().first().startsWith("loadScripts(removing:):"));
+        QVERIFY(store.scripts().isEmpty());
+
+        store.addNewScript(); // saves
+        const QStringList aside =
+            QDir(env.dataDirectory()).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(*FileIO::readWholeFile(env.dataDirectory() + "/" + aside.first()), content);
+        QCOMPARE(capture->errors().size(), 2);
+        QVERIFY(capture->errors().last().contains(aside.first()));
+        QCOMPARE(readLibrary(env.libraryFile()).size(), 1u);
+        store.saveScripts(); // set aside once only
+        QCOMPARE(
+            QDir(env.dataDirectory()).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files).size(),
+            1);
+    }
+
+    void unreadableLibraryIsNotOverwritten() {
+        if (::geteuid() == 0) {
+            QSKIP("root reads every file");
+        }
+        TestEnvironment env;
+        QDir().mkpath(env.dataDirectory());
+        FileIO::writeFileAtomically(env.libraryFile(),
+                                    R"([{"id":"A","name":"a","content":"precious"}])");
+        ::chmod(QFile::encodeName(env.libraryFile()).constData(), 0);
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadScripts(false);
+        store.saveScripts();
+        const QStringList aside =
+            QDir(env.dataDirectory()).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+    }
+
+    void noDataDirectory() {
+        TestEnvironment env;
+        FileIO::writeFileAtomically(env.path("blocker"), "a file where a folder should be");
+        UserDefaults::standard().setValue("CUSTOM_APPLICATION_SUPPORT_DIRECTORY",
+                                          env.path("blocker"));
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadScripts(false);
+        store.saveScripts();
+        QCOMPARE(capture->errors().filter("database file is nil").size(), 2);
+        QCOMPARE(capture->errors().filter("applicationSupportDirectoryURL:").size(), 2);
+    }
+
+    void readOnlyDataDirectoryKeepsOldFile() {
+        if (::geteuid() == 0) {
+            QSKIP("root writes into read-only folders");
+        }
+        TestEnvironment env;
+        ScriptsManager store;
+        store.addNewScript();
+        const QByteArray before = *FileIO::readWholeFile(env.libraryFile());
+        ::chmod(QFile::encodeName(env.dataDirectory()).constData(), 0555);
+        ScopedLogCapture capture;
+        store.addNewScript();
+        ::chmod(QFile::encodeName(env.dataDirectory()).constData(), 0755);
+        QCOMPARE(capture->errors().filter("saveScripts():").size(), 1);
+        QCOMPARE(*FileIO::readWholeFile(env.libraryFile()), before);
+    }
+
+    void insertPositions_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("-1 appends") << -1 << QStringList{"a", "b", "x", "y"};
+        QTest::newRow("length appends") << 2 << QStringList{"a", "b", "x", "y"};
+        QTest::newRow("0 prepends") << 0 << QStringList{"x", "y", "a", "b"};
+        QTest::newRow("middle") << 1 << QStringList{"a", "x", "y", "b"};
+    }
+    void insertPositions() {
+        QFETCH(int, index);
+        QFETCH(QStringList, expected);
+        TestEnvironment env;
+        ScriptsManager store;
+        store.scripts.set({Script::create("a", "", false), Script::create("b", "", false)});
+        int notifications = 0;
+        auto sub = store.scripts.subscribe([&](const ScriptList&) { ++notifications; });
+        store.insert({Script::create("x", "", false), Script::create("y", "", false)}, index);
+        QCOMPARE(names(store.scripts()), expected);
+        QCOMPARE(notifications, 2); // the current value, then one change
+        QCOMPARE(readLibrary(env.libraryFile()).size(), 4u);
+    }
+
+    void categories() {
+        ScriptsManager store;
+        QStringList cats{"b", "", "A", "b", " ", "Zeta", "alpha"};
+        ScriptList list;
+        for (const auto& c : cats) {
+            auto s = Script::create("s", "", false);
+            s->setCategory(c);
+            list << s;
+        }
+        store.scripts.set(list);
+        QCOMPARE(store.categories(), (QStringList{" ", "A", "Zeta", "alpha", "b"}));
+    }
+
+    void addNewScriptTwice() {
+        TestEnvironment env;
+        ScriptsManager store;
+        auto a = store.addNewScript();
+        auto b = store.addNewScript();
+        QCOMPARE(a->name(), QString("New Script"));
+        QCOMPARE(b->name(), QString("New Script"));
+        QVERIFY(a->id() != b->id());
+        QCOMPARE(readLibrary(env.libraryFile()).size(), 2u);
+    }
+
+    void builtInLoading_data() {
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("errors");
+        const QString good = "<key>One</key><dict><key>ID</key><string>1</string></dict>"
+                             "<key>Two</key><dict><key>ID</key><string>2</string><key>Other</"
+                             "key><string>x</string></dict>";
+        QTest::newRow("all present") << good << QStringList{"One", "Two"} << QStringList{};
+        QTest::newRow("entry missing")
+            << "<key>One</key><dict><key>ID</key><string>1</string></dict>" << QStringList{}
+            << QStringList{"unable to find id for script Two "};
+        QTest::newRow("ID missing")
+            << "<key>One</key><dict><key>ID</key><string>1</string></dict><key>Two</key><dict/>"
+            << QStringList{} << QStringList{"unable to find id for script Two "};
+        QTest::newRow("inner value not text")
+            << "<key>One</key><dict><key>ID</key><integer>1</integer></dict>" << QStringList{}
+            << QStringList{"unable to load IDs file", "unable to load IDs file"};
+        QTest::newRow("inner not a dictionary")
+            << "<key>One</key><string>1</string>" << QStringList{}
+            << QStringList{"unable to load IDs file", "unable to load IDs file"};
+    }
+    void builtInLoading() {
+        QFETCH(QString, ids);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, errors);
+        TestEnvironment env;
+        makeBuiltIns(env, ids,
+                     {{"One.txt", "echo one"},
+                      {"sub/Two.txt", "echo two"},
+                      {"Upper.TXT", "ignored"},
+                      {"notes.md", "ignored"}});
+        ScriptsManager store;
+        store.scripts.set({Script::create("mine", "", false)});
+        ScopedLogCapture capture;
+        store.loadBuiltInScripts();
+        QCOMPARE(capture->errors(), errors);
+        QCOMPARE(names(store.scripts()), expected + QStringList{"mine"});
+        if (!expected.isEmpty()) {
+            QCOMPARE(store.scripts().first()->language(), QString("bash"));
+            QCOMPARE(store.scripts().first()->content(), QString("echo one"));
+            store.removeBuiltInScripts();
+            QCOMPARE(names(store.scripts()), QStringList{"mine"});
+        }
+    }
+
+    void builtInIDsFormats() {
+        TestEnvironment env;
+        makeBuiltIns(env, "<key>One</key><dict><key>ID</key><string>1</string></dict>",
+                     {{"One.txt", "x"}});
+        ScriptsManager store;
+        QVERIFY(store.loadBuiltInIDs().has_value());
+
+        // A binary property list of the same content.
+        const QString dir = env.path("resources/BuiltIn Scripts");
+        plist_t root = plist_new_dict();
+        plist_t entry = plist_new_dict();
+        plist_dict_set_item(entry, "ID", plist_new_string("1"));
+        plist_dict_set_item(root, "One", entry);
+        char* bin = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bin, &length);
+        plist_free(root);
+        const QByteArray binary(bin, static_cast<int>(length));
+        free(bin);
+        QVERIFY(binary.startsWith("bplist00"));
+        FileIO::writeFileAtomically(dir + "/IDs.plist", binary);
+        auto ids = store.loadBuiltInIDs();
+        QVERIFY(ids.has_value());
+        QCOMPARE(ids->value("One").value("ID"), QString("1"));
+
+        ScopedLogCapture capture;
+        FileIO::writeFileAtomically(dir + "/IDs.plist", "not a plist at all");
+        QVERIFY(!store.loadBuiltInIDs().has_value());
+        QCOMPARE(capture->errors().filter("loadBuiltInIDs():").size(), 1);
+        capture->clear();
+        QFile::remove(dir + "/IDs.plist");
+        store.loadBuiltInScripts();
+        QCOMPARE(capture->errors().size(), 2);
+        QVERIFY(capture->errors().at(0).startsWith("loadBuiltInIDs():"));
+        QCOMPARE(capture->errors().at(1), QString("unable to load IDs file"));
+    }
+
+    void unreadableBuiltInFileIsSkipped() {
+        TestEnvironment env;
+        makeBuiltIns(env,
+                     "<key>One</key><dict><key>ID</key><string>1</string></dict><key>Two</"
+                     "key><dict><key>ID</key><string>2</string></dict>",
+                     {{"One.txt", QByteArray("\xff\x00\xfe", 3)}, {"Two.txt", "fine"}});
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadBuiltInScripts();
+        QCOMPARE(names(store.scripts()), QStringList{"Two"});
+        QCOMPARE(capture->errors().filter("loadBuiltInScripts():").size(), 1);
+    }
+
+    void missingBuiltInFolder() {
+        TestEnvironment env;
+        AppConfig::setResourcesDirectoryOverride(env.path("nothing-here"));
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadBuiltInScripts();
+        // The folder is named but holds no IDs file.
+        QCOMPARE(capture->errors().size(), 2);
+        QVERIFY(capture->errors().at(0).startsWith("loadBuiltInIDs():"));
+        QCOMPARE(capture->errors().at(1), QString("unable to load IDs file"));
+        QVERIFY(store.scripts().isEmpty());
+    }
+
+    void shippedBuiltInsLoad() {
+        TestEnvironment env;
+        AppConfig::setResourcesDirectoryOverride(qEnvironmentVariable("TARNWICK_SOURCE_DIR") +
+                                                 "/resources");
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadBuiltInScripts();
+        QVERIFY(capture->errors().isEmpty());
+        QVERIFY(store.scripts().size() >= 3);
+        for (const auto& s : store.scripts()) {
+            QVERIFY(s->builtIn());
+            QVERIFY(s->content().startsWith("#!"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScriptsManager)
+#include "tst_scriptsmanager.moc"
