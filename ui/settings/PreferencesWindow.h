@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class QToolBar;
+class QVBoxLayout;
+
+// The settings window: an optional toolbar above a content view. Closing or Escape only hides
+// it; its position and size are kept in the preferences under "PreferencesWindow".
+class PreferencesWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int initialWidth = 420;
+    static constexpr int initialHeight = 300;
+    static const char* const frameAutosaveName; // "PreferencesWindow"
+
+    PreferencesWindow();
+    ~PreferencesWindow() override;
+
+    // The view that holds the shown pane.
+    QWidget* contentView() const { return content; }
+
+    // Installs the toolbar above the content (the window owns it); nullptr removes the current
+    // one.
+    void setToolbar(QToolBar* toolbar);
+    QToolBar* toolbar() const { return bar; }
+
+    // Height of everything above the content view (toolbar and its separator).
+    int chromeHeight() const;
+
+    // The frame saved under the autosave name, if any.
+    static std::optional<QRect> savedFrame();
+    // Writes the current geometry under the autosave name now.
+    void saveFrame() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeInitially();
+
+    QVBoxLayout* layout = nullptr;
+    QToolBar* bar = nullptr;
+    QWidget* separator = nullptr;
+    QWidget* content = nullptr;
+    QTimer saveTimer;
+};

@@ -1,0 +1,213 @@
+#include "PreferencesWindowController.h"
+
+#include "GeneralPreferences.h"
+#include "PreferencesPaneViewController.h"
+#include "ScriptsManager.h"
+#include "ScriptsPreferences.h"
+#include "SyntaxHighlightPreferences.h"
+#include "UpdatePreferences.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QLayout>
+#include <QPropertyAnimation>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int noHeightFallback = 300;
+}
+
+PreferencesWindowController::PreferencesWindowController(
+    std::vector<PreferencesPaneViewController*> panes, QObject* parent)
+    : QObject(parent), windowPtr(std::make_unique<PreferencesWindow>()) {
+    auto* contentLayout = new QVBoxLayout(windowPtr->contentView());
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    for (PreferencesPaneViewController* pane : panes) {
+        if (!pane) {
+            continue;
+        }
+        // The window owns the panes from now on; only the selected one is shown.
+        pane->setParent(windowPtr->contentView());
+        pane->hide();
+        paneList.push_back(pane);
+    }
+    setupToolbar();
+}
+
+PreferencesWindowController::~PreferencesWindowController() {
+    if (resizeAnimation) {
+        resizeAnimation->stop();
+    }
+}
+
+std::unique_ptr<PreferencesWindowController>
+PreferencesWindowController::makeStandard(const SettingsEnvironment& environment) {
+    std::vector<PreferencesPaneViewController*> panes{
+        new GeneralPreferences(environment.launchAtLogin, environment.openUrl),
+        new UpdatePreferences(environment.updater.data()),
+        new ScriptsPreferences(environment.scriptsManager),
+        new SyntaxHighlightPreferences(),
+    };
+    return std::make_unique<PreferencesWindowController>(std::move(panes));
+}
+
+PreferencesWindowController&
+PreferencesWindowController::showSettings(std::unique_ptr<PreferencesWindowController>& holder,
+                                          const SettingsEnvironment& environment) {
+    if (!holder) {
+        holder = makeStandard(environment);
+    }
+    holder->showWindow();
+    return *holder;
+}
+
+void PreferencesWindowController::showWindow() {
+    windowPtr->show();
+    windowPtr->raise();
+    windowPtr->activateWindow();
+}
+
+void PreferencesWindowController::setupToolbar() {
+    windowPtr->setToolbar(nullptr);
+    toolbarPtr = nullptr;
+    items.clear();
+    identifiers.clear();
+    if (paneList.empty()) {
+        return;
+    }
+    auto* bar = new QToolBar(QStringLiteral("PreferencesWindowToolbar"));
+    bar->setObjectName(QStringLiteral("PreferencesWindowToolbar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->setIconSize(QSize(32, 32));
+    auto* group = new QActionGroup(bar);
+    group->setExclusive(true);
+    int number = 1;
+    for (PreferencesPaneViewController* pane : paneList) {
+        auto* item = new QAction(pane->toolbarItemImage(), pane->toolbarItemLabel(), bar);
+        item->setObjectName(pane->toolbarItemIdentifier());
+        item->setData(pane->toolbarItemIdentifier());
+        item->setCheckable(true);
+        if (number <= 9) {
+            // Keyboard access to the panes: Ctrl+1, Ctrl+2...
+            item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)));
+            item->setShortcutContext(Qt::WindowShortcut);
+        }
+        ++number;
+        group->addAction(item);
+        bar->addAction(item);
+        connect(item, &QAction::triggered, this,
+                [this, item] { preferenceToolbarItemSelected(item); });
+        items.push_back({pane, item});
+    }
+    windowPtr->setToolbar(bar);
+    toolbarPtr = bar;
+    items.front().toolbarItem->setChecked(true);
+    selectPane(items.front().toolbarItem);
+}
+
+QStringList PreferencesWindowController::toolbarIdentifers() {
+    if (identifiers.isEmpty()) {
+        for (const auto& item : items) {
+            identifiers << item.toolbarItem->data().toString();
+        }
+    }
+    return identifiers;
+}
+
+QAction* PreferencesWindowController::toolbarItem(const QString& identifier) const {
+    for (const auto& item : items) {
+        if (item.toolbarItem && item.toolbarItem->data().toString() == identifier) {
+            return item.toolbarItem;
+        }
+    }
+    return nullptr;
+}
+
+void PreferencesWindowController::preferenceToolbarItemSelected(QAction* sender) {
+    selectPane(sender);
+}
+
+void PreferencesWindowController::selectPane(QAction* toolbarItem) {
+    for (const auto& item : items) {
+        if (item.toolbarItem == toolbarItem) {
+            setSelection(item);
+            return;
+        }
+    }
+}
+
+void PreferencesWindowController::setSelection(std::optional<PreferenceToolbarItem> item) {
+    selected = std::move(item);
+    showSelectedPane();
+    if (selected && selected->toolbarItem) {
+        selected->toolbarItem->setChecked(true);
+        windowPtr->setWindowTitle(selected->toolbarItem->text());
+    }
+}
+
+int PreferencesWindowController::targetContentHeight() const {
+    QWidget* content = windowPtr->contentView();
+    QLayout* layout = content->layout();
+    int height = 0;
+    if (layout) {
+        layout->activate();
+        const int width = content->width() > 0 ? content->width() : windowPtr->width();
+        height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                             : layout->totalSizeHint().height();
+    }
+    return height > 0 ? height : noHeightFallback;
+}
+
+bool PreferencesWindowController::isAnimating() const {
+    return resizeAnimation && resizeAnimation->state() == QAbstractAnimation::Running;
+}
+
+void PreferencesWindowController::showSelectedPane() {
+    QWidget* content = windowPtr->contentView();
+    QLayout* layout = content->layout();
+    if (!layout) {
+        return;
+    }
+    while (QLayoutItem* old = layout->takeAt(0)) {
+        if (QWidget* w = old->widget()) {
+            w->hide();
+        }
+        delete old;
+    }
+    if (selected && selected->paneViewController) {
+        PreferencesPaneViewController* pane = selected->paneViewController;
+        layout->addWidget(pane);
+        pane->show();
+    }
+
+    const int contentHeight = targetContentHeight();
+    const QRect frame = windowPtr->geometry();
+    // The pane may need more width than the window has.
+    const int minimumWidth = layout->totalMinimumSize().width();
+    const int width = std::max(frame.width(), minimumWidth);
+    const int height = windowPtr->chromeHeight() + contentHeight;
+    if (frame.height() == height && frame.width() == width) {
+        return;
+    }
+    // The top edge stays where it is; the window grows or shrinks downwards.
+    const QRect target(frame.x(), frame.y(), width, height);
+    if (resizeAnimation) {
+        resizeAnimation->stop();
+    }
+    if (animatesResize && windowPtr->isVisible()) {
+        if (!resizeAnimation) {
+            resizeAnimation = new QPropertyAnimation(windowPtr.get(), "geometry", windowPtr.get());
+            resizeAnimation->setDuration(150);
+            resizeAnimation->setEasingCurve(QEasingCurve::OutCubic);
+        }
+        resizeAnimation->setStartValue(frame);
+        resizeAnimation->setEndValue(target);
+        resizeAnimation->start();
+    } else {
+        windowPtr->setGeometry(target);
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "PreferencesPaneViewController.h"
+
+class QCheckBox;
+class ScriptsManager;
+
+// Scripts: the built-in scripts and the arrangement of the status menu.
+class ScriptsPreferences : public PreferencesPaneViewController {
+    Q_OBJECT
+public:
+    static constexpr const char* includeBuiltInScriptsKey = "IncludeBuiltInScripts";
+    static constexpr const char* arrangeByCategoriesKey = "ArrangeScriptMenuByCategories";
+
+    // `scriptsManager` none means the shared store.
+    explicit ScriptsPreferences(ScriptsManager* scriptsManager = nullptr,
+                                QWidget* parent = nullptr);
+
+    QString toolbarItemIdentifier() const override;
+    QIcon toolbarItemImage() const override;
+    QString toolbarItemLabel() const override;
+
+    QCheckBox* includeBuiltInScriptsCheckBox() const { return builtInBox; }
+    QCheckBox* arrangeByCategoriesCheckBox() const { return categoriesBox; }
+
+public slots:
+    // Adds the built-in scripts to the store when "IncludeBuiltInScripts" is on, removes them
+    // when it is off.
+    void changeIncludeBuiltInScripts();
+
+private:
+    ScriptsManager* store;
+    QCheckBox* builtInBox = nullptr;
+    QCheckBox* categoriesBox = nullptr;
+};

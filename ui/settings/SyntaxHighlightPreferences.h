@@ -1,0 +1,41 @@
+#pragma once
+
+#include "PreferencesPaneViewController.h"
+
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class ThemePreview;
+
+// Syntax Highlight: the editor's theme, with a preview, and the two highlighting choices.
+class SyntaxHighlightPreferences : public PreferencesPaneViewController {
+    Q_OBJECT
+public:
+    static constexpr const char* themeNameKey = "SyntaxtHighlightThemeName";
+    static constexpr const char* useHighlightingKey = "UseSyntaxtHighlighting";
+    static constexpr const char* restrictKey = "RestrictSyntaxHighlight";
+
+    explicit SyntaxHighlightPreferences(QWidget* parent = nullptr);
+
+    QString toolbarItemIdentifier() const override;
+    QIcon toolbarItemImage() const override;
+    QString toolbarItemLabel() const override;
+
+    // The pop-up's content: every built-in theme name, sorted ascending.
+    QStringList themesArrangedObjects() const { return themeNames; }
+    QComboBox* themesPopUpButton() const { return themesPopUp; }
+    QCheckBox* useSyntaxHighlightingCheckBox() const { return useBox; }
+    QCheckBox* restrictLanguagesCheckBox() const { return restrictBox; }
+    ThemePreview* preview() const { return themePreview; }
+
+private:
+    void showStoredTheme();
+    void themeChosen(int index);
+
+    QStringList themeNames;
+    QComboBox* themesPopUp = nullptr;
+    QCheckBox* useBox = nullptr;
+    QCheckBox* restrictBox = nullptr;
+    ThemePreview* themePreview = nullptr;
+};
