@@ -1,0 +1,163 @@
+#include "SyntaxHighlight.h"
+
+#include "AppLogger.h"
+#include "HighlightedHTMLParser.h"
+#include "JSCScriptContext.h"
+#include "JSCScriptValue.h"
+#include "hljs/HighlightScripts.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QStringList>
+#include <array>
+#include <vector>
+
+namespace {
+
+// highlight.js writes notices through console.log, console.warn and console.error (a deprecation
+// notice on the first three-argument highlight call, a notice before an unknown language raises).
+// They are of no use to the program; the exception that follows is logged by the handler.
+constexpr std::string_view silentConsole =
+    "globalThis.console = { log: function () {}, warn: function () {}, error: function () {} };";
+
+} // namespace
+
+// The context is held explicitly and released last: the two globals belong to it.
+struct SyntaxHighlight::Engine {
+    JSCScriptContext context{[](const QString& exceptionText) {
+        AppLogger::debug(QStringLiteral("jsContext exception: ") + exceptionText);
+    }};
+    JSCScriptValue hljs;
+    JSCScriptValue hljsHelper;
+};
+
+SyntaxHighlight::SyntaxHighlight() {
+    loadEngine();
+}
+
+SyntaxHighlight::~SyntaxHighlight() = default;
+
+void SyntaxHighlight::loadEngine() {
+    engine = std::make_unique<Engine>();
+    // Results are ignored: a script that fails leaves its global undefined, and every later call
+    // on it then raises into the handler and answers the empty result.
+    engine->context.evaluate(silentConsole, "console.js");
+    engine->context.evaluate(HighlightScripts::bundle(), "highlight-bundle.js");
+    engine->context.evaluate(HighlightScripts::helper(), "hljsHlp.js");
+    engine->hljs = engine->context.global("hljs");
+    engine->hljsHelper = engine->context.global("hljsHlp");
+}
+
+SyntaxHighlight::Language SyntaxHighlight::defaultLanguage() {
+    return {QStringLiteral("plaintext"), QStringLiteral("Plain text")};
+}
+
+QFont SyntaxHighlight::defaultFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(13.0);
+    return font;
+}
+
+static std::optional<QStringList> textList(const JSCScriptValue& value) {
+    const auto elements = value.toList();
+    if (!elements) {
+        return std::nullopt;
+    }
+    QStringList texts;
+    texts.reserve(qsizetype(elements->size()));
+    for (const auto& element : *elements) {
+        if (!element.isString()) {
+            return std::nullopt;
+        }
+        auto text = element.toText();
+        if (!text) {
+            return std::nullopt;
+        }
+        texts.append(std::move(*text));
+    }
+    return texts;
+}
+
+QList<SyntaxHighlight::Language> SyntaxHighlight::languages() {
+    if (!engine->hljs.isPresent()) {
+        return {};
+    }
+    const JSCScriptValue identifiers = engine->hljs.invokeMethod("listLanguages");
+    if (!identifiers.isPresent() || identifiers.isUndefined()) {
+        return {};
+    }
+    if (!engine->hljsHelper.isPresent()) {
+        return {};
+    }
+    const JSCScriptValue names = engine->hljsHelper.invokeMethod("availableLanguages");
+    if (!names.isPresent() || names.isUndefined()) {
+        return {};
+    }
+    const auto identifierTexts = textList(identifiers);
+    const auto nameTexts = textList(names);
+    if (!identifierTexts || !nameTexts || identifierTexts->size() != nameTexts->size() ||
+        identifierTexts->isEmpty()) {
+        return {};
+    }
+    QList<Language> result;
+    result.reserve(identifierTexts->size());
+    for (qsizetype i = 0; i < identifierTexts->size(); ++i) {
+        result.append({identifierTexts->at(i), nameTexts->at(i)});
+    }
+    return result;
+}
+
+QList<HighlightRange> SyntaxHighlight::highlightRanges(const QString& code, const QString& language,
+                                                       const ThemeAttributes& theme) {
+    if (!engine->hljs.isPresent()) {
+        return {};
+    }
+    QString buffer;
+    JSCScriptValue result;
+    if (!language.isEmpty()) {
+        const std::array arguments{engine->context.string(language), engine->context.string(code),
+                                   engine->context.boolean(ignoreIllegalsFlag)};
+        result = engine->hljs.invokeMethod("highlight", arguments);
+    } else {
+        const std::array arguments{engine->context.string(code)};
+        result = engine->hljs.invokeMethod("highlightAuto", arguments);
+    }
+    if (!result.isPresent() || result.isUndefined()) {
+        return {};
+    }
+    const auto html = result.property("value").toText();
+    if (!html) {
+        return {};
+    }
+    const std::unique_ptr<ClassRangeNode> root = parseHighlightedHTML(*html, buffer);
+    if (!root) {
+        return {};
+    }
+
+    QList<HighlightRange> ranges;
+    ranges.append({{0, code.size()}, defaultTextAttributes(theme)});
+
+    // A pass has few distinct class lists and many spans: each list is resolved once per pass.
+    QHash<QString, QTextCharFormat> formats;
+    std::vector<const ClassRangeNode*> queue;
+    queue.reserve(root->children.size());
+    for (const auto& child : root->children) {
+        queue.push_back(child.get());
+    }
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const ClassRangeNode* node = queue[next];
+        for (const auto& child : node->children) {
+            queue.push_back(child.get());
+        }
+        auto format = formats.constFind(node->classes);
+        if (format == formats.constEnd()) {
+            // Split at every single blank: consecutive blanks give empty names, which match
+            // nothing.
+            const QStringList classes = node->classes.split(QLatin1Char(' '));
+            format = formats.insert(node->classes,
+                                    classTextAttributes(theme.attributeForClasses(classes), theme));
+        }
+        ranges.append({{node->range.location, node->range.length}, *format});
+    }
+    return ranges;
+}
