@@ -49,6 +49,6 @@ private:
     void processFinished(ChildProcess* process);
     void endOfRun(const ActiveRun& run);
 
-    // Runs whose process has not ended yet, by process: they keep what their end needs.
+    // Runs whose end has not been handled yet, by process: they keep what their end needs.
     std::map<ChildProcess*, ActiveRun> activeRuns;
 };

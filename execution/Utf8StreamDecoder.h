@@ -5,7 +5,8 @@
 
 // Decodes one stream of UTF-8 that arrives in pieces: a character split between two pieces is
 // held back and completed by the next one; bytes that are not UTF-8 become U+FFFD. Decoding
-// the pieces one after the other gives the same text as decoding their concatenation.
+// the pieces one after the other gives the same text as decoding their concatenation, and a
+// byte order mark is kept as U+FEFF wherever it stands.
 class Utf8StreamDecoder {
 public:
     QString decode(QByteArrayView bytes);

@@ -1,0 +1,303 @@
+#include "OutputCapture.h"
+
+#include "Utf8StreamDecoder.h"
+
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype readSize = 256 * 1024;
+
+} // namespace
+
+struct OutputCapture::Shared {
+    struct Stream {
+        UniqueFd readEnd;
+        Utf8StreamDecoder decoder;
+    };
+
+    std::array<Stream, 2> streams; // standard output, standard error
+    UniqueFd outputWriteEnd;
+    UniqueFd errorWriteEnd;
+    UniqueFd wake; // an eventfd: a drain request or the request to stop
+    std::atomic<bool> stopRequested{false};
+    std::thread thread;
+
+    // Between the reader and the owner's thread.
+    std::mutex mutex;
+    QString pending;
+    bool deliveryScheduled = false;
+    std::uint64_t drainRequested = 0;
+    std::uint64_t drainCompleted = 0;
+    bool ended = false;
+
+    // The owner's thread only.
+    Sink sink;
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> drainWaiters;
+
+    void run(OutputCapture* owner);
+    void push(OutputCapture* owner, QString text, bool mustSchedule);
+    bool readOnce(Stream& stream, std::vector<char>& buffer, OutputCapture* owner);
+    void drain(std::vector<char>& buffer, OutputCapture* owner);
+    void closeStream(Stream& stream, OutputCapture* owner);
+};
+
+std::unique_ptr<OutputCapture> OutputCapture::create(AppError* error) {
+    std::unique_ptr<OutputCapture> capture(new OutputCapture());
+    auto& shared = *capture->shared;
+    auto fail = [&](const QString& what) {
+        if (error) {
+            *error = AppError::fromErrno(errno, what);
+        }
+        return nullptr;
+    };
+    for (int i = 0; i < 2; ++i) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return fail(QStringLiteral("The output of the script couldn't be captured."));
+        }
+        shared.streams[i].readEnd.reset(fds[0]);
+        (i == 0 ? shared.outputWriteEnd : shared.errorWriteEnd).reset(fds[1]);
+        // Only the reading end is non-blocking: the child writes as to any pipe.
+        ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    }
+    shared.wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!shared.wake) {
+        return fail(QStringLiteral("The output of the script couldn't be captured."));
+    }
+    return capture;
+}
+
+OutputCapture::OutputCapture() : shared(std::make_shared<Shared>()) {}
+
+OutputCapture::~OutputCapture() {
+    if (shared->thread.joinable()) {
+        shared->stopRequested = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
+        shared->thread.join();
+    }
+}
+
+UniqueFd OutputCapture::takeOutputWriteEnd() {
+    return std::move(shared->outputWriteEnd);
+}
+
+UniqueFd OutputCapture::takeErrorWriteEnd() {
+    return std::move(shared->errorWriteEnd);
+}
+
+void OutputCapture::start(Sink sink) {
+    if (shared->thread.joinable()) {
+        return;
+    }
+    shared->sink = std::move(sink);
+    shared->thread = std::thread([s = shared.get(), this] { s->run(this); });
+}
+
+void OutputCapture::whenDrained(std::function<void()> done) {
+    bool ended = false;
+    {
+        std::lock_guard lock(shared->mutex);
+        ended = shared->ended || !shared->thread.joinable();
+        if (!ended) {
+            shared->drainWaiters.emplace_back(++shared->drainRequested, std::move(done));
+        }
+    }
+    if (ended) {
+        // Everything read has been handed over; deliver what is still waiting first.
+        shared->drainWaiters.emplace_back(0, std::move(done));
+        deliver();
+        return;
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
+}
+
+bool OutputCapture::atEnd() const {
+    std::lock_guard lock(shared->mutex);
+    return shared->ended && shared->pending.isEmpty() && !shared->deliveryScheduled;
+}
+
+void OutputCapture::deliver() {
+    QString text;
+    std::uint64_t completed = 0;
+    bool ended = false;
+    {
+        std::lock_guard lock(shared->mutex);
+        text = std::move(shared->pending);
+        shared->pending = QString();
+        shared->deliveryScheduled = false;
+        completed = shared->drainCompleted;
+        ended = shared->ended;
+    }
+    // The sink and the waiters may end this capture's life: touch nothing of it afterwards.
+    QPointer<OutputCapture> alive(this);
+    if (!text.isEmpty() && shared->sink) {
+        auto sink = shared->sink;
+        sink(text);
+    }
+    if (!alive) {
+        return;
+    }
+    std::vector<std::function<void()>> ready;
+    auto& waiters = shared->drainWaiters;
+    for (auto it = waiters.begin(); it != waiters.end();) {
+        if (ended || it->first <= completed) {
+            ready.push_back(std::move(it->second));
+            it = waiters.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& done : ready) {
+        done();
+    }
+}
+
+void OutputCapture::Shared::push(OutputCapture* owner, QString text, bool mustSchedule) {
+    bool post = false;
+    {
+        std::lock_guard lock(mutex);
+        if (pending.isEmpty()) {
+            pending = std::move(text);
+        } else {
+            pending.append(text);
+        }
+        if ((mustSchedule || !pending.isEmpty()) && !deliveryScheduled) {
+            deliveryScheduled = true;
+            post = true;
+        }
+    }
+    if (post) {
+        QMetaObject::invokeMethod(
+            owner, [owner] { owner->deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+void OutputCapture::Shared::closeStream(Stream& stream, OutputCapture* owner) {
+    stream.readEnd.reset();
+    push(owner, stream.decoder.finish(), false);
+}
+
+// Reads what one pipe offers now; false once it has reached its end.
+bool OutputCapture::Shared::readOnce(Stream& stream, std::vector<char>& buffer,
+                                     OutputCapture* owner) {
+    for (;;) {
+        const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), buffer.size());
+        if (n > 0) {
+            push(owner, stream.decoder.decode(QByteArrayView(buffer.data(), n)), false);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            return true;
+        }
+        closeStream(stream, owner);
+        return false;
+    }
+}
+
+// Reads at least what each pipe holds at this moment, so that a writer that goes on (a child
+// of the script) cannot keep the drain from completing.
+void OutputCapture::Shared::drain(std::vector<char>& buffer, OutputCapture* owner) {
+    for (auto& stream : streams) {
+        if (!stream.readEnd) {
+            continue;
+        }
+        int available = 0;
+        if (::ioctl(stream.readEnd.get(), FIONREAD, &available) != 0) {
+            available = 0;
+        }
+        qsizetype left = available;
+        for (;;) {
+            const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), buffer.size());
+            if (n > 0) {
+                push(owner, stream.decoder.decode(QByteArrayView(buffer.data(), n)), false);
+                left -= n;
+                if (left <= 0) {
+                    break;
+                }
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n == 0 || (n < 0 && errno != EAGAIN)) {
+                closeStream(stream, owner);
+            }
+            break;
+        }
+    }
+}
+
+void OutputCapture::Shared::run(OutputCapture* owner) {
+    std::vector<char> buffer(readSize);
+    while (!stopRequested.load()) {
+        pollfd fds[3] = {{wake.get(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+        int open = 0;
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].readEnd) {
+                fds[i + 1].fd = streams[i].readEnd.get();
+                ++open;
+            }
+        }
+        if (open == 0) {
+            break;
+        }
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        bool drainAsked = false;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const auto n = ::read(wake.get(), &count, sizeof count);
+            if (stopRequested.load()) {
+                break;
+            }
+            drainAsked = true;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].readEnd && (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                readOnce(streams[i], buffer, owner);
+            }
+        }
+        if (drainAsked) {
+            std::uint64_t requested = 0;
+            {
+                std::lock_guard lock(mutex);
+                requested = drainRequested;
+            }
+            drain(buffer, owner);
+            {
+                std::lock_guard lock(mutex);
+                drainCompleted = requested;
+            }
+            push(owner, QString(), true);
+        }
+    }
+    if (stopRequested.load()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    push(owner, QString(), true);
+}

@@ -1,0 +1,588 @@
+#include "Bookmark.h"
+#include "CapturingLogger.h"
+#include "ChildProcess.h"
+#include "RunningScript.h"
+#include "ScriptExecutorManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return 0;
+    }
+    return st.st_mode & 07777;
+}
+
+ScriptPtr makeScript(const QString& content, bool keepLog = false,
+                     const QString& name = QStringLiteral("Test")) {
+    auto script = Script::create(name, content, false);
+    script->setKeepLog(keepLog);
+    return script;
+}
+
+bool isListed(ScriptExecutorManager& executor, const RunningScriptPtr& running) {
+    return executor.runningScripts.value().contains(running);
+}
+
+// A process that is gone, or a zombie waiting for a parent that is not us.
+bool processIsGone(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && line.mid(close + 2, 1) == "Z";
+}
+
+int openDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
+                   .size());
+}
+
+QString decodeWhole(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+} // namespace
+
+class TestExecutor : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir runtime;
+    QByteArray savedRuntime;
+    std::unique_ptr<ScopedLogCapture>
+        quiet; // keeps the debug records of every run out of the output
+
+    // The folders that runs have created so far.
+    QStringList runFolders() const {
+        return QDir(runtime.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+
+    static bool waitForEnd(const RunningScriptPtr& running, int ms = 10000) {
+        return QTest::qWaitFor([&] { return running->hasEnded(); }, ms);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(runtime.isValid());
+        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        quiet = std::make_unique<ScopedLogCapture>(LogLevel::all);
+    }
+    void cleanupTestCase() {
+        quiet.reset();
+        if (savedRuntime.isNull()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+        } else {
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        }
+    }
+
+    // The file gets the three arguments; it is private, executable while it runs, and keeps
+    // its text but loses the execute bit afterwards.
+    void runsTheFileWithItsArguments() {
+        ScopedLogCapture capture(LogLevel::all);
+        ScriptExecutorManager executor;
+        auto script = makeScript("#!/bin/sh\necho \"$1 $2\"\necho \"$3\"\nstat -c %a \"$3\"\n"
+                                 "stat -c %a \"$(dirname \"$3\")\"\n",
+                                 true, "Arguments");
+        const ExecutionResult result = executor.startExecution(script);
+        QVERIFY2(result.ok(), qPrintable(result.error().description));
+        auto running = result.runningScript();
+        QVERIFY(running);
+        QCOMPARE(executor.runningScripts.value(), RunningScriptList{running});
+        QVERIFY(running->isRunning());
+        QCOMPARE(running->name(), QStringLiteral("Arguments"));
+        QVERIFY(running->id() != script->id());
+        QVERIFY(QRegularExpression("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")
+                    .match(running->id())
+                    .hasMatch());
+        QVERIFY(waitForEnd(running));
+
+        const QStringList lines = running->logs.value().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QStringLiteral("/bin/sh -c"));
+        const QString file = lines[1];
+        QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(runtime.path()) +
+                                    "/io\\.tarnwick\\.Tarnwick\\.[^/]{6}/"
+                                    "[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.sh$")
+                     .match(file)
+                     .hasMatch(),
+                 qPrintable(file));
+        QCOMPARE(lines[2], QStringLiteral("700")); // 0600 + owner-execute while running
+        QCOMPARE(lines[3], QStringLiteral("700")); // the run's folder
+        QCOMPARE(lines[4], QString());
+        QCOMPARE(modeOf(file), mode_t(0600)); // flipped back, not deleted
+        QCOMPARE(QFile(file).size(), qint64(script->content().toUtf8().size()));
+
+        QCOMPARE(running->exitCode(), std::optional<int>(0));
+        QVERIFY(!running->terminationSignal());
+        QVERIFY(running->endDate() >= running->startDate());
+        QVERIFY(!running->isRunning());
+        QVERIFY(!running->process());
+
+        const QString url = QUrl::fromLocalFile(file).toString();
+        QCOMPARE(capture->messages("debug"),
+                 QStringList({"Save script to " + url, "try to execute " + url,
+                              "script Arguments ended with code 0)"}));
+        QVERIFY(capture->errors().isEmpty());
+    }
+
+    // The file itself is executed, so its interpreter line chooses the interpreter.
+    void interpreterLineChoosesTheInterpreter() {
+        ScriptExecutorManager executor;
+        auto running = executor.startExecution(makeScript("#!/bin/echo\n", true)).runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        const QString text = running->logs.value();
+        const QStringList words = text.trimmed().split(' ');
+        QCOMPARE(words.size(), 4);
+        QCOMPARE(words[1], QStringLiteral("/bin/sh"));
+        QCOMPARE(words[2], QStringLiteral("-c"));
+        QCOMPARE(words[0], words[3]);
+        QVERIFY(words[0].endsWith(".sh"));
+    }
+
+    void bothStreamsGoIntoOneLog() {
+        ScriptExecutorManager executor;
+        auto running =
+            executor.startExecution(makeScript("#!/bin/sh\nprintf a\nprintf b >&2\n", true))
+                .runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->logs.value(), QStringLiteral("ab"));
+    }
+
+    void silentRunLeavesAnEmptyLogAndItsCode() {
+        ScopedLogCapture capture(LogLevel::all);
+        ScriptExecutorManager executor;
+        auto running = executor.startExecution(makeScript("#!/bin/sh\nexit 3\n", true, "Quiet"))
+                           .runningScript();
+        QVERIFY(running);
+        int publications = 0;
+        auto subscription = running->logs.subscribe([&](const QString&) { ++publications; });
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->logs.value(), QString());
+        QCOMPARE(publications, 1); // only the current value on subscribing
+        QCOMPARE(running->exitCode(), std::optional<int>(3));
+        QVERIFY(capture->messages("debug").contains("script Quiet ended with code 3)"));
+    }
+
+    void newSubscriberGetsTheCurrentText() {
+        ScriptExecutorManager executor;
+        auto running =
+            executor.startExecution(makeScript("#!/bin/sh\necho hello\n", true)).runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QString received;
+        auto subscription = running->logs.subscribe([&](const QString& text) { received = text; });
+        QCOMPARE(received, QStringLiteral("hello\n"));
+    }
+
+    // With keep-log off the entry goes after the end; with it on it stays, stopped, its log intact.
+    void endOfRunDependsOnKeepLog_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("keep-log off") << false;
+        QTest::newRow("keep-log on") << true;
+    }
+    void endOfRunDependsOnKeepLog() {
+        QFETCH(bool, keep);
+        ScriptExecutorManager executor;
+        QList<int> sizes;
+        auto subscription = executor.runningScripts.subscribe(
+            [&](const RunningScriptList& list) { sizes << int(list.size()); });
+        auto running =
+            executor.startExecution(makeScript("#!/bin/sh\necho done\n", keep)).runningScript();
+        QVERIFY(running);
+        QCOMPARE(running->keep(), keep);
+        QSignalSpy runningChanges(running.get(), &RunningScript::isRunningChanged);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(runningChanges.size(), 1);
+        QCOMPARE(runningChanges[0][0].toBool(), false);
+        if (keep) {
+            QTest::qWait(100);
+            QVERIFY(isListed(executor, running));
+            QCOMPARE(sizes, QList<int>({0, 1}));
+        } else {
+            QTRY_VERIFY(!isListed(executor, running));
+            QCOMPARE(sizes, QList<int>({0, 1, 0}));
+        }
+        QCOMPARE(running->logs.value(), QStringLiteral("done\n"));
+    }
+
+    // Stopping interrupts the whole process group: the script's own children stop too.
+    void stopInterruptsTheScriptAndItsChildren_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("keep-log off") << false;
+        QTest::newRow("keep-log on") << true;
+    }
+    void stopInterruptsTheScriptAndItsChildren() {
+        QFETCH(bool, keep);
+        ScopedLogCapture capture(LogLevel::all);
+        ScriptExecutorManager executor;
+        auto running =
+            executor
+                .startExecution(makeScript(
+                    "#!/bin/sh\nsh -c 'echo $$; exec sleep 30'\necho after\n", keep, "Sleeper"))
+                .runningScript();
+        QVERIFY(running);
+        QTRY_VERIFY(running->logs.value().endsWith('\n'));
+        bool ok = false;
+        const qint64 sleepPid = running->logs.value().trimmed().toLongLong(&ok);
+        QVERIFY(ok && sleepPid > 0);
+        QVERIFY(!processIsGone(sleepPid));
+
+        QSignalSpy runningChanges(running.get(), &RunningScript::isRunningChanged);
+        executor.stop(running);
+        QVERIFY(!running->isRunning());
+        QVERIFY(!running->process());
+        QVERIFY(isListed(executor, running));
+        QCOMPARE(runningChanges.size(), 1);
+
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->terminationSignal(), std::optional<int>(SIGINT));
+        QVERIFY(running->wasStopped());
+        QTRY_VERIFY(processIsGone(sleepPid));
+        QVERIFY(!running->logs.value().contains("after"));
+        QVERIFY(capture->messages("debug").contains("script Sleeper ended with code 2)"));
+        QCOMPARE(runningChanges.size(), 2); // the end assigns it again
+        if (keep) {
+            QTest::qWait(50);
+            QVERIFY(isListed(executor, running));
+        } else {
+            QTRY_VERIFY(!isListed(executor, running));
+        }
+    }
+
+    // A script that ignores SIGINT goes on after a stop, shown stopped; its end follows.
+    void stoppedScriptThatIgnoresTheInterruptGoesOn_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("keep-log off") << false;
+        QTest::newRow("keep-log on") << true;
+    }
+    void stoppedScriptThatIgnoresTheInterruptGoesOn() {
+        QFETCH(bool, keep);
+        ScriptExecutorManager executor;
+        auto running = executor
+                           .startExecution(makeScript(
+                               "#!/bin/sh\ntrap '' INT\necho ready\nsleep 0.4\necho done\n", keep))
+                           .runningScript();
+        QVERIFY(running);
+        QTRY_COMPARE(running->logs.value(), QStringLiteral("ready\n"));
+        executor.stop(running);
+        QVERIFY(!running->isRunning());
+        QVERIFY(isListed(executor, running));
+        QVERIFY(!running->hasEnded());
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->exitCode(), std::optional<int>(0));
+        QCOMPARE(running->logs.value(), QStringLiteral("ready\ndone\n"));
+        if (keep) {
+            QTest::qWait(50);
+            QVERIFY(isListed(executor, running));
+        } else {
+            QTRY_VERIFY(!isListed(executor, running));
+        }
+    }
+
+    void removeStopsAndUnlists() {
+        ScriptExecutorManager executor;
+        auto running =
+            executor.startExecution(makeScript("#!/bin/sh\nsleep 30\n", true)).runningScript();
+        QVERIFY(running);
+        auto other =
+            executor.startExecution(makeScript("#!/bin/sh\necho other\n", true)).runningScript();
+        QVERIFY(other);
+        int notifications = 0;
+        auto subscription =
+            executor.runningScripts.subscribe([&](const RunningScriptList&) { ++notifications; });
+        executor.remove(running);
+        QCOMPARE(notifications, 2); // the current value, then one change
+        QCOMPARE(executor.runningScripts.value(), RunningScriptList{other});
+        QVERIFY(!running->isRunning());
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->terminationSignal(), std::optional<int>(SIGINT));
+        QVERIFY(waitForEnd(other));
+        QCOMPARE(executor.runningScripts.value(), RunningScriptList{other});
+    }
+
+    void everyRunGetsANewFolderAndFile() {
+        ScriptExecutorManager executor;
+        auto script = makeScript("#!/bin/sh\necho \"$3\"\n", true);
+        auto first = executor.startExecution(script).runningScript();
+        auto second = executor.startExecution(script).runningScript();
+        QVERIFY(first && second);
+        QVERIFY(waitForEnd(first) && waitForEnd(second));
+        const QString a = first->logs.value().trimmed(), b = second->logs.value().trimmed();
+        QVERIFY(QFileInfo(a).absolutePath() != QFileInfo(b).absolutePath());
+        QVERIFY(QFileInfo(a).fileName() != QFileInfo(b).fileName());
+        QVERIFY(QFileInfo::exists(a) && QFileInfo::exists(b));
+    }
+
+    void linkedScriptRunsTheFilesCurrentText() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("linked.sh");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\necho linked v1\n");
+        file.close();
+        auto script = makeScript("#!/bin/sh\necho stored\n", true);
+        const auto bookmark = Bookmark::create(path);
+        QVERIFY(bookmark);
+        script->setBookmark(*bookmark);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#!/bin/sh\necho linked v2\n");
+        file.close();
+
+        ScriptExecutorManager executor;
+        auto running = executor.startExecution(script).runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->logs.value(), QStringLiteral("linked v2\n"));
+    }
+
+    void renamedScriptIsReportedUnderItsNewName() {
+        ScopedLogCapture capture(LogLevel::all);
+        ScriptExecutorManager executor;
+        auto script = makeScript("#!/bin/sh\nsleep 0.2\n", true, "Original");
+        auto running = executor.startExecution(script).runningScript();
+        QVERIFY(running);
+        script->setName("Renamed");
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->name(), QStringLiteral("Original"));
+        QVERIFY(capture->messages("debug").contains("script Renamed ended with code 0)"));
+    }
+
+    // A character split between two writes is kept whole, on either stream.
+    void characterSplitAcrossReadsIsKept() {
+        ScriptExecutorManager executor;
+        auto running = executor
+                           .startExecution(makeScript("#!/bin/sh\n"
+                                                      "printf '\\342\\202'\nsleep 0.3\n"
+                                                      "printf '\\254\\n'\n"
+                                                      "printf '\\303' >&2\nsleep 0.3\n"
+                                                      "printf '\\251' >&2\n",
+                                                      true))
+                           .runningScript();
+        QVERIFY(running);
+        QList<QString> seen;
+        auto subscription = running->logs.subscribe([&](const QString& text) { seen << text; });
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->logs.value(), QString::fromUtf8("\xe2\x82\xac\n\xc3\xa9"));
+        QVERIFY(seen.size() >= 3); // the halves really arrived apart
+    }
+
+    // Binary output: nothing valid is lost, the rest becomes U+FFFD, as when decoded whole.
+    void binaryOutputIsDecodedLikeTheWhole_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray mixed("text \xff\xfe mid \xc3\xa9 \xe2\x82\xac end ");
+        mixed.append('\0');
+        mixed.append("\xf0\x9f");
+        QTest::newRow("mixed") << mixed;
+        QByteArray random(1 << 20, Qt::Uninitialized);
+        QRandomGenerator generator(42);
+        generator.fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+        QTest::newRow("random megabyte") << random;
+        QByteArray text;
+        while (text.size() < 600000) {
+            text += "h\xc3\xa9llo \xe2\x82\xac \xf0\x9f\x98\x80\n";
+        }
+        QTest::newRow("multi-byte text") << text;
+    }
+    void binaryOutputIsDecodedLikeTheWhole() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data.bin");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        ScriptExecutorManager executor;
+        auto running = executor.startExecution(makeScript("#!/bin/sh\ncat '" + path + "'\n", true))
+                           .runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->logs.value(), decodeWhole(bytes));
+    }
+
+    // Output written by the script's children after its end still arrives while the entry
+    // lives; the end itself does not wait for them.
+    void outputAfterTheEndStillArrives() {
+        ScriptExecutorManager executor;
+        auto running = executor
+                           .startExecution(makeScript(
+                               "#!/bin/sh\necho first\n(sleep 0.3; echo late) &\n", true))
+                           .runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->logs.value(), QStringLiteral("first\n"));
+        QTRY_COMPARE(running->logs.value(), QStringLiteral("first\nlate\n"));
+
+        // Without keep-log the entry goes at the end although a child still holds the pipes.
+        auto dropped =
+            executor.startExecution(makeScript("#!/bin/sh\n(sleep 0.5; echo late) &\n", false))
+                .runningScript();
+        QVERIFY(dropped);
+        QElapsedTimer timer;
+        timer.start();
+        QTRY_VERIFY(!isListed(executor, dropped));
+        QVERIFY(timer.elapsed() < 450);
+        std::weak_ptr<RunningScript> weak = dropped;
+        dropped.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(weak.expired());
+        QTest::qWait(700); // the late write meets a closed pipe, harmlessly
+    }
+
+    // The pipes are read while the main thread is busy: a child never blocks on a full pipe.
+    void childNeverBlocksOnAFullPipe() {
+        ScriptExecutorManager executor;
+        auto running = executor
+                           .startExecution(makeScript(
+                               "#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' a\n", true))
+                           .runningScript();
+        QVERIFY(running);
+        const qint64 pid = running->process()->processId();
+        QElapsedTimer timer;
+        timer.start();
+        // No event is processed here: only the reader thread drains the pipes.
+        while (!processIsGone(pid) && timer.elapsed() < 10000) {
+            QThread::msleep(10);
+        }
+        QVERIFY(processIsGone(pid));
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->logs.value().size(), qsizetype(3000000));
+    }
+
+    void badScriptsFailAndListNothing_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("fileWritten");
+        QTest::newRow("empty") << QString() << "ExecutorManagerError" << 1 << false;
+        QTest::newRow("single blank") << " "
+                                      << "NSPOSIXErrorDomain" << ENOEXEC << true;
+        QTest::newRow("no interpreter line") << "echo hello\n"
+                                             << "NSPOSIXErrorDomain" << ENOEXEC << true;
+        QTest::newRow("missing interpreter") << "#!/nonexistent/interpreter\necho hi\n"
+                                             << "NSPOSIXErrorDomain" << ENOENT << true;
+    }
+    void badScriptsFailAndListNothing() {
+        QFETCH(QString, content);
+        QFETCH(QString, domain);
+        QFETCH(int, code);
+        QFETCH(bool, fileWritten);
+        ScopedLogCapture capture(LogLevel::all);
+        ScriptExecutorManager executor;
+        int notifications = 0;
+        auto subscription =
+            executor.runningScripts.subscribe([&](const RunningScriptList&) { ++notifications; });
+        const QStringList foldersBefore = runFolders();
+
+        const ExecutionResult result = executor.startExecution(makeScript(content));
+        QVERIFY(!result.ok());
+        QVERIFY(!result.runningScript());
+        QCOMPARE(result.error().domain, domain);
+        QCOMPARE(result.error().code, code);
+        QVERIFY(!result.error().description.isEmpty());
+        QCOMPARE(executor.runningScripts.value().size(), 0);
+        QCOMPARE(notifications, 1);
+
+        const QStringList debug = capture->messages("debug");
+        QVERIFY(capture->errors().isEmpty());
+        const int newFolders = int(runFolders().size() - foldersBefore.size());
+        if (!fileWritten) {
+            QCOMPARE(newFolders, 0);
+            QVERIFY(debug.isEmpty());
+            return;
+        }
+        QCOMPARE(newFolders, 1);
+        QCOMPARE(debug.size(), 2);
+        QVERIFY(debug[0].startsWith("Save script to file://"));
+        const QString file =
+            QUrl(debug[0].mid(QStringLiteral("Save script to ").size())).toLocalFile();
+        QCOMPARE(debug[1], "try to execute " + QUrl::fromLocalFile(file).toString());
+        // The written file stays, with its execute bit.
+        QCOMPARE(modeOf(file), mode_t(0700));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), content.toUtf8());
+    }
+
+    void temporaryFolderThatCannotBeCreated() {
+        ScopedLogCapture capture(LogLevel::all);
+        ScriptExecutorManager executor;
+        qputenv("XDG_RUNTIME_DIR", "/nonexistent-tarnwick-runtime");
+        const ExecutionResult result = executor.startExecution(makeScript("#!/bin/sh\necho x\n"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().domain, QStringLiteral("ExecutorManagerError"));
+        QCOMPARE(result.error().code, 2);
+        QCOMPARE(executor.runningScripts.value().size(), 0);
+        const QStringList errors = capture->errors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("tempraryFile():"), qPrintable(errors[0]));
+        QVERIFY(capture->messages("debug").isEmpty());
+    }
+
+    void restoringThePermissionsAtTheEndCanFail() {
+        ScopedLogCapture capture(LogLevel::all);
+        ScriptExecutorManager executor;
+        auto running =
+            executor.startExecution(makeScript("#!/bin/sh\nrm -f \"$3\"\n", true)).runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QTRY_COMPARE(capture->errors().size(), 1);
+        QVERIFY2(capture->errors()[0].startsWith("startExecution(of:):"),
+                 qPrintable(capture->errors()[0]));
+    }
+
+    // A hundred runs (and some failed starts) leave no descriptor open and no child unreaped.
+    void noDescriptorOrZombieIsLeft() {
+        ScriptExecutorManager executor;
+        {
+            auto warmUp =
+                executor.startExecution(makeScript("#!/bin/sh\necho warm\n")).runningScript();
+            QVERIFY(warmUp);
+            QTRY_VERIFY(executor.runningScripts.value().isEmpty());
+        }
+        QCoreApplication::sendPostedEvents();
+        const int before = openDescriptors();
+        for (int batch = 0; batch < 10; ++batch) {
+            for (int i = 0; i < 10; ++i) {
+                QVERIFY(executor.startExecution(makeScript("#!/bin/sh\necho run\necho err >&2\n"))
+                            .ok());
+            }
+            QVERIFY(!executor.startExecution(makeScript("no interpreter")).ok());
+            QTRY_VERIFY_WITH_TIMEOUT(executor.runningScripts.value().isEmpty(), 20000);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(openDescriptors(), before);
+        int status = 0;
+        errno = 0;
+        QCOMPARE(::waitpid(-1, &status, WNOHANG), pid_t(-1));
+        QCOMPARE(errno, ECHILD);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExecutor)
+#include "tst_executor.moc"
