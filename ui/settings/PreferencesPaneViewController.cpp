@@ -2,6 +2,15 @@
 
 #include <QFile>
 
+// The icons are compiled into this static library; its resources need registering once.
+static void registerSettingsIcons() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(settings_icons);
+        return true;
+    }();
+    (void)registered;
+}
+
 PreferencesPaneViewController::PreferencesPaneViewController(QWidget* parent) : QWidget(parent) {}
 
 QString PreferencesPaneViewController::toolbarItemIdentifier() const {
@@ -18,6 +27,7 @@ QString PreferencesPaneViewController::toolbarItemLabel() const {
 
 QIcon PreferencesPaneViewController::themedIcon(const QString& freedesktopName,
                                                 const QString& fallback) {
+    registerSettingsIcons();
     const QString path = QStringLiteral(":/icons/settings/%1.svg").arg(fallback);
     const QIcon own = QFile::exists(path) ? QIcon(path) : QIcon();
     if (QIcon::hasThemeIcon(freedesktopName)) {
