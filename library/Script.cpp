@@ -4,6 +4,7 @@
 #include "Bookmark.h"
 #include "BuildConfig.h"
 #include "FileIO.h"
+#include "JSONText.h"
 #include "TextReader.h"
 
 #include <QCoreApplication>
@@ -159,20 +160,32 @@ std::unique_ptr<QMimeData> Script::pasteboardItem() const {
     return item;
 }
 
-nlohmann::ordered_json Script::encode() {
-    nlohmann::ordered_json object;
-    object["id"] = idValue.toStdString();
-    object["name"] = nameValue.toStdString();
-    object["content"] = content().toStdString();
-    object["keepLog"] = keepLogValue;
-    object["language"] = languageValue.toStdString();
+QByteArray Script::encode() {
+    QByteArray out;
+    encode(out);
+    return out;
+}
+
+void Script::encode(QByteArray& out) {
+    const QString text = content();
+    out.append("{\"id\":");
+    JSONText::appendString(out, idValue);
+    out.append(",\"name\":");
+    JSONText::appendString(out, nameValue);
+    out.append(",\"content\":");
+    JSONText::appendString(out, text);
+    out.append(keepLogValue ? ",\"keepLog\":true" : ",\"keepLog\":false");
+    out.append(",\"language\":");
+    JSONText::appendString(out, languageValue);
+    out.append(",\"bookmark\":");
     if (bookmarkValue.isEmpty()) {
-        object["bookmark"] = nullptr;
+        out.append("null");
     } else {
-        object["bookmark"] = bookmarkValue.toBase64().toStdString();
+        out.append('"').append(bookmarkValue.toBase64()).append('"');
     }
-    object["category"] = categoryValue.toStdString();
-    return object;
+    out.append(",\"category\":");
+    JSONText::appendString(out, categoryValue);
+    out.append('}');
 }
 
 namespace {

@@ -63,7 +63,10 @@ public:
     QString exportFileName() const;
     static QString pasteboardType();
 
-    nlohmann::ordered_json encode();
+    // The compact JSON object of the library file, keys in their fixed order. Reads `content`,
+    // so a linked record's file is read now.
+    QByteArray encode();
+    void encode(QByteArray& out);
     // Strict: a missing required key or a wrongly typed value fails (the message says which).
     static ScriptPtr decode(const nlohmann::json& object, QString* error = nullptr);
 

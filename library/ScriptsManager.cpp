@@ -207,25 +207,27 @@ void ScriptsManager::saveScripts() {
         return;
     }
     const QString path = *directory + QLatin1Char('/') + libraryFileName;
-    std::string text;
-    try {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        // A copy of the list: encoding reads linked files, which may refresh their records.
-        const ScriptList list = scripts.value();
-        for (const auto& script : list) {
-            if (!script->builtIn()) {
-                array.push_back(script->encode());
-            }
-        }
-        text = array.dump();
-    } catch (const nlohmann::json::exception& e) {
-        AppLogger::error(
-            dataError(QStringLiteral(
-                          "The data couldn’t be written because it isn’t in the correct format."),
-                      QString::fromUtf8(e.what())),
-            "saveScripts()", __LINE__);
-        return;
+    // A copy of the list: encoding reads linked files, which may refresh their records.
+    const ScriptList list = scripts.value();
+    QByteArray text;
+    qsizetype estimate = 2;
+    for (const auto& script : list) {
+        estimate += script->internalContent().size() + script->name().size() + 200;
     }
+    text.reserve(estimate);
+    text.append('[');
+    bool first = true;
+    for (const auto& script : list) {
+        if (script->builtIn()) {
+            continue;
+        }
+        if (!first) {
+            text.append(',');
+        }
+        first = false;
+        script->encode(text);
+    }
+    text.append(']');
     if (loadFailed && QFileInfo::exists(path)) {
         const QString aside =
             path + QStringLiteral(".corrupt-") +
@@ -241,7 +243,7 @@ void ScriptsManager::saveScripts() {
                          aside);
     }
     loadFailed = false;
-    if (auto error = FileIO::writeFileAtomically(path, QByteArray::fromStdString(text))) {
+    if (auto error = FileIO::writeFileAtomically(path, text)) {
         AppLogger::error(*error, "saveScripts()", __LINE__);
     }
 }

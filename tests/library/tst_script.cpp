@@ -19,9 +19,10 @@ private slots:
         QVERIFY(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
                     .match(script->id())
                     .hasMatch());
-        const auto object = script->encode();
+        const QByteArray encoded = script->encode();
+        const auto object = json::parse(encoded.toStdString());
         QCOMPARE(
-            QString::fromStdString(object.dump()),
+            QString::fromUtf8(encoded),
             QString(
                 R"({"id":"%1","name":"Backup","content":"echo hi","keepLog":false,"language":"bash","bookmark":null,"category":""})")
                 .arg(script->id()));
@@ -86,7 +87,7 @@ private slots:
         script->setKeepLog(true);
         script->setLanguage("python");
         script->setBookmark(*Bookmark::create(env.path("f.sh")));
-        auto again = Script::decode(json::parse(script->encode().dump()));
+        auto again = Script::decode(json::parse(script->encode().toStdString()));
         QVERIFY(again);
         QCOMPARE(again->id(), script->id());
         QCOMPARE(again->name(), QString("Name ✓"));
@@ -95,6 +96,18 @@ private slots:
         QCOMPARE(again->language(), QString("python"));
         QCOMPARE(again->bookmark(), script->bookmark());
         QCOMPARE(again->internalContent(), QString("linked"));
+    }
+
+    void encodingEscapesEverythingJSONNeeds() {
+        const QString tricky = QString("quote \" backslash \\ tab \t nl \n cr \r bell \a nul ") +
+                               QChar(0) + QString(" emoji \U0001F600 e\u0301 ✓");
+        auto script = Script::create(tricky, tricky, false);
+        script->setCategory(tricky);
+        auto again = Script::decode(json::parse(script->encode().toStdString()));
+        QVERIFY(again);
+        QCOMPARE(again->name(), tricky);
+        QCOMPARE(again->internalContent(), tricky);
+        QCOMPARE(again->category(), tricky);
     }
 
     void equalityIsIdentity() {
@@ -167,7 +180,8 @@ private slots:
         // Changed on disk: the next read and the next encoding see it.
         FileIO::writeFileAtomically(file, "#!/bin/sh\necho two\n");
         QCOMPARE(script->content(), QString("#!/bin/sh\necho two\n"));
-        QCOMPARE(QString::fromStdString(script->encode()["content"].get<std::string>()),
+        QCOMPARE(QString::fromStdString(
+                     json::parse(script->encode().toStdString())["content"].get<std::string>()),
                  QString("#!/bin/sh\necho two\n"));
 
         // Written through the record before observers hear of it, keeping the execute bits.

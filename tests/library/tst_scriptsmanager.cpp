@@ -1,4 +1,5 @@
 #include "AppConfig.h"
+#include "BuildConfig.h"
 #include "CapturingLogger.h"
 #include "FileIO.h"
 #include "ScriptsManager.h"
@@ -339,12 +340,11 @@ private slots:
 
     void shippedBuiltInsLoad() {
         TestEnvironment env;
-        AppConfig::setResourcesDirectoryOverride(qEnvironmentVariable("TARNWICK_SOURCE_DIR") +
-                                                 "/resources");
+        AppConfig::setResourcesDirectoryOverride(QString::fromUtf8(BuildConfig::sourceDir) + "/resources");
         ScriptsManager store;
         ScopedLogCapture capture;
         store.loadBuiltInScripts();
-        QVERIFY(capture->errors().isEmpty());
+        QCOMPARE(capture->errors(), QStringList());
         QVERIFY(store.scripts().size() >= 3);
         for (const auto& s : store.scripts()) {
             QVERIFY(s->builtIn());
