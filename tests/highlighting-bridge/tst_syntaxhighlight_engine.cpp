@@ -1,0 +1,292 @@
+// The JavaScriptCore wrappers and the engine's lifetime and threads. JavaScriptCore's GObjects
+// are counted by hooking their classes' constructed and finalize functions: a reference that a
+// wrapper forgets to drop keeps an object alive, which the leak checker would not report (the
+// engine's own allocations are suppressed there).
+
+#include "CapturingLogger.h"
+#include "JSCObjectRef.h"
+#include "JSCScriptContext.h"
+#include "JSCScriptValue.h"
+#include "SyntaxHighlight.h"
+
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Live instances of one GObject class, counted from the moment install() is called.
+template <int Tag> struct LiveCount {
+    static inline std::atomic<int> live{0};
+    static inline void (*chainedConstructed)(GObject*) = nullptr;
+    static inline void (*chainedFinalize)(GObject*) = nullptr;
+
+    static void constructed(GObject* object) {
+        ++live;
+        chainedConstructed(object);
+    }
+    static void finalize(GObject* object) {
+        --live;
+        chainedFinalize(object);
+    }
+    static void install(GType type) {
+        // The class stays referenced for the life of the process, like every class in use.
+        auto* objectClass = G_OBJECT_CLASS(g_type_class_ref(type));
+        chainedConstructed = objectClass->constructed;
+        chainedFinalize = objectClass->finalize;
+        objectClass->constructed = constructed;
+        objectClass->finalize = finalize;
+    }
+};
+
+using LiveContexts = LiveCount<0>;
+using LiveValues = LiveCount<1>;
+using LiveMachines = LiveCount<2>;
+using LiveExceptions = LiveCount<3>;
+
+struct Counts {
+    int contexts;
+    int values;
+    int machines;
+    int exceptions;
+    bool operator==(const Counts&) const = default;
+};
+
+Counts liveObjects() {
+    return {LiveContexts::live, LiveValues::live, LiveMachines::live, LiveExceptions::live};
+}
+
+QString describe(const Counts& c) {
+    return QStringLiteral("contexts %1, values %2, machines %3, exceptions %4")
+        .arg(c.contexts)
+        .arg(c.values)
+        .arg(c.machines)
+        .arg(c.exceptions);
+}
+
+const char* sampleScript =
+    "if [ -f \"$HOME/.profile\" ]; then\n  . \"$HOME/.profile\" # load\nfi\n";
+
+} // namespace
+
+class TestSyntaxHighlightEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void objectRefCountsReferences();
+    void exceptionsReachTheHandler_data();
+    void exceptionsReachTheHandler();
+    void handlerGoesWithItsContext();
+    void textsKeepEveryCharacter();
+    void listsOfValues();
+    void wrappersReleaseEveryReference();
+    void enginesReleaseEverything();
+    void enginesOnWorkerThreads();
+
+private:
+    Counts baseline{};
+};
+
+void TestSyntaxHighlightEngine::initTestCase() {
+    LiveContexts::install(JSC_TYPE_CONTEXT);
+    LiveValues::install(JSC_TYPE_VALUE);
+    LiveMachines::install(JSC_TYPE_VIRTUAL_MACHINE);
+    LiveExceptions::install(JSC_TYPE_EXCEPTION);
+    baseline = liveObjects();
+    QCOMPARE(describe(baseline), describe(Counts{}));
+    {
+        // The counting itself works: one context with its machine, one value.
+        JSCScriptContext context({});
+        const JSCScriptValue value = context.evaluate("1");
+        QCOMPARE(describe(liveObjects()), describe(Counts{1, 1, 1, 0}));
+    }
+    QCOMPARE(describe(liveObjects()), describe(baseline));
+}
+
+void TestSyntaxHighlightEngine::objectRefCountsReferences() {
+    const Counts before = liveObjects();
+    {
+        auto context = JSCObjectRef<JSCContext>::adopt(jsc_context_new());
+        auto value = JSCObjectRef<JSCValue>::adopt(jsc_value_new_number(context.get(), 1));
+        QCOMPARE(G_OBJECT(value.get())->ref_count, 1u);
+        {
+            JSCObjectRef<JSCValue> copy = value;
+            QCOMPARE(G_OBJECT(value.get())->ref_count, 2u);
+            JSCObjectRef<JSCValue> moved = std::move(copy);
+            QVERIFY(!copy);
+            QCOMPARE(G_OBJECT(value.get())->ref_count, 2u);
+            moved = value; // self-sharing assignment keeps the count right
+            QCOMPARE(G_OBJECT(value.get())->ref_count, 2u);
+        }
+        QCOMPARE(G_OBJECT(value.get())->ref_count, 1u);
+        auto retained = JSCObjectRef<JSCValue>::retain(value.get());
+        QCOMPARE(G_OBJECT(value.get())->ref_count, 2u);
+        retained.reset();
+        QVERIFY(!retained);
+        QCOMPARE(G_OBJECT(value.get())->ref_count, 1u);
+    }
+    QCOMPARE(liveObjects(), before);
+}
+
+void TestSyntaxHighlightEngine::exceptionsReachTheHandler_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("error object") << QByteArray("throw new Error('boom')") << "Error: boom";
+    QTest::newRow("type error") << QByteArray("null.x")
+                                << "TypeError: null is not an object (evaluating 'null.x')";
+    QTest::newRow("plain value") << QByteArray("throw 5") << "5";
+    QTest::newRow("no text") << QByteArray("throw ''") << "";
+    QTest::newRow("syntax error") << QByteArray("var = ;")
+                                  << "SyntaxError: Unexpected token '='. Expected a parameter "
+                                     "pattern or a ')' in parameter list.";
+}
+
+void TestSyntaxHighlightEngine::exceptionsReachTheHandler() {
+    QFETCH(QByteArray, script);
+    QFETCH(QString, text);
+    QStringList seen;
+    JSCScriptContext context([&seen](const QString& exception) { seen << exception; });
+    const JSCScriptValue result = context.evaluate(script.toStdString());
+    QVERIFY(result.isPresent());
+    QVERIFY(result.isUndefined());
+    QCOMPARE(seen, QStringList{text});
+    // The context goes on working after an exception.
+    QCOMPARE(context.evaluate("6 * 7").toText(), std::optional<QString>(QStringLiteral("42")));
+    QCOMPARE(seen.size(), 1);
+}
+
+void TestSyntaxHighlightEngine::handlerGoesWithItsContext() {
+    auto token = std::make_shared<int>(0);
+    {
+        JSCScriptContext context([token](const QString&) { ++*token; });
+        QCOMPARE(token.use_count(), 2);
+        // A method call on an undefined value raises in the engine: undefined comes back.
+        const JSCScriptValue missing = context.global("noSuchGlobal");
+        QVERIFY(missing.isUndefined());
+        const JSCScriptValue result = missing.invokeMethod("anything");
+        QVERIFY(result.isUndefined());
+        QCOMPARE(*token, 1);
+        // An absent receiver is not called at all.
+        QVERIFY(!JSCScriptValue().invokeMethod("anything").isPresent());
+        QVERIFY(!JSCScriptValue().property("x").isPresent());
+        QVERIFY(!JSCScriptValue().toText());
+        QCOMPARE(*token, 1);
+    }
+    QCOMPARE(token.use_count(), 1);
+}
+
+void TestSyntaxHighlightEngine::textsKeepEveryCharacter() {
+    JSCScriptContext context({});
+    const QString text = QStringLiteral("a") + QChar(0) +
+                         QString::fromUtf8("\xC3\xA9\xF0\x9F\x98\x80") + QStringLiteral("\r\n<&>");
+    context.setGlobal("t", context.string(text));
+    QCOMPARE(context.evaluate("t.length").toText(), std::optional<QString>(QStringLiteral("10")));
+    QCOMPARE(context.global("t").toText(), std::optional<QString>(text));
+    QCOMPARE(context.evaluate("t.charCodeAt(1)").toText(), std::optional<QString>("0"));
+    QCOMPARE(context.evaluate("'x' + String.fromCharCode(0) + 'y'").toText()->size(), 3);
+    QVERIFY(context.global("t").isString());
+    QVERIFY(!context.evaluate("1").isString());
+    QCOMPARE(context.boolean(true).toText(), std::optional<QString>("true"));
+    // A value whose conversion raises gives no text.
+    QVERIFY(!context.evaluate("({toString() { throw 1; }})").toText());
+}
+
+void TestSyntaxHighlightEngine::listsOfValues() {
+    JSCScriptContext context({});
+    const auto list = context.evaluate("['a', 2, null]").toList();
+    QVERIFY(list);
+    QCOMPARE(list->size(), 3u);
+    QVERIFY((*list)[0].isString());
+    QCOMPARE((*list)[1].toText(), std::optional<QString>("2"));
+    QVERIFY(!(*list)[2].isString());
+    QCOMPARE(context.evaluate("[]").toList()->size(), 0u);
+    QVERIFY(!context.evaluate("({length: 2})").toList());
+    QVERIFY(!context.evaluate("'ab'").toList());
+    QVERIFY(!JSCScriptValue().toList());
+    const std::array arguments{context.string(QStringLiteral("-")), context.boolean(false)};
+    QCOMPARE(context.evaluate("['x', 'y']").invokeMethod("join", arguments).toText(),
+             std::optional<QString>("x-y"));
+}
+
+void TestSyntaxHighlightEngine::wrappersReleaseEveryReference() {
+    const Counts before = liveObjects();
+    {
+        QStringList seen;
+        JSCScriptContext context([&seen](const QString& e) { seen << e; });
+        JSCScriptValue kept = context.evaluate("({ f(a) { return [a, a + 1]; } })");
+        for (int i = 0; i < 50; ++i) {
+            const std::array arguments{context.string(QString::number(i))};
+            const auto list = kept.invokeMethod("f", arguments).toList();
+            QVERIFY(list && list->size() == 2);
+            QVERIFY(kept.invokeMethod("missing").isUndefined());
+            QVERIFY(kept.property("f").isPresent());
+        }
+        QCOMPARE(seen.size(), 50);
+        QVERIFY(liveObjects().values > before.values);
+    }
+    QCOMPARE(describe(liveObjects()), describe(before));
+}
+
+void TestSyntaxHighlightEngine::enginesReleaseEverything() {
+    ScopedLogCapture capture;
+    const Counts before = liveObjects();
+    for (int i = 0; i < 12; ++i) {
+        SyntaxHighlight engine;
+        QCOMPARE(engine.languages().size(), 37);
+        QVERIFY(engine
+                    .highlightRanges(QString::fromLatin1(sampleScript), QStringLiteral("bash"),
+                                     ThemeAttributes())
+                    .size() > 3);
+        QVERIFY(
+            engine.highlightRanges(QStringLiteral("x"), QStringLiteral("nope"), ThemeAttributes())
+                .isEmpty());
+        QCOMPARE(liveObjects().contexts, before.contexts + 1);
+    }
+    QCOMPARE(describe(liveObjects()), describe(before));
+    QCOMPARE(capture->messages(QStringLiteral("debug")).size(), 12);
+}
+
+void TestSyntaxHighlightEngine::enginesOnWorkerThreads() {
+    const QString code = QString::fromLatin1(sampleScript).repeated(20);
+    ThemeAttributes theme;
+    theme.fontSize = 12.0;
+    QList<HighlightRange> reference;
+    {
+        SyntaxHighlight engine;
+        reference = engine.highlightRanges(code, QStringLiteral("bash"), theme);
+    }
+    QVERIFY(reference.size() > 20);
+    const Counts before = liveObjects();
+
+    // Each worker makes its own engine, uses it at the same time as the others and ends it.
+    constexpr int workers = 3;
+    std::atomic<int> matching{0};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&] {
+            SyntaxHighlight engine;
+            ++ready;
+            while (ready < workers) {
+                std::this_thread::yield();
+            }
+            bool same = engine.languages().size() == 37;
+            for (int pass = 0; pass < 5; ++pass) {
+                same = same &&
+                       engine.highlightRanges(code, QStringLiteral("bash"), theme) == reference;
+            }
+            if (same) {
+                ++matching;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    QCOMPARE(matching.load(), workers);
+    QCOMPARE(describe(liveObjects()), describe(before));
+}
+
+QTEST_MAIN(TestSyntaxHighlightEngine)
+#include "tst_syntaxhighlight_engine.moc"
