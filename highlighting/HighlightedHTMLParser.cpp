@@ -3,6 +3,8 @@
 #include "AppLogger.h"
 
 #include <QStringView>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -142,10 +144,33 @@ qsizetype readNumber(QStringView text, qsizetype from, int base, char32_t& value
     return k;
 }
 
+// The rows sorted by reference text, for lookups that need no copy of the text.
+const std::vector<NamedReference>& referencesByName() {
+    static const std::vector<NamedReference> sorted = [] {
+        std::vector<NamedReference> rows(std::begin(namedReferenceRows),
+                                         std::end(namedReferenceRows));
+        std::sort(rows.begin(), rows.end(), [](const NamedReference& a, const NamedReference& b) {
+            return QStringView(a.text) < QStringView(b.text);
+        });
+        return rows;
+    }();
+    return sorted;
+}
+
+std::optional<char32_t> lookUpNamedReference(QStringView reference) {
+    const auto& rows = referencesByName();
+    const auto found = std::lower_bound(
+        rows.begin(), rows.end(), reference,
+        [](const NamedReference& row, QStringView text) { return QStringView(row.text) < text; });
+    if (found == rows.end() || QStringView(found->text) != reference) {
+        return std::nullopt;
+    }
+    return found->codePoint;
+}
+
 // One left-to-right pass: each reference is looked at once and the output is never rescanned, so
 // the time is linear in the text.
 void appendDecoded(QStringView text, QString& out) {
-    const auto& table = namedCharacterReferences();
     const qsizetype n = text.size();
     qsizetype copyFrom = 0;
     qsizetype i = text.indexOf(u'&');
@@ -162,9 +187,8 @@ void appendDecoded(QStringView text, QString& out) {
         }
         if (k > afterAmpersand && k < n && text[k] == u';') {
             matchEnd = k + 1;
-            const auto found = table.constFind(text.mid(i, matchEnd - i).toString());
-            if (found != table.constEnd()) {
-                value = found.value();
+            if (const auto codePoint = lookUpNamedReference(text.mid(i, matchEnd - i))) {
+                value = *codePoint;
                 replace = true;
             }
         } else if (afterAmpersand < n && text[afterAmpersand] == u'#') {

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Fuzzes the highlighted-HTML parser and theme reading with libFuzzer (clang).
+#
+#   fuzz/run.sh [SECONDS_PER_FUZZER]        (default 300)
+#
+# Configures a clang build in $BUILD_DIR (default: build-fuzz beside the sources), builds
+# fuzz_htmlparser and fuzz_theme, and runs each for the given time on its corpus (in the build
+# tree, started from the committed seeds in fuzz/seeds/). Crashing inputs are written to
+# $BUILD_DIR/fuzz/findings/. Exits non-zero when a fuzzer found a fault.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+seconds=${1:-300}
+build=${BUILD_DIR:-$root/build-fuzz}
+jobs=${FUZZ_JOBS:-1}
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTARNWICK_BUILD_BENCHMARKS=OFF
+fi
+ninja -C "$build" fuzz_htmlparser fuzz_theme
+
+status=0
+for fuzzer in fuzz_htmlparser fuzz_theme; do
+    case $fuzzer in
+        fuzz_htmlparser) seeds=htmlparser ;;
+        fuzz_theme) seeds=theme ;;
+    esac
+    corpus="$build/fuzz/corpus-$fuzzer"
+    findings="$build/fuzz/findings/$fuzzer"
+    mkdir -p "$corpus" "$findings"
+    echo "== $fuzzer for $seconds s"
+    QT_QPA_PLATFORM=offscreen "$build/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" \
+        -artifact_prefix="$findings/" "$corpus" "$here/seeds/$seeds" || status=1
+done
+exit $status
