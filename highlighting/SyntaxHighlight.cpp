@@ -22,6 +22,14 @@ constexpr std::string_view silentConsole =
 
 } // namespace
 
+#ifdef TARNWICK_JSC_UBSAN_SUPPRESSIONS
+// Sanitizer builds only: every program that runs the engine needs the suppression in
+// JSCSanitizer.supp. UBSAN_OPTIONS from the environment still apply on top of this.
+extern "C" const char* __ubsan_default_options() {
+    return "suppressions=" TARNWICK_JSC_UBSAN_SUPPRESSIONS;
+}
+#endif
+
 // The context is held explicitly and released last: the two globals belong to it.
 struct SyntaxHighlight::Engine {
     JSCScriptContext context{[](const QString& exceptionText) {
