@@ -9,10 +9,13 @@
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 #include <memory>
+#include <optional>
 
 class HVCodeEditorTextView;
+class HighlightFormatTable;
 class HighlightWorker;
 class SyntaxHighlight;
+struct HighlightResult;
 
 // Keeps one code editor's text coloured: after every change the whole text goes through
 // highlight.js and the resulting ranges are applied in order, each replacing the font and
@@ -51,6 +54,12 @@ public:
     // Re-highlights the whole text of the view.
     void highlight();
 
+    // Removes every colour (the text shows in the editor's font and the standard colour).
+    void clearColours();
+    // True while colours are being put on the text (the document then reports changes that
+    // are no edits).
+    bool isApplyingColours() const { return applying; }
+
     // True while a pass computed off the main thread has not been applied yet.
     bool isPassPending() const;
     // Waits (running the event loop) until no pass is pending; false on time-out. For tests
@@ -71,14 +80,16 @@ protected:
 
 private:
     friend class HighlightWorker;
-    struct Result;
 
     void textChanged();
-    void apply(const Result& result);
+    void apply(const HighlightResult& result);
+    // A result of the worker, on the main thread; `msPerUnitMeasured` is its cost per unit.
+    void workerFinished(const HighlightResult& result, double msPerUnitMeasured);
     bool shouldRunAsync(qsizetype length) const;
 
     QPointer<HVCodeEditorTextView> textView;
     ThemeAttributes theme;
+    std::shared_ptr<HighlightFormatTable> formatTable;
     std::unique_ptr<SyntaxHighlight> syntaxHighlither;
     std::unique_ptr<HighlightWorker> worker;
     std::optional<bool> forcedAsync;
@@ -87,6 +98,7 @@ private:
     // Counts the passes asked for; a worker result is applied only for the newest one.
     quint64 requestedPass = 0;
     quint64 appliedPass = 0;
+    quint64 asyncPass = 0;
     QList<QTextCharFormat> formats;
     bool applying = false;
 };

@@ -56,6 +56,8 @@ signals:
     void themeNameChanged(const QString& value);
     // The editor lost the keyboard focus after its text was edited.
     void textDidEndEditing();
+    // The text changed (an edit or a new whole text); colouring does not count.
+    void stringChanged();
 
 protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -75,6 +77,6 @@ private:
     QString languageValue = QStringLiteral("bash");
     QString themeNameValue;
     std::unique_ptr<HVCodeEditorSyntaxtHighlighter> highlighter;
-    QPointer<HVFindBar> findBarValue;
+    HVFindBar* findBarValue = nullptr;
     bool editedSinceFocus = false;
 };

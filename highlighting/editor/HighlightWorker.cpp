@@ -1,0 +1,149 @@
+#include "HighlightWorker.h"
+
+#include "SyntaxHighlight.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <vector>
+
+int HighlightFormatTable::intern(const QTextCharFormat& format) {
+    std::lock_guard lock(mutex);
+    for (qsizetype i = formats.size() - 1; i >= 0; --i) {
+        if (formats[i] == format) {
+            return static_cast<int>(i);
+        }
+    }
+    formats.append(format);
+    return static_cast<int>(formats.size() - 1);
+}
+
+QList<QTextCharFormat> HighlightFormatTable::snapshot() const {
+    std::lock_guard lock(mutex);
+    return formats;
+}
+
+HighlightResult computeHighlightResult(quint64 pass, const QString& text,
+                                       const QList<HighlightRange>& ranges,
+                                       HighlightFormatTable& table) {
+    HighlightResult result;
+    result.pass = pass;
+    if (ranges.isEmpty()) {
+        return result;
+    }
+    result.empty = false;
+    const qsizetype length = text.size();
+    // The format of every position; -1 where no range reaches (none, the first range covers
+    // the whole text).
+    std::vector<int> owner(static_cast<std::size_t>(length), -1);
+    // Equal formats come in long stretches: remember the last few to skip the table.
+    QTextCharFormat lastFormat;
+    int lastId = -1;
+    for (const HighlightRange& range : ranges) {
+        const qsizetype start = qBound<qsizetype>(0, range.range.location, length);
+        const qsizetype end =
+            qBound<qsizetype>(start, range.range.location + range.range.length, length);
+        if (start == end && length > 0) {
+            continue;
+        }
+        int id;
+        if (lastId >= 0 && range.attributes == lastFormat) {
+            id = lastId;
+        } else {
+            id = table.intern(range.attributes);
+            lastFormat = range.attributes;
+            lastId = id;
+        }
+        std::fill(owner.begin() + start, owner.begin() + end, id);
+    }
+    const QChar* chars = text.constData();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= length; ++i) {
+        if (i < length && chars[i] != QLatin1Char('\n')) {
+            continue;
+        }
+        QList<HVCodeEditorSyntaxtHighlighter::Run> runs;
+        qsizetype runStart = lineStart;
+        while (runStart < i) {
+            const int id = owner[static_cast<std::size_t>(runStart)];
+            qsizetype runEnd = runStart + 1;
+            while (runEnd < i && owner[static_cast<std::size_t>(runEnd)] == id) {
+                ++runEnd;
+            }
+            if (id >= 0) {
+                runs.append({static_cast<int>(runStart - lineStart),
+                             static_cast<int>(runEnd - runStart), id});
+            }
+            runStart = runEnd;
+        }
+        result.blocks.append(std::move(runs));
+        lineStart = i + 1;
+    }
+    return result;
+}
+
+HighlightWorker::HighlightWorker(HVCodeEditorSyntaxtHighlighter* owner,
+                                 std::shared_ptr<HighlightFormatTable> table)
+    : owner(owner), table(std::move(table)), thread([this] { run(); }) {}
+
+HighlightWorker::~HighlightWorker() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+        pending.reset();
+    }
+    wake.notify_all();
+    thread.join();
+}
+
+void HighlightWorker::request(quint64 pass, QString text, QString language, ThemeAttributes theme) {
+    {
+        std::lock_guard lock(mutex);
+        pending = Request{pass, std::move(text), std::move(language), std::move(theme)};
+    }
+    wake.notify_one();
+}
+
+void HighlightWorker::run() {
+    // The engine belongs to this thread: created, used and destroyed here.
+    std::unique_ptr<SyntaxHighlight> engine;
+    for (;;) {
+        Request job;
+        {
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [this] { return stopping || pending.has_value(); });
+            if (stopping) {
+                break;
+            }
+            job = std::move(*pending);
+            pending.reset();
+        }
+        if (!engine) {
+            engine = std::make_unique<SyntaxHighlight>();
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const QList<HighlightRange> ranges =
+            engine->highlightRanges(job.text, job.language, job.theme);
+        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        const double perUnit =
+            job.text.size() >= 2000 ? elapsed / static_cast<double>(job.text.size()) : 0.0;
+        {
+            // A newer request makes this result stale: skip the work of cutting it up.
+            std::lock_guard lock(mutex);
+            if (stopping) {
+                break;
+            }
+            if (pending) {
+                continue;
+            }
+        }
+        HighlightResult result = computeHighlightResult(job.pass, job.text, ranges, *table);
+        auto* target = owner;
+        QMetaObject::invokeMethod(
+            target,
+            [target, result = std::move(result), perUnit] {
+                target->workerFinished(result, perUnit);
+            },
+            Qt::QueuedConnection);
+    }
+}

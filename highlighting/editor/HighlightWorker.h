@@ -1,0 +1,73 @@
+#pragma once
+
+#include "HVCodeEditorSyntaxtHighlighter.h"
+#include "ThemeAttributes.h"
+
+#include <QList>
+#include <QString>
+#include <QTextCharFormat>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+struct HighlightRange;
+
+// The formats of the highlighted text, each stored once; shared by the main thread and the
+// worker, only ever appended to, so an index stays valid.
+class HighlightFormatTable {
+public:
+    int intern(const QTextCharFormat& format);
+    QList<QTextCharFormat> snapshot() const;
+
+private:
+    mutable std::mutex mutex;
+    QList<QTextCharFormat> formats;
+};
+
+// The colours of a whole text, block by block (one block per line).
+struct HighlightResult {
+    quint64 pass = 0;
+    // True when highlight.js gave nothing: the text keeps the colours it has.
+    bool empty = true;
+    QList<QList<HVCodeEditorSyntaxtHighlighter::Run>> blocks;
+};
+
+// Applies the ranges in order, each replacing the format of its range (so an inner span wins
+// over the outer ones), and cuts the outcome into runs per line.
+HighlightResult computeHighlightResult(quint64 pass, const QString& text,
+                                       const QList<HighlightRange>& ranges,
+                                       HighlightFormatTable& table);
+
+// Runs highlight.js on a thread of its own, with an engine of its own created there. Only the
+// newest request waits; a request that is replaced before it started is never computed.
+// Results are posted to the highlighter's thread.
+class HighlightWorker {
+public:
+    HighlightWorker(HVCodeEditorSyntaxtHighlighter* owner,
+                    std::shared_ptr<HighlightFormatTable> table);
+    ~HighlightWorker();
+    HighlightWorker(const HighlightWorker&) = delete;
+    HighlightWorker& operator=(const HighlightWorker&) = delete;
+
+    void request(quint64 pass, QString text, QString language, ThemeAttributes theme);
+
+private:
+    struct Request {
+        quint64 pass = 0;
+        QString text;
+        QString language;
+        ThemeAttributes theme;
+    };
+
+    void run();
+
+    HVCodeEditorSyntaxtHighlighter* owner;
+    std::shared_ptr<HighlightFormatTable> table;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<Request> pending;
+    bool stopping = false;
+    std::thread thread;
+};

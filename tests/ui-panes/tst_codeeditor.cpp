@@ -1,0 +1,404 @@
+#include "CapturingLogger.h"
+#include "HVCodeEditorSyntaxtHighlighter.h"
+#include "HVCodeEditorTextView.h"
+#include "HVFindBar.h"
+#include "HighlightExpectations.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString script = QStringLiteral("#!/bin/sh\n"
+                                      "# say hello\n"
+                                      "name=\"world\"\n"
+                                      "echo \"hello $name\" 42\n"
+                                      "if [ -n \"$name\" ]; then exit 0; fi\n");
+
+// An editor set up as the editor pane does it.
+std::unique_ptr<HVCodeEditorTextView> makeEditor(const QString& text = script) {
+    auto editor = std::make_unique<HVCodeEditorTextView>();
+    editor->resize(600, 400);
+    editor->setSyntaxHighlightEnabled(true);
+    editor->setLanguage(QStringLiteral("bash"));
+    editor->setThemeName(QStringLiteral("solarized-dark"));
+    editor->setString(text);
+    return editor;
+}
+
+int countColoured(const QPlainTextEdit& editor) {
+    int coloured = 0;
+    for (QTextBlock b = editor.document()->begin(); b.isValid(); b = b.next()) {
+        for (const auto& range : b.layout()->formats()) {
+            if (range.format.hasProperty(QTextFormat::ForegroundBrush)) {
+                coloured += range.length;
+            }
+        }
+    }
+    return coloured;
+}
+
+} // namespace
+
+class TestCodeEditor : public QObject {
+    Q_OBJECT
+private slots:
+    void initialStateAndSettings();
+    void settingTheTextColoursItAtOnce();
+    void typingRecoloursTheWholeText();
+    void colouringIsNoEdit();
+    void pastingRichTextInsertsItsCharacters_data();
+    void pastingRichTextInsertsItsCharacters();
+    void copyingGivesPlainText();
+    void noAutomaticSubstitutions();
+    void disabledHighlightingChangesNothing();
+    void unknownLanguageKeepsThePreviousColours();
+    void themesWithoutDocumentGiveBlackText_data();
+    void themesWithoutDocumentGiveBlackText();
+    void turningHighlightingOffAndOn();
+    void themeWithoutBackgroundKeepsTheStandardBackground();
+    void largeTextsAreColouredOffTheMainThreadWithTheSameResult();
+    void staleResultsAreDropped();
+    void findBar();
+    void endOfEditingIsReported();
+};
+
+void TestCodeEditor::initialStateAndSettings() {
+    HVCodeEditorTextView editor;
+    QCOMPARE(editor.isSyntaxHighlightEnabled(), false);
+    QCOMPARE(editor.language(), QStringLiteral("bash"));
+    QCOMPARE(editor.themeName(), QString());
+    QVERIFY(editor.syntaxtHilighter());
+    QCOMPARE(editor.syntaxtHilighter()->enabled, true);
+    QCOMPARE(editor.syntaxtHilighter()->language, QStringLiteral("bash"));
+    QCOMPARE(editor.syntaxtHilighter()->themeName, QStringLiteral("solarized-dark"));
+    QCOMPARE(editor.syntaxtHilighter()->themeAttributes().fontName, QStringLiteral("Monaco"));
+    QCOMPARE(HVCodeEditorTextView::exposedBindings(),
+             (QStringList{"isSyntaxHighlightEnabled", "language", "themeName"}));
+    QVERIFY(QFontInfo(editor.document()->defaultFont()).fixedPitch());
+    QCOMPARE(editor.document()->defaultFont().pointSizeF(), 13.0);
+    QVERIFY(editor.isUndoRedoEnabled());
+    QVERIFY(!editor.isReadOnly());
+    // Unconfigured, the highlighter still colours with its own defaults.
+    editor.setString(script);
+    QVERIFY(countColoured(editor) > 0);
+}
+
+void TestCodeEditor::settingTheTextColoursItAtOnce() {
+    auto editor = makeEditor();
+    QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+    QVERIFY(countColoured(*editor) > 0);
+    // The plain text between spans has the theme's default colour.
+    const ThemeAttributes theme = *BuiltInThemes::theme("solarized-dark");
+    QCOMPARE(lookOf(shownFormat(*editor, script.indexOf("then") - 1)).color,
+             theme.defaultAttributes.color->toQColor());
+}
+
+void TestCodeEditor::typingRecoloursTheWholeText() {
+    auto editor = makeEditor();
+    const int secondLine = script.indexOf("name=");
+    const Look before = lookOf(shownFormat(*editor, secondLine));
+    // A quote opened at the start of line 1 turns the lines below into a string.
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(script.indexOf("# say"));
+    editor->setTextCursor(cursor);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QTest::keyClicks(editor.get(), "echo \"");
+    QVERIFY(editor->toPlainText().contains("echo \"# say"));
+    QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+    const Look after = lookOf(shownFormat(*editor, secondLine + 6));
+    QVERIFY2(!(after == before), "the next line was not re-coloured");
+    // Closing it again brings the old colours back.
+    QTest::keyClick(editor.get(), Qt::Key_Backspace);
+    QTest::keyClicks(editor.get(), "x");
+    QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+}
+
+void TestCodeEditor::colouringIsNoEdit() {
+    auto editor = makeEditor();
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(editor->document()->availableUndoSteps(), 0);
+    QSignalSpy changes(editor.get(), &HVCodeEditorTextView::stringChanged);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor.get(), "echo \"");
+    // One change per typed character, none for the colouring.
+    QCOMPARE(changes.count(), 6);
+    const int steps = editor->document()->availableUndoSteps();
+    editor->setThemeName("github");
+    editor->setLanguage("bash");
+    QCOMPARE(editor->document()->availableUndoSteps(), steps);
+    QCOMPARE(changes.count(), 6);
+    // Undo takes back the typing, not the colours.
+    while (editor->document()->isUndoAvailable()) {
+        editor->undo();
+    }
+    QCOMPARE(editor->toPlainText(), script);
+    QVERIFY(!editor->document()->isModified());
+    QCOMPARE(firstMismatch(*editor, "bash", "github"), -1);
+}
+
+void TestCodeEditor::pastingRichTextInsertsItsCharacters_data() {
+    QTest::addColumn<bool>("withPlainText");
+    QTest::newRow("html and text") << true;
+    QTest::newRow("html only") << false;
+}
+
+void TestCodeEditor::pastingRichTextInsertsItsCharacters() {
+    QFETCH(bool, withPlainText);
+    auto editor = makeEditor("echo done\n");
+    auto* data = new QMimeData;
+    data->setHtml("<p><b style=\"color:#ff0000;font-family:Times;font-size:30pt\">ls</b>"
+                  "<i> -la</i></p>");
+    if (withPlainText) {
+        data->setText("ls -la");
+    }
+    QApplication::clipboard()->setMimeData(data);
+    editor->moveCursor(QTextCursor::Start);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QTest::keyClick(editor.get(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("ls -laecho done\n"));
+    // No character format of its own came with it: only the highlighter's colours show.
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            QVERIFY(!format.hasProperty(QTextFormat::ForegroundBrush));
+            QVERIFY(!format.hasProperty(QTextFormat::FontFamilies));
+            QVERIFY(!format.hasProperty(QTextFormat::FontPointSize));
+        }
+    }
+    QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+}
+
+void TestCodeEditor::copyingGivesPlainText() {
+    auto editor = makeEditor("echo one\necho two\n");
+    editor->selectAll();
+    editor->copy();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QCOMPARE(data->text(), QStringLiteral("echo one\necho two\n"));
+    QVERIFY(!data->hasHtml());
+}
+
+void TestCodeEditor::noAutomaticSubstitutions() {
+    auto editor = makeEditor(QString());
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QTest::keyClicks(editor.get(), "echo \"it's\" -- teh http://example.com");
+    QCOMPARE(editor->toPlainText(), QStringLiteral("echo \"it's\" -- teh http://example.com"));
+}
+
+void TestCodeEditor::disabledHighlightingChangesNothing() {
+    auto editor = makeEditor();
+    editor->syntaxtHilighter()->enabled = false;
+    QList<QList<QTextLayout::FormatRange>> before;
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next()) {
+        before << b.layout()->formats();
+    }
+    QSignalSpy applied(editor->syntaxtHilighter(),
+                       &HVCodeEditorSyntaxtHighlighter::highlightApplied);
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(script.indexOf("# say"));
+    cursor.insertText("echo \"");
+    QCOMPARE(applied.count(), 0);
+    // Every block other than the edited one keeps its formats exactly.
+    int index = 0;
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next(), ++index) {
+        if (index != 1) {
+            QCOMPARE(b.layout()->formats(), before[index]);
+        }
+    }
+}
+
+void TestCodeEditor::unknownLanguageKeepsThePreviousColours() {
+    auto editor = makeEditor();
+    const int coloured = countColoured(*editor);
+    ScopedLogCapture capture(LogLevel::all);
+    editor->setLanguage("no-such-language");
+    QVERIFY(capture->messages("debug").join("\n").contains("jsContext exception: "));
+    QCOMPARE(countColoured(*editor), coloured);
+    QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+    editor->setString(script + "echo more\n");
+    // The old lines keep their colours; nothing new is coloured by the highlighter.
+    QCOMPARE(countColoured(*editor), 0);
+}
+
+void TestCodeEditor::themesWithoutDocumentGiveBlackText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("darkula") << "darkula";
+    QTest::newRow("unknown") << "no-such-theme";
+    QTest::newRow("empty") << "";
+}
+
+void TestCodeEditor::themesWithoutDocumentGiveBlackText() {
+    QFETCH(QString, name);
+    auto editor = makeEditor();
+    editor->setThemeName(name);
+    QVERIFY(!editor->syntaxtHilighter()->themeAttributes().backgroundColor);
+    for (int i = 0; i < script.size(); ++i) {
+        if (script[i] == QLatin1Char('\n')) {
+            continue;
+        }
+        const QTextCharFormat format = shownFormat(*editor, i);
+        QCOMPARE(format.foreground().color(), QColor(Qt::black));
+        QVERIFY(QFontInfo(format.font()).fixedPitch());
+        QCOMPARE(format.font().pointSizeF(), 13.0);
+    }
+    QCOMPARE(editor->palette().color(QPalette::Base),
+             QApplication::palette().color(QPalette::Base));
+}
+
+void TestCodeEditor::turningHighlightingOffAndOn() {
+    auto editor = makeEditor();
+    const QColor background = BuiltInThemes::theme("solarized-dark")->backgroundColor->toQColor();
+    QCOMPARE(editor->palette().color(QPalette::Base), background);
+    editor->setSyntaxHighlightEnabled(false);
+    QCOMPARE(countColoured(*editor), 0);
+    for (QTextBlock b = editor->document()->begin(); b.isValid(); b = b.next()) {
+        QVERIFY(b.layout()->formats().isEmpty());
+    }
+    QCOMPARE(editor->palette().color(QPalette::Base),
+             QApplication::palette().color(QPalette::Base));
+    // Typing while off colours nothing.
+    QTextCursor(editor->document()).insertText("echo \"x\"\n");
+    QCOMPARE(countColoured(*editor), 0);
+    editor->setSyntaxHighlightEnabled(true);
+    QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+    QCOMPARE(editor->palette().color(QPalette::Base), background);
+}
+
+void TestCodeEditor::themeWithoutBackgroundKeepsTheStandardBackground() {
+    auto editor = makeEditor();
+    editor->setThemeName("magula");
+    QVERIFY(!editor->syntaxtHilighter()->themeAttributes().backgroundColor);
+    QCOMPARE(editor->palette().color(QPalette::Base),
+             QApplication::palette().color(QPalette::Base));
+    QCOMPARE(firstMismatch(*editor, "bash", "magula"), -1);
+}
+
+void TestCodeEditor::largeTextsAreColouredOffTheMainThreadWithTheSameResult() {
+    QString text;
+    for (int i = 0; i < 3000; ++i) {
+        text += QStringLiteral("value_%1=\"line %1\" # note %1\necho \"$value_%1\" | grep -c x\n")
+                    .arg(i);
+    }
+    auto synchronous = std::make_unique<HVCodeEditorTextView>();
+    synchronous->syntaxtHilighter()->setForcedMode(false);
+    synchronous->setSyntaxHighlightEnabled(true);
+    synchronous->setThemeName("monokai");
+    synchronous->setString(text);
+    QVERIFY(!synchronous->syntaxtHilighter()->isPassPending());
+
+    auto editor = std::make_unique<HVCodeEditorTextView>();
+    editor->setSyntaxHighlightEnabled(true);
+    editor->setThemeName("monokai");
+    editor->setString(text);
+    // By its cost this text goes to the worker.
+    QVERIFY(editor->syntaxtHilighter()->isPassPending());
+    QVERIFY(editor->syntaxtHilighter()->waitForPendingPass());
+    const QString edited = QStringLiteral("echo \"");
+    QTextCursor(editor->document()).insertText(edited);
+    QTextCursor(synchronous->document()).insertText(edited);
+    QVERIFY(editor->syntaxtHilighter()->waitForPendingPass());
+    QTextBlock a = editor->document()->begin();
+    QTextBlock b = synchronous->document()->begin();
+    int compared = 0;
+    for (; a.isValid() && b.isValid(); a = a.next(), b = b.next(), ++compared) {
+        QCOMPARE(a.layout()->formats(), b.layout()->formats());
+    }
+    QCOMPARE(compared, editor->document()->blockCount());
+    QVERIFY(countColoured(*editor) > 0);
+}
+
+void TestCodeEditor::staleResultsAreDropped() {
+    QString text;
+    for (int i = 0; i < 2000; ++i) {
+        text += QStringLiteral("echo %1 \"two\" # three\n").arg(i);
+    }
+    auto editor = std::make_unique<HVCodeEditorTextView>();
+    editor->syntaxtHilighter()->setForcedMode(true);
+    editor->setSyntaxHighlightEnabled(true);
+    editor->setThemeName("solarized-dark");
+    QSignalSpy applied(editor->syntaxtHilighter(),
+                       &HVCodeEditorSyntaxtHighlighter::highlightApplied);
+    editor->setString(text);
+    // Several edits in a row before any result arrives: only the newest is applied.
+    for (int i = 0; i < 5; ++i) {
+        QTextCursor cursor(editor->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("echo \"%1\"\n").arg(i));
+    }
+    QVERIFY(editor->syntaxtHilighter()->waitForPendingPass());
+    QVERIFY(applied.count() >= 1);
+    QVERIFY(applied.count() < 6);
+    QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+}
+
+void TestCodeEditor::findBar() {
+    auto editor = makeEditor("echo One\necho one\necho ONE\n");
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    editor->setFocus();
+    QVERIFY(!editor->findBar()->isVisible());
+    QTest::keyClick(editor.get(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(editor->findBar()->isVisible());
+    QLineEdit* field = editor->findBar()->searchField();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, "one");
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(editor->textCursor().selectionStart(), 5);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(editor->textCursor().selectionStart(), 14);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+    QCOMPARE(editor->textCursor().selectionStart(), 5);
+    editor->findBar()->matchCaseBox()->setChecked(true);
+    QTest::keyClick(field, Qt::Key_Return);
+    // Only the lower-case line matches: found again after wrapping around.
+    QCOMPARE(editor->textCursor().selectionStart(), 14);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(editor->textCursor().selectionStart(), 14);
+    field->setText("missing");
+    QVERIFY(!editor->findBar()->findNext());
+    QVERIFY(!editor->findBar()->statusLabel()->text().isEmpty());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!editor->findBar()->isVisible());
+    QTRY_VERIFY(editor->hasFocus());
+    // The search does not change the text.
+    QCOMPARE(editor->toPlainText(), QStringLiteral("echo One\necho one\necho ONE\n"));
+}
+
+void TestCodeEditor::endOfEditingIsReported() {
+    QWidget window;
+    auto* editor = new HVCodeEditorTextView(&window);
+    auto* other = new QLineEdit(&window);
+    editor->setGeometry(0, 0, 300, 200);
+    other->setGeometry(0, 210, 300, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy ended(editor, &HVCodeEditorTextView::textDidEndEditing);
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(ended.count(), 0); // no edit, no end of editing
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClicks(editor, "ls");
+    QCOMPARE(ended.count(), 0);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(ended.count(), 1);
+}
+
+QTEST_MAIN(TestCodeEditor)
+#include "tst_codeeditor.moc"
