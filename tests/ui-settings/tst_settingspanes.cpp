@@ -98,6 +98,7 @@ private slots:
     void syntaxFollowsOutsideChanges();
     void syntaxPreviewShowsTheTheme_data();
     void syntaxPreviewShowsTheTheme();
+    void syntaxPreviewColoursTheSample();
     void syntaxHighlightingChoices_data();
     void syntaxHighlightingChoices();
 
@@ -399,6 +400,35 @@ void TestSettingsPanes::syntaxPreviewShowsTheTheme() {
     // Without highlighting the preview shows plain text on the standard background.
     UserDefaults::standard().setValue("UseSyntaxtHighlighting", false);
     QCOMPARE(pane.preview()->backgroundColor(), standardBase);
+}
+
+void TestSettingsPanes::syntaxPreviewColoursTheSample() {
+    UserDefaults::standard().registerDefaults({{"UseSyntaxtHighlighting", true}});
+    UserDefaults::standard().setValue("SyntaxtHighlightThemeName", "solarized-dark");
+    SyntaxHighlightPreferences pane;
+    ThemePreview* preview = pane.preview();
+    const QString sample = ThemePreview::sampleScript();
+    const int comment = sample.indexOf("# Back up");
+    const int keyword = sample.indexOf("for file");
+    const int plain = sample.indexOf("-p");
+    const int string = sample.indexOf("copied");
+    QVERIFY(comment > 0 && keyword > 0 && plain > 0 && string > 0);
+    QCOMPARE(preview->colorAt(comment), QColor(0x58, 0x6E, 0x75));
+    QCOMPARE(preview->colorAt(keyword), QColor(0x85, 0x99, 0x00));
+    QCOMPARE(preview->colorAt(plain), QColor(0x83, 0x94, 0x96));
+    QCOMPARE(preview->colorAt(string), QColor(0x2A, 0xA1, 0x98));
+
+    // Another theme recolours the same text.
+    UserDefaults::standard().setValue("SyntaxtHighlightThemeName", "github");
+    const auto github = BuiltInThemes::theme("github");
+    QVERIFY(github && github->comment && github->comment->color);
+    QCOMPARE(preview->colorAt(comment), github->comment->color->toQColor());
+
+    // Without highlighting, every character has the standard text colour.
+    UserDefaults::standard().setValue("UseSyntaxtHighlighting", false);
+    const QColor standardText = preview->editor()->style()->standardPalette().color(QPalette::Text);
+    QCOMPARE(preview->colorAt(comment), standardText);
+    QCOMPARE(preview->colorAt(keyword), standardText);
 }
 
 void TestSettingsPanes::syntaxHighlightingChoices_data() {

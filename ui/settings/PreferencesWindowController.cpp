@@ -191,6 +191,9 @@ void PreferencesWindowController::showSelectedPane() {
     const int width = std::max(frame.width(), minimumWidth);
     const int height = windowPtr->chromeHeight() + contentHeight;
     if (frame.height() == height && frame.width() == width) {
+        if (!isAnimating()) {
+            windowPtr->setFixedSize(frame.size());
+        }
         return;
     }
     // The top edge stays where it is; the window grows or shrinks downwards.
@@ -203,11 +206,20 @@ void PreferencesWindowController::showSelectedPane() {
             resizeAnimation = new QPropertyAnimation(windowPtr.get(), "geometry", windowPtr.get());
             resizeAnimation->setDuration(150);
             resizeAnimation->setEasingCurve(QEasingCurve::OutCubic);
+            connect(resizeAnimation, &QPropertyAnimation::finished, windowPtr.get(),
+                    [w = windowPtr.get()] { w->setFixedSize(w->size()); });
         }
+        // The size is fixed between changes; the animation needs room to move.
+        windowPtr->setMinimumSize(0, 0);
+        windowPtr->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resizeAnimation->setStartValue(frame);
         resizeAnimation->setEndValue(target);
         resizeAnimation->start();
     } else {
+        windowPtr->setMinimumSize(0, 0);
+        windowPtr->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         windowPtr->setGeometry(target);
+        // The user does not resize the window: its height is the pane's.
+        windowPtr->setFixedSize(target.size());
     }
 }

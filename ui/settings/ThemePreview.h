@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+class SyntaxHighlight;
 
 // A small read-only editor that shows a sample script in a theme, so that a theme can be judged
 // before it is kept.
@@ -20,6 +23,8 @@ public:
 
     // The editor inside (for tests and screenshots).
     QWidget* editor() const { return editorWidget; }
+    // The colour of the text at a position (the plain-text colour where no span colours it).
+    QColor colorAt(int position) const;
     // The background and plain-text colour the editor shows now.
     QColor backgroundColor() const;
     QColor textColor() const;
@@ -27,6 +32,7 @@ public:
 private:
     void apply();
 
+    std::unique_ptr<SyntaxHighlight> engine;
     QWidget* editorWidget = nullptr;
     QString theme;
     bool enabled = true;
