@@ -36,10 +36,16 @@ int main(int argc, char** argv) {
             list << s;
         }
         store.scripts.set(list);
-        std::vector<double> saves, loads;
+        std::vector<double> saves, loads, encodes;
         for (int round = 0; round < 7; ++round) {
             QElapsedTimer t;
             t.start();
+            QByteArray encoded;
+            for (const auto& s : store.scripts()) {
+                s->encode(encoded);
+            }
+            encodes.push_back(t.nsecsElapsed() / 1e6);
+            t.restart();
             store.saveScripts();
             saves.push_back(t.nsecsElapsed() / 1e6);
             ScriptsManager reader;
@@ -47,14 +53,17 @@ int main(int argc, char** argv) {
             reader.loadScripts(false);
             loads.push_back(t.nsecsElapsed() / 1e6);
             if (reader.scripts().size() != count) {
-                std::fprintf(stderr, "load answered %lld records\n", static_cast<long long>(reader.scripts().size()));
+                std::fprintf(stderr, "load answered %lld records\n",
+                             static_cast<long long>(reader.scripts().size()));
                 return 1;
             }
         }
         const auto size = QFileInfo(home.path() + "/io.tarnwick.Tarnwick/Tarnwick.json").size();
-        std::printf("%6d records (%.1f MB file): save median %.1f ms (min %.1f), load median %.1f ms (min %.1f)\n", count,
-                    size / 1e6, median(saves), *std::min_element(saves.begin(), saves.end()), median(loads),
-                    *std::min_element(loads.begin(), loads.end()));
+        std::printf("%6d records (%.1f MB file): save median %.1f ms (min %.1f; of which encoding "
+                    "%.1f ms), "
+                    "load median %.1f ms (min %.1f)\n",
+                    count, size / 1e6, median(saves), *std::min_element(saves.begin(), saves.end()),
+                    median(encodes), median(loads), *std::min_element(loads.begin(), loads.end()));
     }
     return 0;
 }
