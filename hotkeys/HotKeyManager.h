@@ -23,6 +23,8 @@ public:
         QString key;
         std::uint64_t modifiers = 0;
         Handler handler;
+        // The key code it was registered with (kept across layout changes and suspensions).
+        std::uint16_t keyCode = 0;
         // Equality compares the identifier only.
         bool operator==(const HotKeyData& other) const { return identifier == other.identifier; }
     };

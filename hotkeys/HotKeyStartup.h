@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class AppHotKeyManager;
 class Script;
 class ScriptsManager;
 
@@ -18,3 +19,6 @@ using StartScript = std::function<std::optional<AppError>(const std::shared_ptr<
 // error "script not found"; a failed start is logged naming "prepareHotKeysManager()".
 // `scriptsManager` must outlive the hot keys (the application's store does).
 void prepareHotKeysManager(ScriptsManager& scriptsManager, StartScript startScript);
+// The same with a given bindings manager (tests).
+void prepareHotKeysManager(AppHotKeyManager& manager, ScriptsManager& scriptsManager,
+                           StartScript startScript);

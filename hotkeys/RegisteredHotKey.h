@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AppError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -16,9 +18,11 @@ struct RegisteredHotKey {
 
     // The compact JSON array of the file, one object per binding in order, keys "id", "key",
     // "modifiers".
-    static QByteArray encode(const std::vector<RegisteredHotKey>& bindings);
+    // Answers nothing (and the error) when a text cannot be written as UTF-8.
+    static std::optional<QByteArray> encode(const std::vector<RegisteredHotKey>& bindings,
+                                            AppError* error = nullptr);
     // Strict: not JSON, not an array, a missing key, a wrongly typed value, a negative or
-    // non-integral "modifiers" fail; `reason` then says which.
+    // non-integral "modifiers" fail; `error` then says which. Other keys are ignored.
     static std::optional<std::vector<RegisteredHotKey>> decode(const QByteArray& data,
-                                                               QString* reason = nullptr);
+                                                               AppError* error = nullptr);
 };

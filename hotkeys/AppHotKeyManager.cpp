@@ -1,0 +1,185 @@
+#include "AppHotKeyManager.h"
+
+#include "AppConfig.h"
+#include "AppLogger.h"
+#include "FileIO.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+// The lines that the records of load() and save() name.
+constexpr int loadLine = 113;
+constexpr int saveLine = 129;
+
+} // namespace
+
+AppHotKeyManager& AppHotKeyManager::shared() {
+    static AppHotKeyManager instance;
+    return instance;
+}
+
+AppHotKeyManager::AppHotKeyManager() {
+    HotKeyManager::installHandler();
+    load();
+}
+
+AppHotKeyManager::~AppHotKeyManager() {
+    HotKeyManager::uninstallAll();
+}
+
+std::optional<QString> AppHotKeyManager::filePath() {
+    const auto directory = AppConfig::applicationSupportDirectoryURL();
+    if (!directory) {
+        return std::nullopt;
+    }
+    return *directory + QLatin1Char('/') + QLatin1String(fileName);
+}
+
+void AppHotKeyManager::load() {
+    const auto path = filePath();
+    if (!path) {
+        AppLogger::error(QStringLiteral("hotkeys file is nil"));
+        return;
+    }
+    AppError error;
+    const auto data = FileIO::readWholeFile(*path, &error);
+    if (!data) {
+        // A file that is there but cannot be read must survive the next save.
+        loadFailed = QFileInfo::exists(*path);
+        AppLogger::error(error, "load()", loadLine);
+        return;
+    }
+    auto decoded = RegisteredHotKey::decode(*data, &error);
+    if (!decoded) {
+        loadFailed = true;
+        AppLogger::error(error, "load()", loadLine);
+        return;
+    }
+    loadFailed = false;
+    bindings = std::move(*decoded);
+}
+
+void AppHotKeyManager::save() {
+    const auto path = filePath();
+    if (!path) {
+        AppLogger::error(QStringLiteral("hotkeys file is nil"));
+        return;
+    }
+    AppError error;
+    const auto data = RegisteredHotKey::encode(bindings, &error);
+    if (!data) {
+        AppLogger::error(error, "save()", saveLine);
+        return;
+    }
+    if (loadFailed && QFileInfo::exists(*path)) {
+        const QString aside =
+            *path + QStringLiteral(".corrupt-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        if (!QFile::rename(*path, aside)) {
+            AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
+                                            "aside; not saving over ") +
+                             *path);
+            return;
+        }
+        AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +
+                         aside);
+    }
+    loadFailed = false;
+    if (const auto failure = FileIO::writeFileAtomically(*path, *data)) {
+        AppLogger::error(*failure, "save()", saveLine);
+    }
+}
+
+HotKeyManager::Handler AppHotKeyManager::makeHandler() {
+    std::weak_ptr<AppHotKeyManager*> weakSelf = self;
+    return [weakSelf](const QString& identifier, HotKeyManager::State state) {
+        if (state != HotKeyManager::State::down) {
+            return;
+        }
+        const auto manager = weakSelf.lock();
+        if (!manager) {
+            return;
+        }
+        // A copy: the callback may replace itself.
+        const auto callback = (*manager)->onHotKeyPressed;
+        if (callback) {
+            callback(identifier);
+        }
+    };
+}
+
+void AppHotKeyManager::registerHotKeys(const QStringList& scriptIds) {
+    QSet<QString> stored;
+    for (const auto& binding : bindings) {
+        stored.insert(binding.id);
+    }
+    const QSet<QString> wanted = QSet<QString>(scriptIds.begin(), scriptIds.end()) & stored;
+    if (wanted.isEmpty()) {
+        return;
+    }
+    // A copy: a registration never changes the list, but a handler run meanwhile could.
+    const auto list = bindings;
+    for (const auto& binding : list) {
+        if (wanted.contains(binding.id)) {
+            HotKeyManager::registerHotKey(binding.id, binding.key, binding.modifiers,
+                                          makeHandler());
+        }
+    }
+}
+
+void AppHotKeyManager::addHotKey(const QString& id, const QString& key, std::uint64_t modifiers) {
+    if (std::any_of(bindings.begin(), bindings.end(),
+                    [&](const RegisteredHotKey& binding) { return binding.id == id; })) {
+        return;
+    }
+    if (HotKeyManager::isRegistered(id)) {
+        return;
+    }
+    if (!HotKeyManager::registerHotKey(id, key, modifiers, makeHandler())) {
+        // Without any hot-key facility in this session the binding is kept all the same, so
+        // that it stays editable and works in a session that has one.
+        if (HotKeyManager::isAvailable()) {
+            return;
+        }
+    }
+    bindings.push_back(RegisteredHotKey{id, key, modifiers});
+    save();
+}
+
+std::optional<HotKeyInfos> AppHotKeyManager::updateHotKey(const QString& id, const QString& key,
+                                                          std::uint64_t modifiers) {
+    HotKeyManager::unregisterHotKey(id);
+    std::erase_if(bindings, [&](const RegisteredHotKey& binding) { return binding.id == id; });
+    save();
+    addHotKey(id, key, modifiers);
+    return hotKeyInfos(id);
+}
+
+void AppHotKeyManager::removeHotKey(const QString& id) {
+    HotKeyManager::unregisterHotKey(id);
+    std::erase_if(bindings, [&](const RegisteredHotKey& binding) { return binding.id == id; });
+    save();
+}
+
+std::optional<HotKeyInfos> AppHotKeyManager::hotKeyInfos(const QString& id) const {
+    const auto found =
+        std::find_if(bindings.begin(), bindings.end(),
+                     [&](const RegisteredHotKey& binding) { return binding.id == id; });
+    if (found == bindings.end()) {
+        return std::nullopt;
+    }
+    return HotKeyInfos::from(*found);
+}
+
+void AppHotKeyManager::suspendHotKeys() {
+    HotKeyManager::suspendAll();
+}
+
+void AppHotKeyManager::resumeHotKeys() {
+    HotKeyManager::resumeAll();
+}
