@@ -2,6 +2,7 @@
 #include "BuiltInThemes.h"
 #include "CapturingLogger.h"
 #include "GeneralPreferences.h"
+#include "HVCodeEditorTextView.h"
 #include "NotificationCenter.h"
 #include "ScriptsManager.h"
 #include "ScriptsPreferences.h"
@@ -11,6 +12,7 @@
 #include "UpdatePreferences.h"
 #include "UserDefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -393,12 +395,15 @@ void TestSettingsPanes::syntaxPreviewShowsTheTheme() {
     UserDefaults::standard().registerDefaults({{"UseSyntaxtHighlighting", true}});
     SyntaxHighlightPreferences pane;
     const QColor standardBase =
-        pane.preview()->editor()->style()->standardPalette().color(QPalette::Base);
+        QApplication::palette(pane.preview()->editor()).color(QPalette::Base);
+    const int plain = ThemePreview::sampleScript().indexOf("-p");
     UserDefaults::standard().setValue("SyntaxtHighlightThemeName", theme);
+    QCOMPARE(pane.preview()->editor()->themeName(), theme);
     QCOMPARE(pane.preview()->backgroundColor(), background.isValid() ? background : standardBase);
-    QCOMPARE(pane.preview()->textColor(), text);
+    QCOMPARE(pane.preview()->colorAt(plain), text);
     // Without highlighting the preview shows plain text on the standard background.
     UserDefaults::standard().setValue("UseSyntaxtHighlighting", false);
+    QVERIFY(!pane.preview()->editor()->isSyntaxHighlightEnabled());
     QCOMPARE(pane.preview()->backgroundColor(), standardBase);
 }
 
@@ -407,11 +412,13 @@ void TestSettingsPanes::syntaxPreviewColoursTheSample() {
     UserDefaults::standard().setValue("SyntaxtHighlightThemeName", "solarized-dark");
     SyntaxHighlightPreferences pane;
     ThemePreview* preview = pane.preview();
+    QVERIFY(preview->editor()->isReadOnly());
     const QString sample = ThemePreview::sampleScript();
+    QCOMPARE(preview->editor()->toPlainText(), sample);
     const int comment = sample.indexOf("# Back up");
-    const int keyword = sample.indexOf("for file");
+    const int keyword = sample.indexOf("for f");
     const int plain = sample.indexOf("-p");
-    const int string = sample.indexOf("copied");
+    const int string = sample.indexOf("/Backup/");
     QVERIFY(comment > 0 && keyword > 0 && plain > 0 && string > 0);
     QCOMPARE(preview->colorAt(comment), QColor(0x58, 0x6E, 0x75));
     QCOMPARE(preview->colorAt(keyword), QColor(0x85, 0x99, 0x00));
@@ -426,7 +433,7 @@ void TestSettingsPanes::syntaxPreviewColoursTheSample() {
 
     // Without highlighting, every character has the standard text colour.
     UserDefaults::standard().setValue("UseSyntaxtHighlighting", false);
-    const QColor standardText = preview->editor()->style()->standardPalette().color(QPalette::Text);
+    const QColor standardText = QApplication::palette(preview->editor()).color(QPalette::Text);
     QCOMPARE(preview->colorAt(comment), standardText);
     QCOMPARE(preview->colorAt(keyword), standardText);
 }

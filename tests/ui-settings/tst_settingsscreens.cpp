@@ -2,6 +2,7 @@
 // photographed, and the pixels checked. With TARNWICK_SCREENSHOT_DIR set, the pictures are kept
 // (docs/settings-*.png).
 #include "BuiltInThemes.h"
+#include "HVCodeEditorTextView.h"
 #include "PreferencesPaneViewController.h"
 #include "PreferencesWindowController.h"
 #include "SettingsTestEnvironment.h"

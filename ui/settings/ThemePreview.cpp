@@ -1,63 +1,31 @@
 #include "ThemePreview.h"
 
-#include "BuiltInThemes.h"
-#include "SyntaxHighlight.h"
-#include "ThemeAttributes.h"
+#include "HVCodeEditorTextView.h"
 
-#include <QFontDatabase>
 #include <QPalette>
-#include <QPlainTextEdit>
-#include <QStyle>
-#include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
 
-// The one place that knows which editor widget the preview uses.
-QPlainTextEdit* makeEditor(QWidget* parent) {
-    auto* editor = new QPlainTextEdit(parent);
+// The preview is the script editor's own view, read-only, so that a theme looks exactly as it
+// will in the editor.
+HVCodeEditorTextView* makeEditor(QWidget* parent) {
+    auto* editor = new HVCodeEditorTextView(parent);
     editor->setObjectName(QStringLiteral("themePreviewEditor"));
     editor->setReadOnly(true);
-    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    editor->setPlainText(ThemePreview::sampleScript());
+    editor->setTextInteractionFlags(Qt::TextSelectableByMouse);
     editor->setFocusPolicy(Qt::NoFocus);
+    editor->setLanguage(QStringLiteral("bash"));
+    editor->setString(ThemePreview::sampleScript());
     return editor;
 }
 
-void showTheme(QWidget* widget, SyntaxHighlight& engine, const QString& name, bool enabled) {
-    auto* editor = static_cast<QPlainTextEdit*>(widget);
-    QPalette palette = editor->style()->standardPalette();
-    QTextCursor cursor(editor->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    QTextCharFormat plain;
-    plain.setFont(editor->font());
-    cursor.setCharFormat(plain);
-    if (enabled) {
-        // As the script editor draws it: the theme in the editor's fixed font.
-        ThemeAttributes theme = BuiltInThemes::theme(name).value_or(ThemeAttributes());
-        theme.fontName = QStringLiteral("Monaco");
-        // Smaller than in the editor, so that the sample fits the settings window.
-        theme.fontSize = editor->font().pointSizeF();
-        if (theme.backgroundColor) {
-            palette.setColor(QPalette::Base, theme.backgroundColor->toQColor());
-        }
-        palette.setColor(QPalette::Text, theme.defaultAttributes.color
-                                             ? theme.defaultAttributes.color->toQColor()
-                                             : QColor(Qt::black));
-        const QList<HighlightRange> ranges =
-            engine.highlightRanges(editor->toPlainText(), QStringLiteral("bash"), theme);
-        for (const HighlightRange& range : ranges) {
-            cursor.setPosition(static_cast<int>(range.range.location));
-            cursor.setPosition(static_cast<int>(range.range.location + range.range.length),
-                               QTextCursor::KeepAnchor);
-            cursor.setCharFormat(range.attributes);
-        }
-    }
-    cursor.endEditBlock();
-    editor->setPalette(palette);
+void showTheme(HVCodeEditorTextView* editor, const QString& name, bool enabled) {
+    editor->setSyntaxHighlightEnabled(enabled);
+    editor->setThemeName(name);
 }
 
 } // namespace
@@ -75,12 +43,13 @@ ThemePreview::ThemePreview(QWidget* parent) : QWidget(parent) {
 ThemePreview::~ThemePreview() = default;
 
 QString ThemePreview::sampleScript() {
+    // Short lines: the whole sample fits the settings window in the editor's font.
     return QStringLiteral("#!/bin/bash\n"
-                          "# Back up the notes folder\n"
-                          "target=\"$HOME/Backups/$(date +%F)\"\n"
-                          "mkdir -p \"$target\"\n"
-                          "for file in \"$HOME\"/Notes/*.txt; do\n"
-                          "    cp -- \"$file\" \"$target\" && echo \"copied\"\n"
+                          "# Back up the notes\n"
+                          "dest=\"$HOME/Backup/$(date +%F)\"\n"
+                          "mkdir -p \"$dest\"\n"
+                          "for f in \"$HOME\"/Notes/*.txt; do\n"
+                          "    cp -- \"$f\" \"$dest\" && echo ok\n"
                           "done\n"
                           "exit 0\n");
 }
@@ -102,10 +71,7 @@ void ThemePreview::setHighlightingEnabled(bool on) {
 }
 
 void ThemePreview::apply() {
-    if (!engine) {
-        engine = std::make_unique<SyntaxHighlight>();
-    }
-    showTheme(editorWidget, *engine, theme, enabled);
+    showTheme(editorWidget, theme, enabled);
 }
 
 QColor ThemePreview::backgroundColor() const {
@@ -117,11 +83,16 @@ QColor ThemePreview::textColor() const {
 }
 
 QColor ThemePreview::colorAt(int position) const {
-    auto* editor = static_cast<QPlainTextEdit*>(editorWidget);
-    QTextCursor cursor(editor->document());
-    cursor.setPosition(position);
-    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-    const QTextCharFormat format = cursor.charFormat();
-    return format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color()
-                                                            : textColor();
+    const QTextBlock block = editorWidget->document()->findBlock(position);
+    const int inBlock = position - block.position();
+    QColor color = textColor();
+    // The highlighter's colours are the block's additional formats; the last one that covers
+    // the position is drawn.
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (inBlock >= range.start && inBlock < range.start + range.length &&
+            range.format.hasProperty(QTextFormat::ForegroundBrush)) {
+            color = range.format.foreground().color();
+        }
+    }
+    return color;
 }

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-class SyntaxHighlight;
+class HVCodeEditorTextView;
 
 // A small read-only editor that shows a sample script in a theme, so that a theme can be judged
 // before it is kept.
@@ -22,18 +22,18 @@ public:
     bool isHighlightingEnabled() const { return enabled; }
 
     // The editor inside (for tests and screenshots).
-    QWidget* editor() const { return editorWidget; }
+    HVCodeEditorTextView* editor() const { return editorWidget; }
     // The colour of the text at a position (the plain-text colour where no span colours it).
     QColor colorAt(int position) const;
-    // The background and plain-text colour the editor shows now.
+    // The background and the standard text colour of the editor (the theme's colours are in
+    // the highlighter's formats, see colorAt()).
     QColor backgroundColor() const;
     QColor textColor() const;
 
 private:
     void apply();
 
-    std::unique_ptr<SyntaxHighlight> engine;
-    QWidget* editorWidget = nullptr;
+    HVCodeEditorTextView* editorWidget = nullptr;
     QString theme;
     bool enabled = true;
 };
