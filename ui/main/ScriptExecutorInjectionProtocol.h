@@ -3,7 +3,8 @@
 class ScriptExecutorManager;
 
 // A pane that can be handed the executor. The main window controller walks its panes and
-// assigns the executor to every one that adopts this interface (a widget that also derives from it).
+// assigns the executor to every one that adopts this interface (a widget that also derives from
+// it).
 class ScriptExecutorInjectionProtocol {
 public:
     virtual ~ScriptExecutorInjectionProtocol() = default;

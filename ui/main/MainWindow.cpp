@@ -1,0 +1,88 @@
+#include "MainWindow.h"
+
+#include "AppLogger.h"
+#include "UserDefaults.h"
+#include "X11WindowStates.h"
+
+#include <QKeyEvent>
+#include <QShowEvent>
+#include <QTimer>
+
+const char* const MainWindow::pinnedKey = "MainWindowIsPinned";
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainWindow"));
+    resize(960, 600);
+    setMinimumSize(560, 340);
+    // The window is the context of the connection: it ends with the window.
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(pinnedKey)) {
+            AppLogger::debug(QStringLiteral("window behaviors changed"));
+            applyWindowBehaviors();
+        }
+    });
+    applyWindowBehaviors();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::applyWindowBehaviors() {
+    behavior |= fullScreenNone;
+    excludedFromWindowsMenu = true;
+    const bool pinned = UserDefaults::standard().boolValue(QLatin1String(pinnedKey));
+    if (pinned) {
+        levelValue = popUpMenuLevel;
+        behavior |= canJoinAllSpaces | stationary;
+    } else {
+        levelValue = normalLevel;
+        behavior &= ~static_cast<unsigned>(canJoinAllSpaces | stationary);
+    }
+    applyPinnedStateToWindowSystem(pinned);
+}
+
+void MainWindow::applyPinnedStateToWindowSystem(bool pinned) {
+    if (X11WindowStates::isAvailable()) {
+        // Only a window that exists on the server has states; one not yet created gets them
+        // when it is shown.
+        if (testAttribute(Qt::WA_WState_Created)) {
+            X11WindowStates::setAboveAndSticky(this, pinned);
+        }
+        return;
+    }
+    // Elsewhere the toolkit's hint is the only means ("every workspace" has no counterpart).
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == pinned) {
+        return;
+    }
+    const bool wasVisible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
+    if (wasVisible) {
+        show(); // changing a window flag hides the window
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (X11WindowStates::isAvailable() && !event->spontaneous()) {
+        // Sent before the window is mapped: the window manager takes the states with the map
+        // (it drops them whenever the window is hidden).
+        X11WindowStates::setAboveAndSticky(
+            this, UserDefaults::standard().boolValue(QLatin1String(pinnedKey)));
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowFullScreen)) {
+        // Excluded from full screen: go back to the previous state once this change is done.
+        QTimer::singleShot(0, this,
+                           [this] { setWindowState(windowState() & ~Qt::WindowFullScreen); });
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (keyDownHandler && keyDownHandler(event)) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}

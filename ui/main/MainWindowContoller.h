@@ -1,0 +1,151 @@
+#pragma once
+
+#include "AppError.h"
+#include "NilTargetActions.h"
+#include "NotificationsObserver.h"
+#include "RunningScript.h"
+#include "Script.h"
+#include "SidebarTrackingSeparator.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QSplitter>
+#include <QStringList>
+#include <QToolBar>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MainWindow;
+class QAction;
+class QKeyEvent;
+class ScriptExecutorManager;
+class ScriptsManager;
+class SidebarViewController;
+struct Notification;
+
+// The main window's controller: it builds the window (toolbar "main", the sidebar and the
+// content pane side by side), follows the sidebar's selection ("SelectionChanged"), shows the
+// editor pane of a selected record, the log viewer of a selected running script or the
+// placeholder, hands the store and the executor to every pane that adopts the injection
+// interfaces, and carries out the window's actions.
+class MainWindowContoller : public QObject, public NilTargetActions {
+    Q_OBJECT
+public:
+    // Toolbar identifiers.
+    static const char* const toolbarIdentifier;         // "main"
+    static const char* const sidebarItemIdentifier;     // "sidebar"
+    static const char* const addScriptItemIdentifier;   // "addScript"
+    static const char* const startScriptItemIdentifier; // "startScript"
+    static const char* const stopScriptItemIdentifier;  // "stopScript"
+    static const char* const deleteItemIdentifier;      // "delete"
+    static const char* const pinWindowItemIdentifier;   // "pinWindow"
+    static const char* const sidebarTrackingSeparatorIdentifier;
+    static const char* const flexibleSpaceIdentifier;
+    static const char* const spaceIdentifier;
+
+    // Managers may be set later; without them the actions that need them do nothing.
+    explicit MainWindowContoller(QObject* parent = nullptr);
+    MainWindowContoller(ScriptsManager& store, ScriptExecutorManager& executor,
+                        QObject* parent = nullptr);
+    ~MainWindowContoller() override;
+
+    MainWindow* window() const { return windowValue.get(); }
+
+    ScriptsManager* scriptsManager() const { return store; }
+    // Stores the manager and hands it to every pane that adopts the injection interface.
+    void setScriptsManager(ScriptsManager* value);
+    ScriptExecutorManager* scriptExecutor() const { return executor; }
+    void setScriptExecutor(ScriptExecutorManager* value);
+
+    // What the sidebar has selected: a record, a running script, or null.
+    const std::shared_ptr<QObject>& selectedObject() const { return selected; }
+
+    // Toolbar.
+    QToolBar* toolbar() const { return toolbarValue; }
+    static QStringList toolbarDefaultItemIdentifiers();
+    static QStringList toolbarAllowedItemIdentifiers();
+    // A new item for one of the six item identifiers; null for anything else.
+    QAction* makeToolbarItem(const QString& identifier);
+    // The toolbar's item of that identifier, if present.
+    QAction* toolbarItem(const QString& identifier) const;
+    bool validateToolbarItem(const QString& identifier) const;
+    void validateVisibleItems();
+    // The symbol the pin item shows: "pin.fill" while pinned, "pin" otherwise.
+    QString pinItemSymbol() const;
+
+    // The panes inside the window.
+    QSplitter* findSplitViewController() const;
+    template <typename T> T* findViewController() const {
+        for (QWidget* w : viewControllers()) {
+            if (auto* match = qobject_cast<T*>(w)) {
+                return match;
+            }
+        }
+        return nullptr;
+    }
+    SidebarViewController* sidebar() const;
+    // The pane beside the sidebar.
+    QWidget* contentPane() const;
+    void showContent(const std::shared_ptr<QObject>& object);
+
+    // Actions.
+    void addNewScript();
+    void startScript();
+    void stopScript();
+    void deleteSelection(QObject* sender = nullptr) override; // `delete:`
+    void deleteScript(QObject* sender) override;
+    void deleteRunningScript(QObject* sender) override;
+    void duplicate(QObject* sender) override;
+    void saveTo(QObject* sender) override;
+    void exportScript() {}
+    void pinWindow();
+    void toggleMainWindowSidebar();
+    // The Delete key deletes the selection; other keys are not handled here.
+    bool keyDown(QKeyEvent* event);
+
+    // The record or running script that an action's sender carries.
+    ScriptPtr record(QObject* sender) const;
+    RunningScriptPtr runningScript(QObject* sender) const;
+
+    // Platform hooks, replaceable (tests): the save dialog (given the accessory; answers the
+    // chosen file), the error alert, and the removal of a script's hot-key binding.
+    using SaveLocationChooser = std::function<std::optional<QString>(QWidget* accessory)>;
+    void setSaveLocationChooser(SaveLocationChooser chooser) {
+        chooseSaveLocation = std::move(chooser);
+    }
+    void setErrorPresenter(std::function<void(const AppError&)> presenter) {
+        presentError = std::move(presenter);
+    }
+    void setHotKeyRemover(std::function<void(const QString& scriptId)> remover) {
+        removeHotKey = std::move(remover);
+    }
+
+private:
+    void windowDidLoad();
+    void buildToolbar();
+    void selectionChanged(const Notification& notification);
+    std::shared_ptr<QObject> resolve(const Notification& notification) const;
+    void deleteRecord(const ScriptPtr& script);
+    void removeRunningScript(const RunningScriptPtr& running);
+    void handOverScriptsManager();
+    void handOverScriptExecutor();
+    // The window's panes, breadth-first from the content.
+    std::deque<QWidget*> viewControllers() const;
+
+    ScriptsManager* store = nullptr;
+    ScriptExecutorManager* executor = nullptr;
+    NotificationsObserver notificationsObservers;
+    std::shared_ptr<QObject> selected;
+    QMetaObject::Connection runningScriptStateObserver;
+
+    std::unique_ptr<MainWindow> windowValue;
+    QPointer<QToolBar> toolbarValue;
+    QPointer<QSplitter> splitView;
+    QPointer<SidebarTrackingSeparator> trackingSeparator;
+    SaveLocationChooser chooseSaveLocation;
+    std::function<void(const AppError&)> presentError;
+    std::function<void(const QString&)> removeHotKey;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+class QObject;
+class QWidget;
+
+// The actions that menu items send without a target: they are answered by the first object up
+// the widget chain that adopts this interface, the main window's controller at the latest.
+// The sender is a record or running script itself, or a QAction whose data holds one
+// (a ScriptPtr or a RunningScriptPtr); any other sender makes the action do nothing.
+class NilTargetActions {
+public:
+    virtual ~NilTargetActions() = default;
+
+    virtual void deleteScript(QObject* sender) = 0;
+    virtual void deleteRunningScript(QObject* sender) = 0;
+    virtual void duplicate(QObject* sender) = 0;
+    virtual void deleteSelection(QObject* sender) = 0; // `delete:`
+    virtual void saveTo(QObject* sender) = 0;
+
+    // The answerer for a widget: the widget or one of its ancestors, else the controller of the
+    // window that holds it. Null when there is none.
+    static NilTargetActions* target(QWidget* from);
+};

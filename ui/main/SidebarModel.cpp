@@ -1,0 +1,169 @@
+#include "SidebarModel.h"
+
+#include <QFont>
+
+SidebarModel::SidebarModel(SidebarNode* root, QObject* parent)
+    : QAbstractItemModel(parent), rootNode(root) {}
+
+SidebarModel::~SidebarModel() {
+    for (auto& [section, connections] : nameConnections) {
+        for (const auto& c : connections) {
+            disconnect(c);
+        }
+    }
+}
+
+SidebarNode* SidebarModel::node(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return rootNode;
+    }
+    return static_cast<SidebarNode*>(index.internalPointer());
+}
+
+QModelIndex SidebarModel::index(const SidebarNode* node) const {
+    if (!node || node == rootNode || !node->parent()) {
+        return {};
+    }
+    const int row = node->indexInParent();
+    if (row < 0) {
+        return {};
+    }
+    return createIndex(row, 0, const_cast<SidebarNode*>(node));
+}
+
+void SidebarModel::replaceChildren(SidebarNode* section,
+                                   std::vector<std::unique_ptr<SidebarNode>> nodes) {
+    const QModelIndex parentIndex = index(section);
+    for (const auto& c : nameConnections[section]) {
+        disconnect(c);
+    }
+    nameConnections[section].clear();
+    if (section->childCount() > 0) {
+        beginRemoveRows(parentIndex, 0, section->childCount() - 1);
+        section->removeAllChildren();
+        endRemoveRows();
+    }
+    if (!nodes.empty()) {
+        beginInsertRows(parentIndex, 0, static_cast<int>(nodes.size()) - 1);
+        for (auto& n : nodes) {
+            section->addChild(std::move(n));
+        }
+        endInsertRows();
+    }
+    followNames(section);
+}
+
+SidebarNode* SidebarModel::appendSection(std::unique_ptr<SidebarNode> section) {
+    const int row = rootNode->childCount();
+    beginInsertRows({}, row, row);
+    SidebarNode* added = rootNode->addChild(std::move(section));
+    endInsertRows();
+    return added;
+}
+
+void SidebarModel::followNames(SidebarNode* section) {
+    auto& connections = nameConnections[section];
+    for (int i = 0; i < section->childCount(); ++i) {
+        SidebarNode* child = section->child(i);
+        const ScriptPtr record = child->script();
+        if (!record) {
+            continue;
+        }
+        // Looked up at each change: the row may have moved since.
+        connections.push_back(
+            connect(record.get(), &Script::nameChanged, this, [this, section, raw = record.get()] {
+                for (int r = 0; r < section->childCount(); ++r) {
+                    SidebarNode* n = section->child(r);
+                    if (n->representedObject().get() == raw) {
+                        const QModelIndex at = index(n);
+                        emit dataChanged(at, at, {Qt::DisplayRole});
+                    }
+                }
+            }));
+    }
+}
+
+QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0) {
+        return {};
+    }
+    SidebarNode* p = node(parent);
+    SidebarNode* c = p ? p->child(row) : nullptr;
+    if (!c) {
+        return {};
+    }
+    return createIndex(row, 0, c);
+}
+
+QModelIndex SidebarModel::parent(const QModelIndex& child) const {
+    if (!child.isValid()) {
+        return {};
+    }
+    return index(node(child)->parent());
+}
+
+int SidebarModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0) {
+        return 0;
+    }
+    SidebarNode* n = node(parent);
+    return n ? n->childCount() : 0;
+}
+
+int SidebarModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool SidebarModel::hasChildren(const QModelIndex& parent) const {
+    SidebarNode* n = node(parent);
+    if (!n) {
+        return false;
+    }
+    // A section can be expanded even while it is empty.
+    return n == rootNode || n->isHeader() || n->childCount() > 0;
+}
+
+QVariant SidebarModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    SidebarNode* n = node(index);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        if (const ScriptPtr record = n->script()) {
+            return record->name();
+        }
+        if (const RunningScriptPtr running = n->runningScript()) {
+            return running->name();
+        }
+        return n->name;
+    case IsHeaderRole:
+        return n->isHeader();
+    case Qt::FontRole:
+        if (n->isHeader()) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    SidebarNode* n = node(index);
+    if (n->isHeader()) {
+        return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    }
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (const ScriptPtr record = n->script(); record && !record->builtIn()) {
+        f |= Qt::ItemIsDragEnabled;
+    }
+    return f;
+}

@@ -1,0 +1,336 @@
+#include "SidebarViewController.h"
+
+#include "AppLogger.h"
+#include "Bookmark.h"
+#include "HVOutlineView.h"
+#include "NilTargetActions.h"
+#include "NotificationCenter.h"
+#include "ScriptExecutorManager.h"
+#include "ScriptsManager.h"
+#include "SidebarHeaderNode.h"
+#include "SidebarItemDelegate.h"
+#include "SidebarModel.h"
+#include "TextReader.h"
+
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
+
+const char* const SidebarViewController::selectionChangedNotification = "SelectionChanged";
+const char* const SidebarViewController::selectionKey = "selection";
+
+namespace {
+
+// The record ids a drag carries under the script type, one per dragged record.
+QStringList draggedScriptIds(const QMimeData* data) {
+    if (!data || !data->hasFormat(Script::pasteboardType())) {
+        return {};
+    }
+    return QString::fromUtf8(data->data(Script::pasteboardType()))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString describe(const SidebarNode* node) {
+    if (!node) {
+        return QStringLiteral("nil");
+    }
+    return QStringLiteral("SidebarNode(%1)").arg(node->name);
+}
+
+} // namespace
+
+SidebarViewController::SidebarViewController(QWidget* parent)
+    : QWidget(parent), root(std::make_unique<SidebarNode>(QStringLiteral("root"))) {
+    setObjectName(QStringLiteral("SidebarViewController"));
+    itemModel = new SidebarModel(root.get(), this);
+    runningSection = static_cast<SidebarHeaderNode*>(
+        itemModel->appendSection(std::make_unique<SidebarHeaderNode>(tr("Running Scripts"))));
+    scriptsSection = static_cast<SidebarHeaderNode*>(
+        itemModel->appendSection(std::make_unique<SidebarHeaderNode>(tr("Scripts"))));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    outline = new HVOutlineView(this);
+    outline->setObjectName(QStringLiteral("sourceListView"));
+    outline->setFrameShape(QFrame::NoFrame);
+    outline->setModel(itemModel);
+    outline->setItemDelegate(new SidebarItemDelegate(outline));
+    outline->setIndentation(10);
+    outline->setOutlineDelegate(this);
+    outline->setDropDataSource(this);
+    outline->setAccessibleName(tr("Scripts"));
+    layout->addWidget(outline);
+    outline->expand(itemModel->index(scriptsSection));
+    connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { selectionDidChange(); });
+}
+
+SidebarViewController::~SidebarViewController() {
+    // The outline's model and delegate must not call back into a half-destroyed controller.
+    scriptsManagerSubsriction.cancel();
+    scriptExecutorSubsriction.cancel();
+    if (outline) {
+        outline->setOutlineDelegate(nullptr);
+        outline->setDropDataSource(nullptr);
+        disconnect(outline->selectionModel(), nullptr, this, nullptr);
+    }
+}
+
+void SidebarViewController::setScriptsManager(ScriptsManager* value) {
+    manager = value;
+    scriptsManagerSubsriction.cancel();
+    if (manager) {
+        scriptsManagerSubsriction = manager->scripts.subscribe(
+            [this](const ScriptList& scripts) { rebuildScripts(scripts); });
+    } else {
+        rebuildScripts({});
+    }
+}
+
+void SidebarViewController::setScriptExecutor(ScriptExecutorManager* value) {
+    executor = value;
+    scriptExecutorSubsriction.cancel();
+    if (executor) {
+        scriptExecutorSubsriction = executor->runningScripts.subscribe(
+            [this](const RunningScriptList& list) { rebuildRunningScripts(list); });
+    } else {
+        rebuildRunningScripts({});
+    }
+}
+
+void SidebarViewController::rebuildScripts(const QList<ScriptPtr>& scripts) {
+    std::vector<std::unique_ptr<SidebarNode>> nodes;
+    nodes.reserve(static_cast<std::size_t>(scripts.size()));
+    for (const ScriptPtr& record : scripts) {
+        nodes.push_back(std::make_unique<SidebarNode>(record->name(), record));
+    }
+    refreshSection(scriptsSection, std::move(nodes));
+}
+
+void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts) {
+    std::vector<std::unique_ptr<SidebarNode>> nodes;
+    nodes.reserve(static_cast<std::size_t>(runningScripts.size()));
+    for (const RunningScriptPtr& running : runningScripts) {
+        nodes.push_back(std::make_unique<SidebarNode>(running->name(), running));
+    }
+    refreshSection(runningSection, std::move(nodes));
+}
+
+void SidebarViewController::refreshSection(SidebarNode* section,
+                                           std::vector<std::unique_ptr<SidebarNode>> nodes) {
+    // Held, so that the noted object outlives its row.
+    const std::shared_ptr<QObject> noted = selectedObject();
+    refreshing = true;
+    itemModel->replaceChildren(section, std::move(nodes));
+    bool restored = false;
+    if (noted) {
+        if (SidebarNode* node = root->node(noted.get())) {
+            const QModelIndex at = itemModel->index(node);
+            outline->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+            restored = true;
+        }
+    }
+    refreshing = false;
+    // The same object stays selected: nothing to report. Otherwise the selection is gone.
+    if (!restored) {
+        postSelection(nullptr);
+    }
+}
+
+std::shared_ptr<QObject> SidebarViewController::selectedObject() const {
+    if (!outline || !outline->selectionModel()) {
+        return nullptr;
+    }
+    const QModelIndexList rows = outline->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return nullptr;
+    }
+    return itemModel->node(rows.first())->representedObject();
+}
+
+void SidebarViewController::selectionDidChange() {
+    if (refreshing) {
+        return;
+    }
+    if (const std::shared_ptr<QObject> object = selectedObject()) {
+        postSelection(object);
+    }
+}
+
+void SidebarViewController::postSelection(const std::shared_ptr<QObject>& object) {
+    QVariantMap userInfo;
+    if (auto record = std::dynamic_pointer_cast<Script>(object)) {
+        userInfo.insert(QLatin1String(selectionKey), QVariant::fromValue(record));
+    } else if (auto running = std::dynamic_pointer_cast<RunningScript>(object)) {
+        userInfo.insert(QLatin1String(selectionKey), QVariant::fromValue(running));
+    }
+    NotificationCenter::defaultCenter().post(QLatin1String(selectionChangedNotification),
+                                             object.get(), userInfo);
+}
+
+void SidebarViewController::select(const QObject* object) {
+    SidebarNode* node = root->node(object);
+    if (!node) {
+        return;
+    }
+    const QModelIndex at = itemModel->index(node);
+    if (!at.isValid()) {
+        return;
+    }
+    outline->expand(at.parent());
+    outline->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    outline->scrollTo(at);
+}
+
+std::unique_ptr<QMenu> SidebarViewController::menu(const QModelIndex& item) {
+    SidebarNode* node = itemModel->node(item);
+    if (!node || !item.isValid()) {
+        return nullptr;
+    }
+    auto addItem = [this](QMenu* menu, const QString& title, const QVariant& represented,
+                          void (NilTargetActions::*action)(QObject*)) {
+        QAction* a = menu->addAction(title);
+        a->setData(represented);
+        connect(a, &QAction::triggered, this, [this, a, action] {
+            if (NilTargetActions* target = NilTargetActions::target(this)) {
+                (target->*action)(a);
+            }
+        });
+    };
+    if (const ScriptPtr record = node->script()) {
+        auto m = std::make_unique<QMenu>();
+        const QVariant represented = QVariant::fromValue(record);
+        if (!record->builtIn()) {
+            addItem(m.get(), tr("Save script to…"), represented, &NilTargetActions::saveTo);
+            m->addSeparator();
+            addItem(m.get(), tr("Delete script"), represented, &NilTargetActions::deleteScript);
+        }
+        addItem(m.get(), tr("Duplicate script"), represented, &NilTargetActions::duplicate);
+        return m;
+    }
+    if (const RunningScriptPtr running = node->runningScript()) {
+        auto m = std::make_unique<QMenu>();
+        addItem(m.get(), tr("Delete log"), QVariant::fromValue(running),
+                &NilTargetActions::deleteRunningScript);
+        return m;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<QMimeData> SidebarViewController::pasteboardWriter(const QModelIndex& item) {
+    const ScriptPtr record = item.isValid() ? itemModel->node(item)->script() : nullptr;
+    if (!record || record->builtIn()) {
+        return nullptr;
+    }
+    return record->pasteboardItem();
+}
+
+Qt::DropAction SidebarViewController::validateDrop(const QMimeData* data, bool fromOutline,
+                                                   const QModelIndex& proposedItem,
+                                                   int childIndex) {
+    if (!manager || !data) {
+        return Qt::IgnoreAction;
+    }
+    SidebarNode* proposed = proposedItem.isValid() ? itemModel->node(proposedItem) : nullptr;
+    Qt::DropAction candidate = Qt::IgnoreAction;
+    if (fromOutline) {
+        AppLogger::debug(QStringLiteral("reorder, proposedItem:") + describe(proposed) +
+                         QStringLiteral(", index:") + QString::number(childIndex));
+        const qsizetype count = draggedScriptIds(data).size();
+        if (count >= 2) {
+            AppLogger::debug(QStringLiteral("only one item can be reordered"));
+            return Qt::IgnoreAction;
+        }
+        if (count == 0) {
+            return Qt::IgnoreAction;
+        }
+        candidate = Qt::MoveAction;
+    } else {
+        if (!data->hasUrls()) {
+            return Qt::IgnoreAction;
+        }
+        candidate = Qt::CopyAction;
+    }
+    if (proposed != scriptsSection) {
+        return Qt::IgnoreAction;
+    }
+    if (childIndex == -1 || childIndex >= scriptsSection->childCount()) {
+        return candidate;
+    }
+    const ScriptPtr before = scriptsSection->child(childIndex)->script();
+    if (!before || before->builtIn()) {
+        return Qt::IgnoreAction;
+    }
+    return candidate;
+}
+
+bool SidebarViewController::acceptDrop(const QMimeData* data, bool fromOutline, const QModelIndex&,
+                                       int childIndex) {
+    if (!manager || !data || data->formats().isEmpty()) {
+        return false;
+    }
+    const int length = static_cast<int>(manager->scripts.value().size());
+    const int target = (childIndex != -1 && childIndex < length) ? childIndex : length;
+    return fromOutline ? reorder(data, target) : importFiles(data, target);
+}
+
+bool SidebarViewController::reorder(const QMimeData* data, int target) {
+    const QStringList ids = draggedScriptIds(data);
+    if (ids.isEmpty()) {
+        return false;
+    }
+    const ScriptList& list = manager->scripts.value();
+    int from = -1;
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i)->id() == ids.first()) {
+            from = i;
+            break;
+        }
+    }
+    if (from < 0) {
+        return false;
+    }
+    // Move to offset: the record goes before the element that was at `target`. The store is
+    // not saved here; its next save writes the order.
+    manager->scripts.modify([from, target](ScriptList& scripts) {
+        ScriptPtr moving = scripts.takeAt(from);
+        scripts.insert(target > from ? target - 1 : target, moving);
+    });
+    return true;
+}
+
+bool SidebarViewController::importFiles(const QMimeData* data, int target) {
+    ScriptList imported;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isValid() || !url.isLocalFile()) {
+            continue;
+        }
+        const QString path = url.toLocalFile();
+        const QFileInfo info(path);
+        if (info.suffix() != QLatin1String("sh") && info.suffix() != QLatin1String("command")) {
+            continue;
+        }
+        AppError error;
+        const std::optional<QString> text = TextReader::readText(path, &error);
+        if (!text) {
+            AppLogger::error(error, "outlineView(_:acceptDrop:item:childIndex:)", __LINE__);
+            continue;
+        }
+        ScriptPtr record = Script::create(info.completeBaseName(), *text, false);
+        if (const std::optional<QByteArray> bookmark = Bookmark::create(path)) {
+            record->setBookmark(*bookmark);
+        } else {
+            AppLogger::error(QStringLiteral("cannot create bookmark for ") + url.toString());
+        }
+        imported.append(record);
+    }
+    if (imported.isEmpty()) {
+        return false;
+    }
+    manager->insert(imported, target);
+    return true;
+}

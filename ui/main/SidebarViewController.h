@@ -1,0 +1,86 @@
+#pragma once
+
+#include "HVOutlineView.h"
+#include "OutlineViewDelegate.h"
+#include "OutlineViewDropDataSource.h"
+#include "RunningScript.h"
+#include "Script.h"
+#include "ScriptExecutorInjectionProtocol.h"
+#include "ScriptsManagerInjectionProtocol.h"
+#include "Subscription.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class SidebarHeaderNode;
+class SidebarModel;
+class SidebarNode;
+
+// The main window's left pane: one outline with the sections "Running Scripts" and "Scripts",
+// kept in step with the executor's and the store's lists. It reports the selection with the
+// notification "SelectionChanged" on the default centre (object: the selected record or
+// running script; userInfo "selection": the same as a ScriptPtr or RunningScriptPtr; or nothing),
+// offers a context menu per row, drags records out as files, reorders them, and imports
+// dropped ".sh" and ".command" files as linked records.
+class SidebarViewController : public QWidget,
+                              public OutlineViewDelegate,
+                              public OutlineViewDropDataSource,
+                              public ScriptsManagerInjectionProtocol,
+                              public ScriptExecutorInjectionProtocol {
+    Q_OBJECT
+public:
+    static const char* const selectionChangedNotification; // "SelectionChanged"
+    static const char* const selectionKey;                 // "selection", in userInfo
+
+    explicit SidebarViewController(QWidget* parent = nullptr);
+    ~SidebarViewController() override;
+
+    HVOutlineView* sourceListView() const { return outline; }
+    SidebarModel* model() const { return itemModel; }
+    SidebarNode* rootNode() const { return root.get(); }
+    SidebarHeaderNode* runningScriptsNode() const { return runningSection; }
+    SidebarHeaderNode* scriptsNode() const { return scriptsSection; }
+
+    ScriptsManager* scriptsManager() const override { return manager; }
+    void setScriptsManager(ScriptsManager* value) override;
+    ScriptExecutorManager* scriptExecutor() const override { return executor; }
+    void setScriptExecutor(ScriptExecutorManager* value) override;
+
+    // Selects the row of this record or running script (expanding its section), replacing the
+    // selection; nothing when it has no row.
+    void select(const QObject* object);
+    // The represented object of the selected row, if any.
+    std::shared_ptr<QObject> selectedObject() const;
+
+    std::unique_ptr<QMenu> menu(const QModelIndex& item) override;
+
+    std::unique_ptr<QMimeData> pasteboardWriter(const QModelIndex& item) override;
+    Qt::DropAction validateDrop(const QMimeData* data, bool fromOutline,
+                                const QModelIndex& proposedItem, int childIndex) override;
+    bool acceptDrop(const QMimeData* data, bool fromOutline, const QModelIndex& item,
+                    int childIndex) override;
+
+    void rebuildScripts(const QList<ScriptPtr>& scripts);
+    void rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts);
+
+private:
+    void refreshSection(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
+    void selectionDidChange();
+    void postSelection(const std::shared_ptr<QObject>& object);
+    bool reorder(const QMimeData* data, int target);
+    bool importFiles(const QMimeData* data, int target);
+
+    QPointer<HVOutlineView> outline;
+    SidebarModel* itemModel = nullptr;
+    Subscription scriptsManagerSubsriction;
+    ScriptsManager* manager = nullptr;
+    Subscription scriptExecutorSubsriction;
+    ScriptExecutorManager* executor = nullptr;
+    std::unique_ptr<SidebarNode> root;
+    SidebarHeaderNode* runningSection = nullptr;
+    SidebarHeaderNode* scriptsSection = nullptr;
+    // Set while a section is rebuilt: the selection changes then are not the user's.
+    bool refreshing = false;
+};
