@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qint64 previousStart = node->range.location;
         for (const auto& child : node->children) {
             require(child->parent == node);
-            require(!child->classes.isEmpty());
             require(child->range.location >= previousStart);
             if (node != root.get() && node->range.length > 0 && child->range.length > 0) {
                 require(child->range.location + child->range.length <=

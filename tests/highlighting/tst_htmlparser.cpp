@@ -81,6 +81,9 @@ private slots:
         QTest::newRow("empty class value ends the parse")
             << "a<span class=\"\">&lt;b</span>c" << true << "a<span class=\"\">&lt;b</span>c" << 0
             << Range{0, 0} << none << QString();
+        QTest::newRow("blank class value is a span with no class")
+            << "<span class=\"\r\n \">a</span>b" << true << "ab" << 1 << Range{0, 0} << Range{0, 1}
+            << QString();
         QTest::newRow("other markup ends the parse")
             << "a<b>&lt;</b>" << true << "a<b>&lt;</b>" << 0 << Range{0, 0} << none << QString();
         QTest::newRow("unterminated opening tag")
