@@ -7,7 +7,8 @@
 //
 // With --check the bundle is built in memory and compared with the committed file; nothing is
 // written. Either way the result is evaluated in a fresh Node context and must list exactly the
-// expected languages, in order, before it is accepted.
+// expected languages, in order, before it is accepted. The package's licence is copied beside
+// the bundle.
 
 import fs from "node:fs";
 import path from "node:path";
@@ -16,7 +17,9 @@ import vm from "node:vm";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const packageDir = path.join(here, "node_modules", "@highlightjs", "cdn-assets");
-const output = path.resolve(here, "..", "..", "highlighting", "hljs", "highlight-bundle.js");
+const outputDir = path.resolve(here, "..", "..", "highlighting", "hljs");
+const output = path.join(outputDir, "highlight-bundle.js");
+const licenseOutput = path.join(outputDir, "LICENSE");
 const expectedVersion = "11.7.0";
 
 // Registration order; changing it changes the order of the editor's language pop-up.
@@ -79,13 +82,19 @@ if (vm.runInContext("hljs.versionString", sandbox) !== expectedVersion) {
     fail("the bundle does not report version " + expectedVersion);
 }
 
+// highlight.js is BSD-licensed: its licence travels with the bundle.
+const license = read("LICENSE");
+
 if (process.argv.includes("--check")) {
-    const committed = fs.existsSync(output) ? fs.readFileSync(output, "utf8") : "";
-    if (committed !== bundle) {
-        fail(`${output} differs from a fresh build`);
+    for (const [file, text] of [[output, bundle], [licenseOutput, license]]) {
+        const committed = fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
+        if (committed !== text) {
+            fail(`${file} differs from a fresh build`);
+        }
     }
     console.log(`${output} is up to date (${Buffer.byteLength(bundle)} bytes)`);
 } else {
     fs.writeFileSync(output, bundle);
+    fs.writeFileSync(licenseOutput, license);
     console.log(`wrote ${output} (${Buffer.byteLength(bundle)} bytes, ${languages.length} languages)`);
 }
