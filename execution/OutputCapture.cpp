@@ -13,11 +13,15 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype readSize = 256 * 1024;
+constexpr int pipeSize = 1024 * 1024;
+// Beyond this a burst's buffer is given back rather than kept for the next delivery.
+constexpr qsizetype spareCapacityKept = 4 * 1024 * 1024;
 
 } // namespace
 
@@ -42,12 +46,17 @@ struct OutputCapture::Shared {
     std::uint64_t drainCompleted = 0;
     bool ended = false;
 
-    // The owner's thread only.
+    // The owner's thread only. The two texts take turns, so that their memory is reused
+    // instead of being allocated (and faulted in) anew for every delivery.
+    QString spare;
     Sink sink;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> drainWaiters;
 
     void run(OutputCapture* owner);
     void push(OutputCapture* owner, QString text, bool mustSchedule);
+    void pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes);
+    void schedule(OutputCapture* owner, bool mustSchedule); // with the mutex held
+    bool postNeeded = false;
     bool readOnce(Stream& stream, std::vector<char>& buffer, OutputCapture* owner);
     void drain(std::vector<char>& buffer, OutputCapture* owner);
     void closeStream(Stream& stream, OutputCapture* owner);
@@ -71,6 +80,11 @@ std::unique_ptr<OutputCapture> OutputCapture::create(AppError* error) {
         (i == 0 ? shared.outputWriteEnd : shared.errorWriteEnd).reset(fds[1]);
         // Only the reading end is non-blocking: the child writes as to any pipe.
         ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        if (i == 0) {
+            // A larger buffer for standard output means fewer wake-ups for a talkative child;
+            // the system may refuse (a per-user limit), which only costs speed.
+            ::fcntl(fds[0], F_SETPIPE_SZ, pipeSize);
+        }
     }
     shared.wake.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!shared.wake) {
@@ -116,9 +130,11 @@ void OutputCapture::whenDrained(std::function<void()> done) {
         }
     }
     if (ended) {
-        // Everything read has been handed over; deliver what is still waiting first.
+        // Everything read has been handed over: a delivery (which runs the waiter after what
+        // is still waiting) is enough. Never called back from within this call.
         shared->drainWaiters.emplace_back(0, std::move(done));
-        deliver();
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
         return;
     }
     const std::uint64_t one = 1;
@@ -131,22 +147,27 @@ bool OutputCapture::atEnd() const {
 }
 
 void OutputCapture::deliver() {
-    QString text;
+    // The sink and the waiters may end this capture's life: keep what is used here alive and
+    // touch nothing else of it afterwards.
+    const std::shared_ptr<Shared> keep = shared;
     std::uint64_t completed = 0;
     bool ended = false;
     {
-        std::lock_guard lock(shared->mutex);
-        text = std::move(shared->pending);
-        shared->pending = QString();
-        shared->deliveryScheduled = false;
-        completed = shared->drainCompleted;
-        ended = shared->ended;
+        std::lock_guard lock(keep->mutex);
+        std::swap(keep->pending, keep->spare);
+        keep->deliveryScheduled = false;
+        completed = keep->drainCompleted;
+        ended = keep->ended;
     }
-    // The sink and the waiters may end this capture's life: touch nothing of it afterwards.
     QPointer<OutputCapture> alive(this);
-    if (!text.isEmpty() && shared->sink) {
-        auto sink = shared->sink;
-        sink(text);
+    if (!keep->spare.isEmpty() && keep->sink) {
+        auto sink = keep->sink;
+        sink(keep->spare);
+    }
+    if (keep->spare.capacity() > spareCapacityKept) {
+        keep->spare = QString();
+    } else {
+        keep->spare.resize(0);
     }
     if (!alive) {
         return;
@@ -166,21 +187,34 @@ void OutputCapture::deliver() {
     }
 }
 
+// Whether a delivery must be posted; the caller holds the mutex and posts after releasing it.
+void OutputCapture::Shared::schedule(OutputCapture*, bool mustSchedule) {
+    if ((mustSchedule || !pending.isEmpty()) && !deliveryScheduled) {
+        deliveryScheduled = true;
+        postNeeded = true;
+    }
+}
+
 void OutputCapture::Shared::push(OutputCapture* owner, QString text, bool mustSchedule) {
-    bool post = false;
     {
         std::lock_guard lock(mutex);
-        if (pending.isEmpty()) {
-            pending = std::move(text);
-        } else {
-            pending.append(text);
-        }
-        if ((mustSchedule || !pending.isEmpty()) && !deliveryScheduled) {
-            deliveryScheduled = true;
-            post = true;
-        }
+        pending.append(text);
+        schedule(owner, mustSchedule);
     }
-    if (post) {
+    if (std::exchange(postNeeded, false)) {
+        QMetaObject::invokeMethod(
+            owner, [owner] { owner->deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+// Decodes straight into the text that waits for delivery: no copy of the chunk on the way.
+void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes) {
+    {
+        std::lock_guard lock(mutex);
+        stream.decoder.decodeAppending(bytes, pending);
+        schedule(owner, false);
+    }
+    if (std::exchange(postNeeded, false)) {
         QMetaObject::invokeMethod(
             owner, [owner] { owner->deliver(); }, Qt::QueuedConnection);
     }
@@ -197,7 +231,7 @@ bool OutputCapture::Shared::readOnce(Stream& stream, std::vector<char>& buffer,
     for (;;) {
         const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), buffer.size());
         if (n > 0) {
-            push(owner, stream.decoder.decode(QByteArrayView(buffer.data(), n)), false);
+            pushBytes(owner, stream, QByteArrayView(buffer.data(), n));
             return true;
         }
         if (n < 0 && errno == EINTR) {
@@ -226,7 +260,7 @@ void OutputCapture::Shared::drain(std::vector<char>& buffer, OutputCapture* owne
         for (;;) {
             const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), buffer.size());
             if (n > 0) {
-                push(owner, stream.decoder.decode(QByteArrayView(buffer.data(), n)), false);
+                pushBytes(owner, stream, QByteArrayView(buffer.data(), n));
                 left -= n;
                 if (left <= 0) {
                     break;

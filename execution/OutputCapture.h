@@ -30,7 +30,7 @@ public:
     void start(Sink sink);
 
     // Calls `done` on the owner's thread once everything the pipes hold now has gone to
-    // the sink. At once when reading has ended.
+    // the sink; always later, from the event loop, never from within this call.
     void whenDrained(std::function<void()> done);
 
     // Both pipes have reached their end and all their text has been delivered.

@@ -1,6 +1,7 @@
 #include "RunningScript.h"
 
 #include "ChildProcess.h"
+#include "MemoryAdvice.h"
 #include "OutputCapture.h"
 
 #include <QUuid>
@@ -43,14 +44,21 @@ std::optional<AppError> RunningScript::startCapturingOutput() {
 
 void RunningScript::whenOutputDrained(std::function<void()> done) {
     if (!capture) {
-        done();
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
         return;
     }
     capture->whenDrained(std::move(done));
 }
 
 void RunningScript::appendOutput(const QString& text) {
-    logs.modify([&](QString& log) { log.append(text); });
+    logs.modify([&](QString& log) {
+        const QChar* before = log.constData();
+        const qsizetype capacity = log.capacity();
+        log.append(text); // in place: the log has no other holder
+        if (log.constData() != before || log.capacity() != capacity) {
+            MemoryAdvice::preferHugePages(log.data_ptr().d_ptr());
+        }
+    });
 }
 
 void RunningScript::recordEnd(std::optional<int> exitCode, std::optional<int> signal) {

@@ -60,8 +60,9 @@ public:
     // Without a process it does nothing; the error is that of creating the pipes.
     [[nodiscard]] std::optional<AppError> startCapturingOutput();
 
-    // Calls `done` on the main thread once everything the pipes hold now is in `logs`
-    // (at once when nothing is being captured). Output that arrives later is still appended.
+    // Calls `done` on the main thread once everything the pipes hold now is in `logs`; always
+    // from the event loop, never from within this call. Output that arrives later is still
+    // appended.
     void whenOutputDrained(std::function<void()> done);
 
     // How the run ended, filled in when the process's end has been handled.

@@ -28,17 +28,29 @@ qsizetype incompleteTail(const char* data, qsizetype size) {
 
 // Each piece is decoded on its own; a byte order mark is a character like any other here (a
 // piece may begin with one in the middle of the stream).
-QString decodePiece(QByteArrayView bytes) {
+void appendPiece(QByteArrayView bytes, QString& out) {
+    if (bytes.isEmpty()) {
+        return;
+    }
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                        QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    const qsizetype oldSize = out.size();
+    out.resize(oldSize + decoder.requiredSpace(bytes.size()));
+    QChar* end = decoder.appendToBuffer(out.data() + oldSize, bytes);
+    out.resize(end - out.constData());
 }
 
 } // namespace
 
 QString Utf8StreamDecoder::decode(QByteArrayView bytes) {
+    QString out;
+    decodeAppending(bytes, out);
+    return out;
+}
+
+void Utf8StreamDecoder::decodeAppending(QByteArrayView bytes, QString& out) {
     if (bytes.isEmpty()) {
-        return {};
+        return;
     }
     QByteArray joined;
     if (pendingSize > 0) {
@@ -53,14 +65,12 @@ QString Utf8StreamDecoder::decode(QByteArrayView bytes) {
         std::memcpy(pending, bytes.data() + bytes.size() - held, static_cast<size_t>(held));
         pendingSize = static_cast<int>(held);
     }
-    return decodePiece(bytes.first(bytes.size() - held));
+    appendPiece(bytes.first(bytes.size() - held), out);
 }
 
 QString Utf8StreamDecoder::finish() {
-    if (pendingSize == 0) {
-        return {};
-    }
-    const QString rest = decodePiece(QByteArrayView(pending, pendingSize));
+    QString rest;
+    appendPiece(QByteArrayView(pending, pendingSize), rest);
     pendingSize = 0;
     return rest;
 }

@@ -10,6 +10,8 @@
 class Utf8StreamDecoder {
 public:
     QString decode(QByteArrayView bytes);
+    // The same, decoding straight onto the end of `out`.
+    void decodeAppending(QByteArrayView bytes, QString& out);
     // The end of the stream: an incomplete character left over becomes U+FFFD.
     QString finish();
     bool hasPending() const { return pendingSize > 0; }

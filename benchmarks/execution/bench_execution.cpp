@@ -1,0 +1,238 @@
+// Figures of the executor against bare system calls:
+//  1. start latency: startExecution() to the first output byte in the log, against posix_spawn
+//     of the same kind of file and a blocking read of its pipe;
+//  2. output throughput and peak memory: 200 MB of text lines through the executor into a log
+//     with one subscriber, against the same command piped into `cat > /dev/null` in a shell.
+// Usage: bench_execution [latency-rounds] [throughput-rounds] [megabytes]
+
+#include "AppLogger.h"
+#include "ChildProcess.h"
+#include "RunningScript.h"
+#include "ScriptExecutorManager.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Resident-set figures of this process, in MB (VmHWM is the peak since the last reset).
+double statusMegabytes(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+double smapsMegabytes(const char* key) {
+    QFile smaps(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!smaps.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+void resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+void waitUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+// The bare spawn: the same argument list, standard output into a pipe, the first byte read.
+double bareSpawnLatency(const QByteArray& file) {
+    const auto start = Clock::now();
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    char sh[] = "/bin/sh", c[] = "-c";
+    char* argv[] = {const_cast<char*>(file.constData()), sh, c, const_cast<char*>(file.constData()),
+                    nullptr};
+    pid_t pid = -1;
+    const int err = ::posix_spawn(&pid, file.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (err != 0) {
+        ::close(fds[0]);
+        return -1;
+    }
+    char byte = 0;
+    const ssize_t n = ::read(fds[0], &byte, 1);
+    const double elapsed = millisecondsSince(start);
+    char rest[256];
+    while (::read(fds[0], rest, sizeof rest) > 0) {
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return n == 1 ? elapsed : -1;
+}
+
+double executorLatency(ScriptExecutorManager& executor, const ScriptPtr& script) {
+    bool gotOutput = false;
+    Clock::time_point firstByte;
+    Subscription subscription;
+    const auto start = Clock::now();
+    auto running = executor.startExecution(script).runningScript();
+    if (!running) {
+        return -1;
+    }
+    subscription = running->logs.subscribe([&](const QString& text) {
+        if (!gotOutput && !text.isEmpty()) {
+            gotOutput = true;
+            firstByte = Clock::now();
+        }
+    });
+    waitUntil([&] { return gotOutput; });
+    const double elapsed = std::chrono::duration<double, std::milli>(firstByte - start).count();
+    waitUntil([&] { return !executor.runningScripts.value().contains(running); });
+    return elapsed;
+}
+
+// Runs a shell command line to its end; answers the seconds it took.
+double shellPipeline(const QByteArray& command) {
+    const auto start = Clock::now();
+    char sh[] = "/bin/sh", c[] = "-c";
+    char* argv[] = {sh, c, const_cast<char*>(command.constData()), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return millisecondsSince(start) / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    AppLogger::setLevel(LogLevel::error);
+    const int latencyRounds = argc > 1 ? std::atoi(argv[1]) : 101;
+    const int throughputRounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const long long megabytes = argc > 3 ? std::atoll(argv[3]) : 200;
+    const long long bytes = megabytes * 1000 * 1000;
+    std::printf("runtime folder: %s\n", qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty()
+                                            ? "(unset: the temporary folder)"
+                                            : qPrintable(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+
+    // 1. Start latency, the two measured alternately.
+    QTemporaryDir dir;
+    const QByteArray bareFile = QFile::encodeName(dir.filePath("bare.sh"));
+    {
+        QFile file(QString::fromLocal8Bit(bareFile));
+        file.open(QIODevice::WriteOnly);
+        file.write("#!/bin/sh\necho x\n");
+    }
+    ::chmod(bareFile.constData(), 0700);
+    ScriptExecutorManager executor;
+    auto latencyScript = Script::create("latency", "#!/bin/sh\necho x\n", false);
+    std::vector<double> bare, ours;
+    for (int i = 0; i < latencyRounds; ++i) {
+        bare.push_back(bareSpawnLatency(bareFile));
+        ours.push_back(executorLatency(executor, latencyScript));
+    }
+    const double bareMedian = median(bare), oursMedian = median(ours);
+    std::printf("\nstart latency to the first output byte (median of %d)\n", latencyRounds);
+    std::printf("  bare posix_spawn + read:     %8.3f ms\n", bareMedian);
+    std::printf("  ScriptExecutorManager:       %8.3f ms\n", oursMedian);
+    std::printf("  ratio:                       %8.2f  (target <= 1.50)\n",
+                oursMedian / bareMedian);
+
+    // 2. Throughput and peak memory.
+    const QByteArray command = "yes 'some log line' | head -c " + QByteArray::number(bytes);
+    auto bigScript =
+        Script::create("throughput", "#!/bin/sh\n" + QString::fromLatin1(command) + "\n", false);
+    std::vector<double> shellSeconds, ourSeconds, peaks, exits, hugePages;
+    qsizetype logSize = 0;
+    int publications = 0;
+    for (int i = 0; i < throughputRounds; ++i) {
+        shellSeconds.push_back(shellPipeline(command + " | cat > /dev/null"));
+
+        const double baseline = statusMegabytes("VmRSS:");
+        resetPeakMemory();
+        publications = 0;
+        const auto start = Clock::now();
+        auto running = executor.startExecution(bigScript).runningScript();
+        if (!running) {
+            std::printf("start failed\n");
+            return 1;
+        }
+        double exitSeconds = 0;
+        QObject::connect(running->process().get(), &ChildProcess::finished,
+                         [&] { exitSeconds = millisecondsSince(start) / 1000.0; });
+        // One subscriber that looks at the text without keeping a copy of it.
+        auto subscription = running->logs.subscribe([&](const QString& text) {
+            logSize = text.size();
+            ++publications;
+        });
+        waitUntil([&] { return running->hasEnded(); });
+        ourSeconds.push_back(millisecondsSince(start) / 1000.0);
+        exits.push_back(exitSeconds);
+        peaks.push_back(statusMegabytes("VmHWM:") - baseline);
+        hugePages.push_back(smapsMegabytes("AnonHugePages:"));
+        subscription.cancel();
+        waitUntil([&] { return !executor.runningScripts.value().contains(running); });
+    }
+    const double shellMedian = median(shellSeconds), ourMedian = median(ourSeconds);
+    const double mb = double(bytes) / 1e6;
+    std::printf("\noutput throughput, %lld MB of text lines (median of %d)\n", megabytes,
+                throughputRounds);
+    std::printf("  shell: ... | cat > /dev/null %8.3f s  %8.0f MB/s\n", shellMedian,
+                mb / shellMedian);
+    std::printf("  executor into the log:       %8.3f s  %8.0f MB/s\n", ourMedian, mb / ourMedian);
+    std::printf("  (the child itself exited after %.3f s)\n", median(exits));
+    std::printf("  executor / shell throughput: %8.2f  (target >= 0.50)\n",
+                shellMedian / ourMedian);
+    std::printf("  log length: %lld characters in %d publications\n",
+                static_cast<long long>(logSize), publications - 1);
+    std::printf("  peak memory above the start: %8.0f MB = %.2f x the output (target <= 3)\n",
+                median(peaks), median(peaks) / mb);
+    std::printf("  of the log in huge pages at the end: %.0f MB\n", median(hugePages));
+    return 0;
+}
