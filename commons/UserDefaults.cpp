@@ -37,7 +37,8 @@ UserDefaults& UserDefaults::standard() {
     auto& instance = standardInstance();
     if (!instance) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        const QString file = dir + QLatin1Char('/') + QString::fromUtf8(BuildConfig::bundleIdentifier) +
+        const QString file = dir + QLatin1Char('/') +
+                             QString::fromUtf8(BuildConfig::bundleIdentifier) +
                              QStringLiteral(".conf");
         QStringList args;
         if (QCoreApplication::instance()) {
@@ -48,7 +49,9 @@ UserDefaults& UserDefaults::standard() {
     return *instance;
 }
 
-void UserDefaults::resetStandard() { standardInstance().reset(); }
+void UserDefaults::resetStandard() {
+    standardInstance().reset();
+}
 
 UserDefaults::UserDefaults(const QString& filePath, const QStringList& arguments, QObject* parent)
     : QObject(parent), path(filePath), argumentDomain(parseArguments(arguments)) {
@@ -65,7 +68,8 @@ QVariantMap UserDefaults::parseArguments(const QStringList& arguments) {
     // The first argument is the program.
     for (int i = 1; i + 1 < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
-        if (arg.size() > 1 && arg.startsWith(QLatin1Char('-')) && !arg.startsWith(QLatin1String("--"))) {
+        if (arg.size() > 1 && arg.startsWith(QLatin1Char('-')) &&
+            !arg.startsWith(QLatin1String("--"))) {
             domain.insert(arg.mid(1), arguments.at(i + 1));
             ++i;
         }
@@ -81,8 +85,9 @@ QVariantMap UserDefaults::readFile() const {
     QSettings settings(path, QSettings::IniFormat);
     if (settings.status() != QSettings::NoError) {
         // Keep the unreadable file for the user instead of overwriting it on the next write.
-        const QString aside = path + QStringLiteral(".corrupt-") +
-                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        const QString aside =
+            path + QStringLiteral(".corrupt-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
         if (QFile::rename(path, aside)) {
             AppLogger::error(QStringLiteral("settings file is not valid, set aside as ") + aside);
         } else {
@@ -104,7 +109,8 @@ void UserDefaults::watch() {
     if (info.exists()) {
         watcher.addPath(path);
     }
-    if (QFileInfo::exists(info.absolutePath()) && !watcher.directories().contains(info.absolutePath())) {
+    if (QFileInfo::exists(info.absolutePath()) &&
+        !watcher.directories().contains(info.absolutePath())) {
         watcher.addPath(info.absolutePath());
     }
 }

@@ -1,0 +1,62 @@
+#include "Preferences.h"
+
+#include "UserDefaults.h"
+
+#include <QVariantMap>
+
+const std::array<Preferences::Identifier, 7>& Preferences::allCases() {
+    static const std::array<Identifier, 7> cases = {
+        Identifier::launchAtStartup,
+        Identifier::includeBuiltInScripts,
+        Identifier::arrangeScriptMenuByCategories,
+        Identifier::syntaxtHighlightThemeName,
+        Identifier::useSyntaxtHighlighting,
+        Identifier::restrictSyntaxHighlight,
+        Identifier::mainWindowIsPinned,
+    };
+    return cases;
+}
+
+QString Preferences::rawValue(Identifier identifier) {
+    switch (identifier) {
+    case Identifier::launchAtStartup:
+        return QStringLiteral("LaunchAtStartup");
+    case Identifier::includeBuiltInScripts:
+        return QStringLiteral("IncludeBuiltInScripts");
+    case Identifier::arrangeScriptMenuByCategories:
+        return QStringLiteral("ArrangeScriptMenuByCategories");
+    case Identifier::syntaxtHighlightThemeName:
+        return QStringLiteral("SyntaxtHighlightThemeName");
+    case Identifier::useSyntaxtHighlighting:
+        return QStringLiteral("UseSyntaxtHighlighting");
+    case Identifier::restrictSyntaxHighlight:
+        return QStringLiteral("RestrictSyntaxHighlight");
+    case Identifier::mainWindowIsPinned:
+        return QStringLiteral("MainWindowIsPinned");
+    }
+    return {};
+}
+
+std::optional<Preferences::Identifier> Preferences::identifier(const QString& key) {
+    for (Identifier candidate : allCases()) {
+        if (rawValue(candidate) == key) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+void Preferences::registerDefaults() {
+    UserDefaults::standard().registerDefaults({
+        {rawValue(Identifier::useSyntaxtHighlighting), true},
+        {rawValue(Identifier::restrictSyntaxHighlight), false},
+    });
+}
+
+bool Preferences::boolValue(Identifier identifier) {
+    return UserDefaults::standard().boolValue(rawValue(identifier));
+}
+
+void Preferences::setBool(bool value, Identifier identifier) {
+    UserDefaults::standard().setValue(rawValue(identifier), value);
+}

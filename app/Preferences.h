@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+// The preference keys of the application and the Boolean reads and writes the other parts use.
+// Values live in UserDefaults::standard().
+class Preferences {
+public:
+    Preferences() = delete;
+
+    // Raw values are the stored keys; `allCases()` lists them in this order.
+    enum class Identifier {
+        launchAtStartup,
+        includeBuiltInScripts,
+        arrangeScriptMenuByCategories,
+        syntaxtHighlightThemeName,
+        useSyntaxtHighlighting,
+        restrictSyntaxHighlight,
+        mainWindowIsPinned,
+    };
+
+    static const std::array<Identifier, 7>& allCases();
+    static QString rawValue(Identifier identifier);
+    // The identifier whose key is exactly this text; none for any other text.
+    static std::optional<Identifier> identifier(const QString& key);
+
+    // Registers "UseSyntaxtHighlighting" = true and "RestrictSyntaxHighlight" = false in the
+    // registration domain (memory only).
+    static void registerDefaults();
+
+    // The Boolean under the key; false when the key has neither a stored nor a registered value
+    // or holds something that is not a Boolean.
+    static bool boolValue(Identifier identifier);
+    // Stores the Boolean persistently; readers and observers see it at once.
+    static void setBool(bool value, Identifier identifier);
+};

@@ -1,0 +1,273 @@
+#include "TarnwickAppDelegate.h"
+
+#include "AppActions.h"
+#include "AppLogger.h"
+#include "BuildConfig.h"
+#include "Preferences.h"
+#include "ScriptsWindow.h"
+#include "StatusMenuBuilder.h"
+#include "TrayStatusBar.h"
+#include "UpdateUserDriver.h"
+#include "Updater.h"
+#include "UserDefaults.h"
+
+#ifdef TARNWICK_HAVE_HOTKEYS
+#include "HotKeyStartup.h"
+#include "KeyboardLayout.h"
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+
+namespace {
+
+const QString statusImage = QStringLiteral(":/icons/Little.svg");
+const QString applicationIcon = QStringLiteral(":/icons/tarnwick.svg");
+
+} // namespace
+
+TarnwickAppDelegate::TarnwickAppDelegate(QObject* parent)
+    : QObject(parent), scriptsManagerRef(&ScriptsManager::shared()) {
+    trayAvailable = [] { return TrayStatusBar::isAvailable(); };
+}
+
+TarnwickAppDelegate::~TarnwickAppDelegate() {
+    // The status item goes before its menu.
+    statusItemValue.reset();
+}
+
+const QStringList& TarnwickAppDelegate::startupStepNames() {
+    static const QStringList names = {
+        QStringLiteral("registerDefaults"),      QStringLiteral("setLogLevel"),
+        QStringLiteral("setUpUpdater"),          QStringLiteral("createStatusItem"),
+        QStringLiteral("showStatusItem"),        QStringLiteral("createKeyboardLayout"),
+        QStringLiteral("loadBuiltInScripts"),    QStringLiteral("loadScripts"),
+        QStringLiteral("prepareHotKeysManager"), QStringLiteral("createMainWindow"),
+    };
+    return names;
+}
+
+void TarnwickAppDelegate::applicationDidFinishLaunching() {
+    for (int i = 0; i < startupStepNames().size(); ++i) {
+        if (startupTrace) {
+            startupTrace(startupStepNames().at(i));
+        }
+        step(i);
+    }
+}
+
+void TarnwickAppDelegate::step(int index) {
+    switch (index) {
+    case 0:
+        Preferences::registerDefaults();
+        break;
+    case 1:
+        AppLogger::setLevel(LogLevel::error);
+        break;
+    case 2:
+        setUpUpdater();
+        break;
+    case 3:
+        setUpStatusItem();
+        break;
+    case 4:
+        if (statusItemValue) {
+            statusItemValue->show();
+        }
+        break;
+    case 5:
+#ifdef TARNWICK_HAVE_HOTKEYS
+        KeyboardLayout::shared();
+#endif
+        break;
+    case 6:
+        if (Preferences::boolValue(Preferences::Identifier::includeBuiltInScripts)) {
+            scriptsManager().loadBuiltInScripts();
+        }
+        break;
+    case 7:
+        scriptsManager().loadScripts(false);
+        break;
+    case 8:
+#ifdef TARNWICK_HAVE_HOTKEYS
+        prepareHotKeysManager(
+            scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
+                const ExecutionResult result = executorValue.startExecution(script);
+                if (result) {
+                    return std::nullopt;
+                }
+                return result.error();
+            });
+#endif
+        break;
+    case 9:
+        setUpMainWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void TarnwickAppDelegate::setUpUpdater() {
+    // The build's feed, unless the launch arguments or the settings name another (as the
+    // updater's own setting may).
+    QString feed = UserDefaults::standard().stringValue(QStringLiteral("SUFeedURL")).trimmed();
+    if (feed.isEmpty()) {
+        feed = QString::fromUtf8(BuildConfig::feedURL).trimmed();
+    }
+    if (feed.isEmpty()) {
+        AppLogger::error(QStringLiteral("SUFeedURL is not defined in Info.plist or empty"));
+        return;
+    }
+    updaterValue = std::make_unique<Updater>(QUrl(feed), QString::fromUtf8(BuildConfig::version));
+    updateDriver = std::make_unique<UpdateUserDriver>(*updaterValue);
+    updaterValue->start();
+    // On at every start-up, whatever was chosen before.
+    updaterValue->setAutomaticallyChecksForUpdates(true);
+}
+
+void TarnwickAppDelegate::setUpStatusItem() {
+    if (!StatusItem::systemStatusBar()) {
+        StatusItem::setSystemStatusBar(std::make_shared<TrayStatusBar>());
+    }
+    statusItemValue = std::make_unique<StatusItem>();
+    statusItemValue->setTitle(QStringLiteral("Tarnwick"));
+    statusItemValue->setImage(statusImage);
+    statusItemValue->show();
+    statusMenuValue = std::make_unique<QMenu>();
+    statusMenuValue->setObjectName(QStringLiteral("statusMenu"));
+    connect(statusMenuValue.get(), &QMenu::aboutToShow, this,
+            &TarnwickAppDelegate::menuNeedsUpdate);
+    // Filled once now so that a tray that reads the menu before it opens finds its items.
+    menuNeedsUpdate();
+    if (trayAvailable && !trayAvailable()) {
+        AppLogger::error(QStringLiteral(
+            "applicationDidFinishLaunching(_:): no system tray is available; the scripts window is "
+            "shown and the status item appears when a tray does"));
+        noTrayAtStartup = true;
+    }
+}
+
+void TarnwickAppDelegate::setUpMainWindow() {
+    mainWindow = mainWindowFactory ? mainWindowFactory(scriptsManager(), executorValue)
+                                   : createDefaultMainWindow(scriptsManager(), executorValue);
+    if (!mainWindow) {
+        AppLogger::error(QStringLiteral("unable to find MainWindowController"));
+        return;
+    }
+    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup) {
+        mainWindow->show();
+    }
+}
+
+std::unique_ptr<QWidget>
+TarnwickAppDelegate::createDefaultMainWindow(ScriptsManager& scriptsManager,
+                                             ScriptExecutorManager& executor) {
+    return std::make_unique<ScriptsWindow>(scriptsManager, executor);
+}
+
+void TarnwickAppDelegate::applicationWillTerminate() {
+    if (terminated) {
+        return;
+    }
+    terminated = true;
+    scriptsManager().saveScripts();
+}
+
+void TarnwickAppDelegate::menuNeedsUpdate() {
+    if (!statusMenuValue) {
+        return;
+    }
+    StatusMenuBuilder::Commands commands;
+    commands.showAbout = [this] { showAbout(); };
+    if (updaterValue) {
+        commands.checkForUpdates = [this] { checkForUpdates(); };
+    }
+    commands.showSettings = [this] { showSettings(); };
+    commands.sendFeedbacks = [this] { sendFeedbacks(); };
+    commands.terminate = [this] { terminate(); };
+    commands.openMainWindow = [this] { openMainWindow(); };
+    commands.execute = [this](QAction* sender) { execute(sender); };
+    StatusMenuBuilder::rebuild(
+        *statusMenuValue, scriptsManager().scripts.value(), scriptsManager().categories(),
+        Preferences::boolValue(Preferences::Identifier::arrangeScriptMenuByCategories), commands);
+    if (statusItemValue) {
+        statusItemValue->setMenu(statusMenuValue.get());
+    }
+}
+
+void TarnwickAppDelegate::execute(QAction* sender) {
+    const ScriptPtr script = StatusMenuBuilder::representedScript(sender);
+    if (!script) {
+        return;
+    }
+    const ExecutionResult result = executorValue.startExecution(script);
+    if (!result) {
+        AppLogger::error(result.error(), "execute(_:)", 226);
+    }
+}
+
+void TarnwickAppDelegate::openMainWindow() {
+    if (!mainWindow) {
+        AppLogger::error(QStringLiteral("mainwindowController is nil..."));
+        return;
+    }
+    mainWindow->show();
+    mainWindow->raise();
+    mainWindow->activateWindow();
+}
+
+void TarnwickAppDelegate::showAbout() {
+    if (!aboutDialog) {
+        aboutDialog = new QMessageBox();
+        aboutDialog->setAttribute(Qt::WA_DeleteOnClose);
+        aboutDialog->setObjectName(QStringLiteral("aboutDialog"));
+        aboutDialog->setWindowTitle(tr("About Tarnwick"));
+        aboutDialog->setIconPixmap(QIcon(applicationIcon).pixmap(96, 96));
+        aboutDialog->setTextFormat(Qt::RichText);
+        aboutDialog->setText(
+            QStringLiteral("<h2>Tarnwick</h2><p>%1</p>")
+                .arg(tr("Version %1").arg(QString::fromUtf8(BuildConfig::version))));
+        aboutDialog->setInformativeText(aboutText());
+        aboutDialog->setStandardButtons(QMessageBox::Close);
+    }
+    aboutDialog->show();
+    aboutDialog->raise();
+    aboutDialog->activateWindow();
+}
+
+QString TarnwickAppDelegate::aboutText() {
+    return tr("Runs your scripts from the tray, the scripts window or a global hot key.") +
+           QStringLiteral("<br><br>") +
+           tr("Tarnwick is distributed under the terms of the licence that comes with it.") +
+           QStringLiteral("<br>") +
+           tr("It includes highlight.js 11.7.0, © 2006 Ivan Sagalaev, under the BSD 3-Clause "
+              "License.");
+}
+
+void TarnwickAppDelegate::sendFeedbacks() {
+    AppActions::sendMail(QString::fromUtf8(BuildConfig::feedbackAddress),
+                         QStringLiteral("[Tarnwick] Feedbacks"));
+}
+
+void TarnwickAppDelegate::showSettings() {
+    emit settingsRequested();
+}
+
+void TarnwickAppDelegate::checkForUpdates() {
+    if (updaterValue) {
+        updaterValue->checkForUpdates();
+    }
+}
+
+void TarnwickAppDelegate::terminate() {
+    // The application's quit path runs applicationWillTerminate.
+    QCoreApplication::quit();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ScriptExecutorManager.h"
+#include "ScriptsManager.h"
+#include "StatusItem.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QMessageBox;
+class QWidget;
+class Updater;
+class UpdateUserDriver;
+
+// Owns the long-lived objects of the application, runs the start-up sequence, rebuilds the
+// status menu every time it opens, starts the scripts chosen from it and saves the library when
+// the application ends. Main thread only.
+class TarnwickAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit TarnwickAppDelegate(QObject* parent = nullptr);
+    ~TarnwickAppDelegate() override;
+
+    // The names of the start-up steps, in order, as given to `startupTrace`.
+    static const QStringList& startupStepNames();
+    // Called with each step's name just before the step runs (tests record the order).
+    std::function<void(const QString& step)> startupTrace;
+
+    ScriptsManager& scriptsManager() const { return *scriptsManagerRef; }
+    ScriptExecutorManager& executor() { return executorValue; }
+    StatusItem* statusItem() const { return statusItemValue.get(); }
+    QMenu* statusMenu() const { return statusMenuValue.get(); }
+    Updater* updaterController() const { return updaterValue.get(); }
+    // The main window (a placeholder until the main window controller is wired in).
+    QWidget* mainWindowController() const { return mainWindow.get(); }
+
+    // Creates the main window at start-up; replaceable so that the real controller can be
+    // plugged in. The default is createDefaultMainWindow().
+    using MainWindowFactory =
+        std::function<std::unique_ptr<QWidget>(ScriptsManager&, ScriptExecutorManager&)>;
+    void setMainWindowFactory(MainWindowFactory factory) { mainWindowFactory = std::move(factory); }
+    static std::unique_ptr<QWidget> createDefaultMainWindow(ScriptsManager& scriptsManager,
+                                                            ScriptExecutorManager& executor);
+
+    // Whether a system tray can show the status item (replaceable for tests).
+    std::function<bool()> trayAvailable;
+
+public slots:
+    void applicationDidFinishLaunching();
+    void applicationWillTerminate();
+    void menuNeedsUpdate();
+    // A script item: starts its script; any other sender does nothing.
+    void execute(QAction* sender);
+    void openMainWindow();
+    void showAbout();
+    void sendFeedbacks();
+    void showSettings();
+    void checkForUpdates();
+    void terminate();
+    bool applicationOpenUntitledFile() const { return false; }
+
+public:
+    // The about dialog's body: what Tarnwick does, its licence and what it includes.
+    static QString aboutText();
+    QMessageBox* currentAboutDialog() const { return aboutDialog; }
+
+signals:
+    // "Settings…" was chosen; whoever owns the settings window opens it.
+    void settingsRequested();
+
+private:
+    void step(int index);
+    void setUpUpdater();
+    void setUpStatusItem();
+    void setUpMainWindow();
+
+    ScriptsManager* scriptsManagerRef;
+    ScriptExecutorManager executorValue;
+    std::unique_ptr<StatusItem> statusItemValue;
+    std::unique_ptr<QMenu> statusMenuValue;
+    std::unique_ptr<Updater> updaterValue;
+    std::unique_ptr<UpdateUserDriver> updateDriver;
+    std::unique_ptr<QWidget> mainWindow;
+    MainWindowFactory mainWindowFactory;
+    bool terminated = false;
+    bool noTrayAtStartup = false;
+    QPointer<QMessageBox> aboutDialog;
+};
