@@ -3,6 +3,9 @@
 #
 #   fuzz/run.sh [SECONDS_PER_FUZZER]        (default 300)
 #
+# FUZZERS="fuzz_theme" runs only the named ones; FUZZ_JOBS=N runs N parallel jobs per fuzzer
+# (their output then goes to fuzz-JOB.log in the current folder).
+#
 # Configures a clang build in $BUILD_DIR (default: build-fuzz beside the sources), builds
 # fuzz_htmlparser and fuzz_theme, and runs each for the given time on its corpus (in the build
 # tree, started from the committed seeds in fuzz/seeds/). Crashing inputs are written to
@@ -13,6 +16,11 @@ root=$(dirname "$here")
 seconds=${1:-300}
 build=${BUILD_DIR:-$root/build-fuzz}
 jobs=${FUZZ_JOBS:-1}
+fuzzers=${FUZZERS:-fuzz_htmlparser fuzz_theme}
+parallel=
+if [ "$jobs" -gt 1 ]; then
+    parallel="-jobs=$jobs -workers=$jobs"
+fi
 
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -21,7 +29,7 @@ fi
 ninja -C "$build" fuzz_htmlparser fuzz_theme
 
 status=0
-for fuzzer in fuzz_htmlparser fuzz_theme; do
+for fuzzer in $fuzzers; do
     case $fuzzer in
         fuzz_htmlparser) seeds=htmlparser ;;
         fuzz_theme) seeds=theme ;;
@@ -31,7 +39,7 @@ for fuzzer in fuzz_htmlparser fuzz_theme; do
     mkdir -p "$corpus" "$findings"
     echo "== $fuzzer for $seconds s"
     QT_QPA_PLATFORM=offscreen "$build/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 -jobs="$jobs" -workers="$jobs" \
+        -rss_limit_mb=2048 -print_final_stats=1 $parallel \
         -artifact_prefix="$findings/" "$corpus" "$here/seeds/$seeds" || status=1
 done
 exit $status
