@@ -10,7 +10,8 @@
 
 namespace {
 
-// Lines like the HTML that highlight.js writes for a shell script.
+// Lines like the HTML that highlight.js writes for a shell script: spans, references and plain
+// runs, about 2.7 characters of HTML per character of code.
 QString shellHTML(qsizetype targetSize) {
     QString html;
     html.reserve(targetSize + 512);
@@ -21,7 +22,9 @@ QString shellHTML(qsizetype targetSize) {
                     "class=\"hljs-keyword\">then</span> <span class=\"hljs-built_in\">echo</span> "
                     "<span class=\"hljs-string\">&quot;found &amp; ok&quot;</span> &gt; /dev/null; "
                     "<span class=\"hljs-keyword\">fi</span> <span class=\"hljs-comment\"># step "
-                    "%1 &lt;done&gt;</span>\n")
+                    "%1 &lt;done&gt;</span>\n    cp -r /usr/share/doc/package-%1/README.txt "
+                    "/srv/backup/target/directory/ &amp;&amp; chmod 0644 /srv/backup/target/"
+                    "directory/README.txt || rm -f /srv/backup/target/directory/README.txt\n")
                     .arg(line);
     }
     return html;
@@ -46,7 +49,7 @@ template <typename Fn> Timing measure(Fn&& run, int rounds) {
     return timing;
 }
 
-Timing parse(const QString& html, int rounds = 5) {
+Timing parse(const QString& html, int rounds = 9) {
     return measure(
         [&] {
             QString buffer;
@@ -66,7 +69,7 @@ void report(const char* what, const QString& html, const Timing& t) {
 } // namespace
 
 int main() {
-    std::printf("parseHighlightedHTML, best of 5 runs\n");
+    std::printf("parseHighlightedHTML, best of 9 runs\n");
     for (const qsizetype size : {675'000, 1'350'000, 2'700'000, 5'400'000}) {
         const QString html = shellHTML(size);
         report("shell script HTML", html, parse(html));
