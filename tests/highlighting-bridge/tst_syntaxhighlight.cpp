@@ -73,6 +73,7 @@ private slots:
     void initTestCase() { engine = std::make_unique<SyntaxHighlight>(); }
     void cleanupTestCase() { engine.reset(); }
 
+    void firstCallsWriteNothing();
     void languagesInRegistrationOrder();
     void rangesOfKnownSnippets_data();
     void rangesOfKnownSnippets();
@@ -96,6 +97,19 @@ private slots:
 private:
     std::unique_ptr<SyntaxHighlight> engine;
 };
+
+void TestSyntaxHighlight::firstCallsWriteNothing() {
+    // highlight.js writes a deprecation notice through the console on the first three-argument
+    // call in a context; the console takes it without an exception and nothing is logged.
+    ScopedLogCapture capture;
+    SyntaxHighlight fresh;
+    QCOMPARE(
+        fresh.highlightRanges(QStringLiteral("echo hi"), QStringLiteral("bash"), theme()).size(),
+        2);
+    QCOMPARE(fresh.highlightRanges(QStringLiteral("x = 1"), QString(), theme()).isEmpty(), false);
+    QCOMPARE(fresh.languages().size(), 37);
+    QCOMPARE(capture->messages(), QStringList());
+}
 
 void TestSyntaxHighlight::languagesInRegistrationOrder() {
     const QList<QPair<QString, QString>> expected = {
