@@ -160,8 +160,13 @@ void ChildProcess::interrupt() {
     if (!isRunning()) {
         return;
     }
-    if (::kill(-pid, SIGINT) != 0) {
+    if (::kill(-pid, SIGINT) == 0) {
+        // A member stopped by job control (reading a terminal from the background, SIGSTOP)
+        // would keep the interrupt pending forever: let it go on so that it receives it.
+        ::kill(-pid, SIGCONT);
+    } else {
         ::kill(pid, SIGINT); // it left its group
+        ::kill(pid, SIGCONT);
     }
 }
 

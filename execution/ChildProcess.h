@@ -37,8 +37,9 @@ public:
     // Started and not yet reaped.
     bool isRunning() const { return pid > 0 && !exited; }
     pid_t processId() const { return pid; }
-    // Sends SIGINT to the child's process group, as Ctrl-C in a terminal does. Only while the
-    // child has not been reaped, so that the number cannot belong to another process.
+    // Sends SIGINT to the child's process group, as Ctrl-C in a terminal does (then SIGCONT,
+    // so that a stopped member gets it too). Only while the child has not been reaped, so that
+    // the number cannot belong to another process.
     void interrupt();
 
     bool hasExited() const { return exited; }

@@ -35,6 +35,9 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -113,12 +116,14 @@ double bareSpawnLatency(const QByteArray& file) {
     return n == 1 ? elapsed : -1;
 }
 
-double executorLatency(ScriptExecutorManager& executor, const ScriptPtr& script) {
+double executorLatency(ScriptExecutorManager& executor, const ScriptPtr& script,
+                       std::vector<double>& callTimes) {
     bool gotOutput = false;
     Clock::time_point firstByte;
     Subscription subscription;
     const auto start = Clock::now();
     auto running = executor.startExecution(script).runningScript();
+    callTimes.push_back(millisecondsSince(start));
     if (!running) {
         return -1;
     }
@@ -172,17 +177,23 @@ int main(int argc, char** argv) {
     ::chmod(bareFile.constData(), 0700);
     ScriptExecutorManager executor;
     auto latencyScript = Script::create("latency", "#!/bin/sh\necho x\n", false);
-    std::vector<double> bare, ours;
+    std::vector<double> bare, ours, calls;
     for (int i = 0; i < latencyRounds; ++i) {
         bare.push_back(bareSpawnLatency(bareFile));
-        ours.push_back(executorLatency(executor, latencyScript));
+        ours.push_back(executorLatency(executor, latencyScript, calls));
     }
     const double bareMedian = median(bare), oursMedian = median(ours);
     std::printf("\nstart latency to the first output byte (median of %d)\n", latencyRounds);
     std::printf("  bare posix_spawn + read:     %8.3f ms\n", bareMedian);
     std::printf("  ScriptExecutorManager:       %8.3f ms\n", oursMedian);
+    std::printf("  of which startExecution():   %8.3f ms\n", median(calls));
     std::printf("  ratio:                       %8.2f  (target <= 1.50)\n",
                 oursMedian / bareMedian);
+
+    if (throughputRounds <= 0) {
+        return 0;
+    }
+    std::fflush(stdout);
 
     // 2. Throughput and peak memory.
     const QByteArray command = "yes 'some log line' | head -c " + QByteArray::number(bytes);

@@ -15,6 +15,7 @@
 #include <QtTest>
 #include <cerrno>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -39,15 +40,21 @@ bool isListed(ScriptExecutorManager& executor, const RunningScriptPtr& running) 
     return executor.runningScripts.value().contains(running);
 }
 
-// A process that is gone, or a zombie waiting for a parent that is not us.
-bool processIsGone(qint64 pid) {
+// The state letter of a process (R, S, T, Z...), empty when it is gone.
+QByteArray processState(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
-        return true;
+        return {};
     }
     const QByteArray line = stat.readAll();
     const int close = line.lastIndexOf(')');
-    return close > 0 && line.mid(close + 2, 1) == "Z";
+    return close > 0 ? line.mid(close + 2, 1) : QByteArray();
+}
+
+// A process that is gone, or a zombie waiting for a parent that is not us.
+bool processIsGone(qint64 pid) {
+    const QByteArray state = processState(pid);
+    return state.isEmpty() || state == "Z";
 }
 
 int openDescriptors() {
@@ -303,6 +310,22 @@ private slots:
         }
     }
 
+    // A script stopped by job control still ends when it is stopped by the user.
+    void stopEndsAScriptThatIsSuspended() {
+        ScriptExecutorManager executor;
+        auto running = executor
+                           .startExecution(makeScript(
+                               "#!/bin/sh\necho ready\nkill -STOP $$\necho resumed\n", true))
+                           .runningScript();
+        QVERIFY(running);
+        const qint64 pid = running->process()->processId();
+        QTRY_COMPARE(processState(pid), QByteArray("T"));
+        executor.stop(running);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(running->terminationSignal(), std::optional<int>(SIGINT));
+        QCOMPARE(running->logs.value(), QStringLiteral("ready\n"));
+    }
+
     void removeStopsAndUnlists() {
         ScriptExecutorManager executor;
         auto running =
@@ -541,6 +564,35 @@ private slots:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].startsWith("tempraryFile():"), qPrintable(errors[0]));
         QVERIFY(capture->messages("debug").isEmpty());
+    }
+
+    // A failed write is passed on unchanged; the run's folder stays, no partial file is left.
+    void writeFailureIsPassedToTheCaller() {
+        ScriptExecutorManager executor;
+        const QStringList foldersBefore = runFolders();
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 4;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+        const ExecutionResult result =
+            executor.startExecution(makeScript("#!/bin/sh\necho too long for the limit\n"));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error().domain, QStringLiteral("NSPOSIXErrorDomain"));
+        QCOMPARE(result.error().code, EFBIG);
+        QVERIFY(executor.runningScripts.value().isEmpty());
+        const QStringList folders = runFolders();
+        QCOMPARE(folders.size(), foldersBefore.size() + 1);
+        for (const QString& folder : folders) {
+            if (!foldersBefore.contains(folder)) {
+                QVERIFY(QDir(runtime.filePath(folder))
+                            .entryList(QDir::Files | QDir::Hidden | QDir::System)
+                            .isEmpty());
+            }
+        }
     }
 
     void restoringThePermissionsAtTheEndCanFail() {
