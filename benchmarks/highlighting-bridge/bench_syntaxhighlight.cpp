@@ -175,21 +175,8 @@ int main(int argc, char* argv[]) {
         BuiltInThemes::theme(QStringLiteral("solarized-dark")).value_or(ThemeAttributes());
     theme.fontName = QStringLiteral("Monaco");
 
-    // 1. The bridge.
-    const auto loadStart = Clock::now();
-    SyntaxHighlight engine;
-    const double loadMs = millisecondsSince(loadStart);
-    std::vector<double> ours;
-    std::vector<qsizetype> rangeCounts;
-    for (const auto& text : texts) {
-        qsizetype count = 0;
-        ours.push_back(timeMedian(text.warmUp, text.rounds, [&] {
-            count = engine.highlightRanges(text.code, QStringLiteral("bash"), theme).size();
-        }));
-        rangeCounts.push_back(count);
-    }
-
-    // 2. highlight.js alone in JavaScriptCore, answering the HTML as text.
+    // 1. highlight.js alone in JavaScriptCore, answering the HTML as text. Each measurement gets a
+    //    fresh virtual machine of its own (ended before the next), with the same warm-up.
     std::vector<double> jscAlone;
     {
         JSCScriptContext context({});
@@ -203,6 +190,20 @@ int main(int argc, char* argv[]) {
                 (void)hljs.invokeMethod("highlight", arguments).property("value").toText();
             }));
         }
+    }
+
+    // 2. The bridge.
+    const auto loadStart = Clock::now();
+    SyntaxHighlight engine;
+    const double loadMs = millisecondsSince(loadStart);
+    std::vector<double> ours;
+    std::vector<qsizetype> rangeCounts;
+    for (const auto& text : texts) {
+        qsizetype count = 0;
+        ours.push_back(timeMedian(text.warmUp, text.rounds, [&] {
+            count = engine.highlightRanges(text.code, QStringLiteral("bash"), theme).size();
+        }));
+        rangeCounts.push_back(count);
     }
 
     // 3. Node on the same texts and the same bundle.

@@ -79,9 +79,9 @@ void TestSyntaxHighlightTool::printsOneJsonLinePerRange() {
     QVERIFY2(plainLines[1].endsWith(R"("color":"#000000"})"), plainLines[1].constData());
 
     // A class styled without a colour ("strong" is only bold here) has null for its colour.
-    const Run strong = runTool({QStringLiteral("-"), QStringLiteral("markdown"),
-                                QStringLiteral("solarized-dark")},
-                               "**b**");
+    const Run strong =
+        runTool({QStringLiteral("-"), QStringLiteral("markdown"), QStringLiteral("solarized-dark")},
+                "**b**");
     QCOMPARE(strong.exitCode, 0);
     const QList<QByteArray> strongLines = strong.out.trimmed().split('\n');
     QCOMPARE(strongLines.size(), 2);
