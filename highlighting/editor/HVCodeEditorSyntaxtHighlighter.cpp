@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
+#include <iterator>
 
 namespace {
 
@@ -66,6 +67,9 @@ void HVCodeEditorSyntaxtHighlighter::textChanged() {
     if (applying) {
         return; // colouring is no edit
     }
+    // Colours still to be put on blocks belong to the text before this change.
+    pendingBlocks.clear();
+    pendingNext = 0;
     highlight();
 }
 
@@ -97,7 +101,7 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
     if (text.size() >= 2000) {
         msPerUnit = elapsed / static_cast<double>(text.size());
     }
-    apply(computeHighlightResult(pass, text, ranges, *formatTable));
+    apply(computeHighlightResult(pass, text, ranges, *formatTable), true);
 }
 
 void HVCodeEditorSyntaxtHighlighter::workerFinished(const HighlightResult& result,
@@ -108,11 +112,13 @@ void HVCodeEditorSyntaxtHighlighter::workerFinished(const HighlightResult& resul
     if (result.pass != requestedPass) {
         return; // the text changed meanwhile: a newer pass is on its way
     }
-    apply(result);
+    apply(result, false);
 }
 
-void HVCodeEditorSyntaxtHighlighter::apply(const HighlightResult& result) {
+void HVCodeEditorSyntaxtHighlighter::apply(const HighlightResult& result, bool atOnce) {
     appliedPass = result.pass;
+    pendingBlocks.clear();
+    pendingNext = 0;
     if (!enabled || !document() || result.empty) {
         emit highlightApplied();
         return;
@@ -123,29 +129,70 @@ void HVCodeEditorSyntaxtHighlighter::apply(const HighlightResult& result) {
         return; // computed for another text
     }
     formats = formatTable->snapshot();
-    applying = true;
-    QList<QTextBlock> changed;
+    // The blocks whose colours change; the ones on screen first.
+    int firstVisible = 0;
+    int lastVisible = -1;
+    if (textView && textView->isVisible()) {
+        const QRect area = textView->viewport()->rect();
+        firstVisible = textView->cursorForPosition(area.topLeft()).blockNumber();
+        lastVisible = textView->cursorForPosition(area.bottomLeft()).blockNumber();
+    }
+    std::vector<PendingBlock> visible;
     int index = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++index) {
         const auto& runs = result.blocks[index];
         if (runsOf(block) != runs) {
-            block.setUserData(new BlockRuns(runs)); // the block owns it
-            changed.append(block);
+            if (index >= firstVisible && index <= lastVisible) {
+                visible.push_back({block, runs});
+            } else {
+                pendingBlocks.push_back({block, runs});
+            }
         }
     }
-    if (changed.size() > wholeDocumentThreshold) {
-        rehighlight();
-    } else {
-        for (const QTextBlock& block : std::as_const(changed)) {
-            rehighlightBlock(block);
+    pendingBlocks.insert(pendingBlocks.begin(), std::make_move_iterator(visible.begin()),
+                         std::make_move_iterator(visible.end()));
+    // A pass of the main thread is applied whole (its text is small). Otherwise a few blocks go
+    // at once and many are spread over several turns of the event loop, so that typing never
+    // waits for the whole document to be re-laid out.
+    applyPendingBlocks(atOnce || pendingBlocks.size() <= immediateBlockLimit);
+}
+
+void HVCodeEditorSyntaxtHighlighter::applyPendingBlocks(bool all) {
+    QElapsedTimer slice;
+    slice.start();
+    applying = true;
+    while (pendingNext < pendingBlocks.size()) {
+        if (!all && slice.nsecsElapsed() > sliceBudgetNs) {
+            break;
         }
+        PendingBlock& pending = pendingBlocks[pendingNext++];
+        if (!pending.block.isValid()) {
+            continue;
+        }
+        pending.block.setUserData(new BlockRuns(std::move(pending.runs))); // the block owns it
+        rehighlightBlock(pending.block);
     }
     applying = false;
+    if (pendingNext < pendingBlocks.size()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, pass = appliedPass] {
+                if (pass == appliedPass && !pendingBlocks.empty()) {
+                    applyPendingBlocks(false);
+                }
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    pendingBlocks.clear();
+    pendingNext = 0;
     emit highlightApplied();
 }
 
 void HVCodeEditorSyntaxtHighlighter::clearColours() {
     ++requestedPass; // a pass on its way no longer applies
+    pendingBlocks.clear();
+    pendingNext = 0;
     QTextDocument* doc = document();
     if (!doc) {
         return;
@@ -183,7 +230,7 @@ void HVCodeEditorSyntaxtHighlighter::highlightBlock(const QString& text) {
 }
 
 bool HVCodeEditorSyntaxtHighlighter::isPassPending() const {
-    return asyncPass == requestedPass && appliedPass != requestedPass;
+    return (asyncPass == requestedPass && appliedPass != requestedPass) || !pendingBlocks.empty();
 }
 
 bool HVCodeEditorSyntaxtHighlighter::waitForPendingPass(int timeoutMs) {

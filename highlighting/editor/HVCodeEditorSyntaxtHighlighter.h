@@ -7,9 +7,11 @@
 #include <QPointer>
 #include <QString>
 #include <QSyntaxHighlighter>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class HVCodeEditorTextView;
 class HighlightFormatTable;
@@ -82,10 +84,20 @@ private:
     friend class HighlightWorker;
 
     void textChanged();
-    void apply(const HighlightResult& result);
+    void apply(const HighlightResult& result, bool atOnce);
     // A result of the worker, on the main thread; `msPerUnitMeasured` is its cost per unit.
     void workerFinished(const HighlightResult& result, double msPerUnitMeasured);
     bool shouldRunAsync(qsizetype length) const;
+    // Puts the pending colours on their blocks: all of them, or as many as fit in one slice.
+    void applyPendingBlocks(bool all);
+
+    struct PendingBlock {
+        QTextBlock block;
+        QList<Run> runs;
+    };
+    // Up to this many changed blocks are re-coloured at once; more go in slices of this length.
+    static constexpr std::size_t immediateBlockLimit = 300;
+    static constexpr qint64 sliceBudgetNs = 4'000'000;
 
     QPointer<HVCodeEditorTextView> textView;
     ThemeAttributes theme;
@@ -101,4 +113,6 @@ private:
     quint64 asyncPass = 0;
     QList<QTextCharFormat> formats;
     bool applying = false;
+    std::vector<PendingBlock> pendingBlocks;
+    std::size_t pendingNext = 0;
 };
