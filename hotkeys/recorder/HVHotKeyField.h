@@ -98,8 +98,8 @@ private:
     QString keyValue;
     quint64 rememberedModifiers = 0;
     QString rememberedKey;
-    QPointer<QLabel> textFieldValue;
-    QPointer<QToolButton> resetButtonValue;
+    QLabel* textFieldValue = nullptr;
+    QToolButton* resetButtonValue = nullptr;
     KeyStringProvider keyStringProvider;
     RecordingHook recordingHook;
 };

@@ -2,6 +2,8 @@
 
 #include "LanguageObject.h"
 #include "Script.h"
+#include "ScriptExecutorInjectionProtocol.h"
+#include "ScriptsManagerInjectionProtocol.h"
 
 #include <QList>
 #include <QPointer>
@@ -29,7 +31,9 @@ class ScriptsManager;
 // Every edit reaches the record at once; the library is saved on each keystroke in the name
 // field, when the code editor loses the focus after an edit, and when the pane is hidden or
 // destroyed.
-class EditScriptViewController : public QWidget {
+class EditScriptViewController : public QWidget,
+                                 public ScriptsManagerInjectionProtocol,
+                                 public ScriptExecutorInjectionProtocol {
     Q_OBJECT
 public:
     explicit EditScriptViewController(ScriptPtr script, QWidget* parent = nullptr);
@@ -37,11 +41,11 @@ public:
 
     ScriptPtr script() const { return record; }
 
-    ScriptsManager* scriptsManager() const { return manager; }
+    ScriptsManager* scriptsManager() const override { return manager; }
     // Also fills the category combo box with the store's categories.
-    void setScriptsManager(ScriptsManager* value);
-    ScriptExecutorManager* scriptExecutor() const { return executor; }
-    void setScriptExecutor(ScriptExecutorManager* value) { executor = value; }
+    void setScriptsManager(ScriptsManager* value) override;
+    ScriptExecutorManager* scriptExecutor() const override { return executor; }
+    void setScriptExecutor(ScriptExecutorManager* value) override { executor = value; }
 
     // Actions.
     void executeScript();
@@ -84,15 +88,15 @@ private:
     QList<LanguageObject> languageObjects;
     bool isLanguageSelectionEnabled = true;
 
-    QPointer<QLineEdit> nameTextFieldValue;
-    QPointer<QCheckBox> keepLogButtonValue;
-    QPointer<HVCodeEditorTextView> codeEditorValue;
-    QPointer<QPushButton> startButtonValue;
-    QPointer<QComboBox> languagesPopUpButtonValue;
-    QPointer<HVHotKeyField> hotkeyViewValue;
-    QPointer<QLabel> categoryLabelValue;
-    QPointer<QComboBox> categoryComboBoxValue;
-    QPointer<QWidget> linkedToStackViewValue;
-    QPointer<QLabel> linkedToLabelValue;
-    QPointer<QLabel> hotKeyMessageLabelValue;
+    QLineEdit* nameTextFieldValue = nullptr;
+    QCheckBox* keepLogButtonValue = nullptr;
+    HVCodeEditorTextView* codeEditorValue = nullptr;
+    QPushButton* startButtonValue = nullptr;
+    QComboBox* languagesPopUpButtonValue = nullptr;
+    HVHotKeyField* hotkeyViewValue = nullptr;
+    QLabel* categoryLabelValue = nullptr;
+    QComboBox* categoryComboBoxValue = nullptr;
+    QWidget* linkedToStackViewValue = nullptr;
+    QLabel* linkedToLabelValue = nullptr;
+    QLabel* hotKeyMessageLabelValue = nullptr;
 };

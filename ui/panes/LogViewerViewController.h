@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScriptExecutorInjectionProtocol.h"
 #include "Subscription.h"
 
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <utility>
 
 class HVCodeEditorTextView;
 class QLabel;
@@ -21,7 +23,7 @@ using RunningScriptPtr = std::shared_ptr<RunningScript>;
 // Use: `new LogViewerViewController(running, parent)`; `setScriptExecutor` may be called at any
 // time (the pane keeps it and calls nothing on it). A pane made without a running script shows
 // an empty label and no log. Destroying the pane ends the log subscription and the timer.
-class LogViewerViewController : public QWidget {
+class LogViewerViewController : public QWidget, public ScriptExecutorInjectionProtocol {
     Q_OBJECT
 public:
     explicit LogViewerViewController(RunningScriptPtr runningScript, QWidget* parent = nullptr);
@@ -29,16 +31,27 @@ public:
 
     RunningScriptPtr runningScript() const { return running; }
 
-    ScriptExecutorManager* scriptExecutor() const { return executor; }
-    void setScriptExecutor(ScriptExecutorManager* value) { executor = value; }
+    ScriptExecutorManager* scriptExecutor() const override { return executor; }
+    void setScriptExecutor(ScriptExecutorManager* value) override { executor = value; }
 
     void updateRunningFromLabel();
     // Shows a new log text, keeping the selection and the caret where they were. When the text
     // extends the one shown, only the new part is added.
     void updateLog(const QString& text);
 
-    // Whole seconds as "%2dh%0.2dm%0.2ds", for example " 1h02m05s".
+    // Whole seconds as "%2dh%0.2dm%0.2ds" (hours padded to two places, minutes and seconds
+    // with two digits), for example " 1h02m05s".
     static QString formatElapsedTime(double seconds);
+
+    // The editor keeps at most this many characters of a log (its end): a run that writes
+    // without end would otherwise fill the memory twice, once in the log and once in the view.
+    static constexpr qsizetype defaultMaximumShownLength = 8 * 1024 * 1024;
+    void setMaximumShownLength(qsizetype length);
+    qsizetype maximumShownLengthValue() const { return maximumShownLength; }
+    // The number of characters and lines at the log's start that are not shown.
+    qsizetype trimmedCharacters() const { return trimmedLength; }
+    int trimmedLineCount() const { return trimmedLines; }
+    QLabel* trimmedLabel() const { return trimmedLabelValue; }
 
     QLabel* runningFromLabel() const { return runningFromLabelValue; }
     QPushButton* stopButton() const { return stopButtonValue; }
@@ -46,13 +59,23 @@ public:
     bool isTimerActive() const { return updateTimer.isActive(); }
 
 private:
-    QPointer<QLabel> runningFromLabelValue;
-    QPointer<QPushButton> stopButtonValue;
-    QPointer<HVCodeEditorTextView> codeEditorViewValue;
+    // Cuts the start of the shown text when it is too long: the characters and lines removed.
+    std::pair<int, int> trimShownText();
+    void updateTrimmedLabel();
+
+    QLabel* runningFromLabelValue = nullptr;
+    QLabel* trimmedLabelValue = nullptr;
+    QPushButton* stopButtonValue = nullptr;
+    HVCodeEditorTextView* codeEditorViewValue = nullptr;
     ScriptExecutorManager* executor = nullptr;
     RunningScriptPtr running;
     Subscription logSubscription;
     QTimer updateTimer;
-    // The number of UTF-16 units of the log that the editor shows.
+    // The length of the log that the editor reflects (UTF-16 units), of which the first
+    // `trimmedLength` are not in it, and the end of that log, to recognise a log that grew.
     qsizetype shownLength = 0;
+    qsizetype trimmedLength = 0;
+    int trimmedLines = 0;
+    QString shownTail;
+    qsizetype maximumShownLength = defaultMaximumShownLength;
 };

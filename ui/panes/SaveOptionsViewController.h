@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
-class QFileDialog;
 
 // The save dialog's accessory: one check box that decides whether the written file is made
 // executable. The check box and `hasExecutionRights` follow each other both ways.
@@ -32,7 +32,7 @@ signals:
     void hasExecutionRightsChanged(bool value);
 
 private:
-    QPointer<QCheckBox> executionRightButtonValue;
+    QCheckBox* executionRightButtonValue = nullptr;
     bool executionRights = false;
     QPointer<QFileDialog> panelValue;
 };

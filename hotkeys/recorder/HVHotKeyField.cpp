@@ -1,0 +1,396 @@
+#include "HVHotKeyField.h"
+
+#include "AppHotKeyManager.h"
+#include "HVHotKeyFieldDelegate.h"
+#include "KeyboardLayout.h"
+#include "VirtualKeyCodes.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolButton>
+
+namespace {
+
+bool isModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint64_t flagOfKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+        return HVHotKeyField::shiftFlag;
+    case Qt::Key_Control:
+        return HVHotKeyField::controlFlag;
+    case Qt::Key_Alt:
+        return HVHotKeyField::optionFlag;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return HVHotKeyField::commandFlag;
+    default:
+        return 0;
+    }
+}
+
+// Qt's modifiers as the stored flags: Super (Qt's Meta on Linux) is command, Alt is option.
+std::uint64_t flagsOf(Qt::KeyboardModifiers modifiers) {
+    std::uint64_t flags = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        flags |= HVHotKeyField::shiftFlag;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        flags |= HVHotKeyField::controlFlag;
+    }
+    if (modifiers & Qt::AltModifier) {
+        flags |= HVHotKeyField::optionFlag;
+    }
+    if (modifiers & Qt::MetaModifier) {
+        flags |= HVHotKeyField::commandFlag;
+    }
+    return flags;
+}
+
+std::optional<QString> defaultKeyString(std::uint16_t keyCode) {
+    return KeyboardLayout::shared().keyString(keyCode, 0);
+}
+
+} // namespace
+
+std::optional<std::uint16_t> HVHotKeyField::virtualKeyCode(const QKeyEvent& event) {
+    // Under X11 and Wayland a key event carries the X11 key code (evdev code + 8).
+    if (event.nativeScanCode() == 0) {
+        return std::nullopt;
+    }
+    return VirtualKeyCodes::fromX11KeyCode(event.nativeScanCode());
+}
+
+HVHotKeyField::HVHotKeyField(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("hotkeyView"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(tr("Hot key"));
+    setToolTip(tr("Click, then press the new hot key (Escape cancels)"));
+
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("hotkeyText"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setAutoFillBackground(false);
+    textFieldValue = label;
+
+    auto* button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("resetHotKey"));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QIcon icon = QIcon::fromTheme(QStringLiteral("edit-clear"));
+    if (icon.isNull()) {
+        icon = style()->standardIcon(QStyle::SP_DialogCloseButton);
+    }
+    button->setIcon(icon);
+    button->setIconSize(QSize(14, 14));
+    button->setFixedSize(20, 20);
+    button->setToolTip(tr("Remove the hot key"));
+    button->setAccessibleName(tr("Remove the hot key"));
+    connect(button, &QToolButton::clicked, this, &HVHotKeyField::resetHotKey);
+    resetButtonValue = button;
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(5, 5, 5, 5);
+    layout->setSpacing(5);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    layout->addWidget(button, 0, Qt::AlignVCenter);
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            &HVHotKeyField::applicationStateChanged);
+    refresh();
+}
+
+HVHotKeyField::~HVHotKeyField() {
+    if (recording) {
+        releaseKeyboard();
+        if (recordingHook) {
+            recordingHook(false);
+        } else {
+            AppHotKeyManager::shared().resumeHotKeys();
+        }
+    }
+}
+
+void HVHotKeyField::setKey(const QString& value) {
+    keyValue = value;
+    refresh();
+}
+
+void HVHotKeyField::setModifiers(quint64 value) {
+    modifiersValue = value;
+    refresh();
+}
+
+QString HVHotKeyField::displayText(quint64 modifiers, const QString& key, bool recording) {
+    QString text;
+    if (modifiers & controlFlag) {
+        text += QChar(0x2303);
+    }
+    if (modifiers & shiftFlag) {
+        text += QChar(0x21E7);
+    }
+    if (modifiers & optionFlag) {
+        text += QChar(0x2325);
+    }
+    if (modifiers & commandFlag) {
+        text += QChar(0x2318);
+    }
+    if (!key.isEmpty()) {
+        text += QLatin1Char(' ') + key.toUpper();
+    }
+    if (text.isEmpty()) {
+        return recording ? QStringLiteral("???") : tr("HotKey");
+    }
+    return text;
+}
+
+QString HVHotKeyField::displayText() const {
+    return displayText(modifiersValue, keyValue, recording);
+}
+
+void HVHotKeyField::setKeyStringProvider(KeyStringProvider provider) {
+    keyStringProvider = std::move(provider);
+}
+
+void HVHotKeyField::setRecordingHook(RecordingHook hook) {
+    recordingHook = std::move(hook);
+}
+
+void HVHotKeyField::refresh() {
+    if (textFieldValue) {
+        textFieldValue->setText(displayText());
+    }
+    update();
+}
+
+QSize HVHotKeyField::sizeHint() const {
+    const int height = qMax(fontMetrics().height() + 10, 30);
+    return {qMax(100, fontMetrics().horizontalAdvance(displayText()) + 45), height};
+}
+
+QSize HVHotKeyField::minimumSizeHint() const {
+    return {100, fontMetrics().height() + 10};
+}
+
+void HVHotKeyField::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    QStyleOptionFrame frame;
+    frame.initFrom(this);
+    frame.rect = rect();
+    frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+    frame.midLineWidth = 0;
+    frame.state |= QStyle::State_Sunken;
+    if (recording) {
+        frame.state |= QStyle::State_HasFocus;
+    }
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+    if (hasFocus() || recording) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(2, 2, -2, -2);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void HVHotKeyField::mousePressEvent(QMouseEvent* event) {
+    if (!isEnabled() || recording) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (window()) {
+        window()->activateWindow();
+    }
+    startRecording();
+}
+
+void HVHotKeyField::startRecording() {
+    rememberedKey = keyValue;
+    rememberedModifiers = modifiersValue;
+    if (resetButtonValue) {
+        resetButtonValue->setEnabled(false);
+    }
+    recording = true;
+    setModifiers(0);
+    setKey(QString());
+    if (delegateValue) {
+        delegateValue->hotKeyFieldDidClear(this);
+    }
+    emit didClear();
+    if (!recording) {
+        return; // the delegate cancelled it
+    }
+    // The application's own hot keys must not fire meanwhile: the field records them.
+    if (recordingHook) {
+        recordingHook(true);
+    } else {
+        AppHotKeyManager::shared().suspendHotKeys();
+    }
+    setFocus(Qt::MouseFocusReason);
+    grabKeyboard();
+}
+
+void HVHotKeyField::endRecording(bool cancelled) {
+    if (!recording) {
+        return;
+    }
+    if (cancelled) {
+        setModifiers(rememberedModifiers);
+        setKey(rememberedKey);
+    }
+    releaseKeyboard();
+    if (resetButtonValue) {
+        resetButtonValue->setEnabled(true);
+    }
+    recording = false;
+    clearFocus();
+    refresh();
+    if (recordingHook) {
+        recordingHook(false);
+    } else {
+        AppHotKeyManager::shared().resumeHotKeys();
+    }
+    if (cancelled) {
+        if (delegateValue) {
+            delegateValue->hotKeyFieldDidCancel(this);
+        }
+        emit didCancel();
+    } else {
+        if (delegateValue) {
+            delegateValue->hotKeyFieldDidRecord(this);
+        }
+        emit didRecord();
+    }
+}
+
+void HVHotKeyField::cancelRecording() {
+    endRecording(true);
+}
+
+void HVHotKeyField::applicationStateChanged(Qt::ApplicationState state) {
+    if (recording && state != Qt::ApplicationActive) {
+        endRecording(true);
+    }
+}
+
+void HVHotKeyField::modifierEvent(QKeyEvent* event, bool pressed) {
+    std::uint64_t flags = flagsOf(event->modifiers());
+    // Whether the event's own modifier is already in its state differs between platforms.
+    const std::uint64_t own = flagOfKey(event->key());
+    if (pressed) {
+        flags |= own;
+    } else {
+        flags &= ~own;
+    }
+    setModifiers(flags);
+}
+
+void HVHotKeyField::keyPressEvent(QKeyEvent* event) {
+    if (!recording) {
+        // Keyboard access: Space or Return starts a recording of the focused field.
+        if (isEnabled() && event->modifiers() == Qt::NoModifier &&
+            (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+             event->key() == Qt::Key_Enter)) {
+            startRecording();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const auto code = virtualKeyCode(*event);
+    if (event->key() == Qt::Key_Escape || code == escapeKeyCode) {
+        endRecording(true);
+        return;
+    }
+    if (isModifierKey(event->key())) {
+        modifierEvent(event, true);
+        return;
+    }
+    if (event->isAutoRepeat() || !code) {
+        return;
+    }
+    std::optional<QString> text;
+    if (keyStringProvider) {
+        text = keyStringProvider(*code);
+    } else {
+        text = defaultKeyString(*code);
+    }
+    if (!text) {
+        return;
+    }
+    setKey(*text);
+    endRecording(false);
+}
+
+void HVHotKeyField::keyReleaseEvent(QKeyEvent* event) {
+    if (!recording) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (isModifierKey(event->key())) {
+        modifierEvent(event, false);
+    }
+}
+
+bool HVHotKeyField::event(QEvent* event) {
+    // While recording every key belongs to the field: no shortcut, no focus change by Tab.
+    if (recording && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (recording && event->type() == QEvent::KeyPress) {
+        keyPressEvent(static_cast<QKeyEvent*>(event));
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void HVHotKeyField::focusOutEvent(QFocusEvent* event) {
+    // Clicks elsewhere do not end a recording; the keyboard stays grabbed.
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void HVHotKeyField::resetHotKey() {
+    setModifiers(0);
+    setKey(QString());
+    if (delegateValue) {
+        delegateValue->hotKeyFieldDidClear(this);
+    }
+    emit didClear();
+}

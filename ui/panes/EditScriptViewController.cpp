@@ -1,0 +1,520 @@
+#include "EditScriptViewController.h"
+
+#include "AppLogger.h"
+#include "FileManagerReveal.h"
+#include "HVCodeEditorTextView.h"
+#include "HVHotKeyField.h"
+#include "HVHotKeyFieldDelegate.h"
+#include "PaneAlert.h"
+#include "PaneHotKeys.h"
+#include "ScriptExecutorManager.h"
+#include "ScriptsManager.h"
+#include "SyntaxHighlight.h"
+#include "URLBookmarkValueTransformer.h"
+#include "UserDefaults.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString restrictKey = QStringLiteral("RestrictSyntaxHighlight");
+const QString useHighlightingKey = QStringLiteral("UseSyntaxtHighlighting");
+const QString themeNameKey = QStringLiteral("SyntaxtHighlightThemeName");
+
+} // namespace
+
+// What the pane keeps besides its widgets: the connections to the record and the preferences,
+// and the hot-key field's delegate.
+class EditScriptViewController::Private : public HVHotKeyFieldDelegate {
+public:
+    explicit Private(EditScriptViewController* pane) : pane(pane) {}
+
+    void hotKeyFieldDidClear(HVHotKeyField* field) override;
+    void hotKeyFieldDidRecord(HVHotKeyField* field) override;
+    void hotKeyFieldDidCancel(HVHotKeyField* field) override;
+
+    // Shows the binding's refusal under the field, or hides the line (empty `combination`).
+    void showRefusal(const QString& combination, const QString& reason);
+
+    EditScriptViewController* pane;
+    // The bindings between the widgets and the record (removed before the pane goes).
+    QList<QMetaObject::Connection> bindings;
+    bool updatingRecord = false;
+    bool updatingEditor = false;
+    std::optional<PaneHotKeyBinding> scriptHotKeyInfos;
+    // The binding that a recording replaces, restored when the recording is cancelled.
+    std::optional<PaneHotKeyBinding> bindingBeforeRecording;
+    bool saved = false;
+};
+
+void EditScriptViewController::Private::showRefusal(const QString& combination,
+                                                    const QString& reason) {
+    QLabel* label = pane->hotKeyMessageLabelValue;
+    if (!label) {
+        return;
+    }
+    if (combination.isEmpty()) {
+        label->clear();
+        label->hide();
+        return;
+    }
+    label->setText(EditScriptViewController::tr("%1 could not be set as the hot key: %2")
+                       .arg(combination, reason));
+    label->show();
+}
+
+void EditScriptViewController::Private::hotKeyFieldDidClear(HVHotKeyField* field) {
+    // A recording that starts, or the reset button: the record loses its binding at once.
+    bindingBeforeRecording = field->isRecording() ? scriptHotKeyInfos : std::nullopt;
+    PaneHotKeys::removeHotKey(pane->record->id());
+    scriptHotKeyInfos.reset();
+    showRefusal({}, {});
+}
+
+void EditScriptViewController::Private::hotKeyFieldDidRecord(HVHotKeyField* field) {
+    bindingBeforeRecording.reset();
+    QString reason;
+    scriptHotKeyInfos =
+        PaneHotKeys::updateHotKey(pane->record->id(), field->key(), field->modifiers(), &reason);
+    if (!scriptHotKeyInfos) {
+        // The combination is not bound: the field must not show it as if it were.
+        const QString combination =
+            HVHotKeyField::displayText(field->modifiers(), field->key(), false).trimmed();
+        field->setModifiers(0);
+        field->setKey(QString());
+        showRefusal(combination, reason);
+    }
+}
+
+void EditScriptViewController::Private::hotKeyFieldDidCancel(HVHotKeyField* field) {
+    // The field shows the previous hot key again: bind it again too.
+    const std::optional<PaneHotKeyBinding> previous = std::exchange(bindingBeforeRecording, {});
+    if (!previous) {
+        return;
+    }
+    QString reason;
+    scriptHotKeyInfos =
+        PaneHotKeys::updateHotKey(pane->record->id(), previous->key, previous->modifiers, &reason);
+    if (!scriptHotKeyInfos) {
+        const QString combination =
+            HVHotKeyField::displayText(previous->modifiers, previous->key, false).trimmed();
+        field->setModifiers(0);
+        field->setKey(QString());
+        showRefusal(combination, reason);
+    }
+}
+
+const QStringList& EditScriptViewController::restrictedLanguages() {
+    static const QStringList list{
+        QStringLiteral("applescript"), QStringLiteral("javascript"), QStringLiteral("bash"),
+        QStringLiteral("c"),           QStringLiteral("php"),        QStringLiteral("python"),
+        QStringLiteral("ruby"),        QStringLiteral("rust"),       QStringLiteral("perl"),
+        QStringLiteral("typescript"),  QStringLiteral("csharp"),     QStringLiteral("makefile"),
+        QStringLiteral("cpp"),         QStringLiteral("plaintext"),  QStringLiteral("java"),
+        QStringLiteral("swift"),       QStringLiteral("objectivec"), QStringLiteral("go"),
+        QStringLiteral("lua")};
+    return list;
+}
+
+EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* parent)
+    : QWidget(parent), d(std::make_unique<Private>(this)), record(std::move(script)) {
+    setObjectName(QStringLiteral("EditScriptView"));
+    Q_ASSERT(record);
+
+    // The interface.
+    auto* nameLabel = new QLabel(tr("Name:"), this);
+    auto* name = new QLineEdit(this);
+    name->setObjectName(QStringLiteral("nameTextField"));
+    name->setPlaceholderText(tr("Script name"));
+    nameLabel->setBuddy(name);
+    nameTextFieldValue = name;
+
+    auto* keepLog = new QCheckBox(tr("Keep log"), this);
+    keepLog->setObjectName(QStringLiteral("keepLogButton"));
+    keepLog->setToolTip(tr("Keep the run and its log listed after the script ends"));
+    keepLogButtonValue = keepLog;
+
+    auto* start = new QPushButton(tr("Start"), this);
+    start->setObjectName(QStringLiteral("startButton"));
+    connect(start, &QPushButton::clicked, this, &EditScriptViewController::executeScript);
+    startButtonValue = start;
+
+    auto* languageLabel = new QLabel(tr("Language:"), this);
+    auto* languages = new QComboBox(this);
+    languages->setObjectName(QStringLiteral("languagesPopUpButton"));
+    languages->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    languageLabel->setBuddy(languages);
+    languagesPopUpButtonValue = languages;
+
+    auto* categoryLabel = new QLabel(tr("Category:"), this);
+    categoryLabel->setObjectName(QStringLiteral("categoryLabel"));
+    auto* category = new QComboBox(this);
+    category->setObjectName(QStringLiteral("categoryComboBox"));
+    category->setEditable(true);
+    category->setInsertPolicy(QComboBox::NoInsert);
+    category->setMinimumContentsLength(12);
+    category->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    category->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+    categoryLabel->setBuddy(category);
+    categoryLabelValue = categoryLabel;
+    categoryComboBoxValue = category;
+
+    auto* hotKeyLabel = new QLabel(tr("Hot key:"), this);
+    auto* hotKey = new HVHotKeyField(this);
+    hotKeyLabel->setBuddy(hotKey);
+    hotkeyViewValue = hotKey;
+    auto* hotKeyMessage = new QLabel(this);
+    hotKeyMessage->setObjectName(QStringLiteral("hotKeyMessageLabel"));
+    hotKeyMessage->setWordWrap(true);
+    hotKeyMessage->setForegroundRole(QPalette::PlaceholderText);
+    hotKeyMessage->hide();
+    hotKeyMessageLabelValue = hotKeyMessage;
+
+    auto* linkedRow = new QWidget(this);
+    linkedRow->setObjectName(QStringLiteral("linkedToStackView"));
+    auto* linkedLayout = new QHBoxLayout(linkedRow);
+    linkedLayout->setContentsMargins(0, 0, 0, 0);
+    auto* linkedTitle = new QLabel(tr("Linked to:"), linkedRow);
+    auto* linkedPath = new QLabel(linkedRow);
+    linkedPath->setObjectName(QStringLiteral("linkedToLabel"));
+    linkedPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    linkedPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* show = new QPushButton(tr("Show"), linkedRow);
+    show->setObjectName(QStringLiteral("showLinkedFileButton"));
+    show->setToolTip(tr("Show the linked file in the file manager"));
+    auto* unlink = new QPushButton(tr("Remove link"), linkedRow);
+    unlink->setObjectName(QStringLiteral("removeLinkButton"));
+    unlink->setToolTip(tr("Keep the script but stop saving its changes to the file"));
+    linkedLayout->addWidget(linkedTitle);
+    linkedLayout->addWidget(linkedPath, 1);
+    linkedLayout->addWidget(show);
+    linkedLayout->addWidget(unlink);
+    connect(show, &QPushButton::clicked, this, &EditScriptViewController::showLinkedFileInFinder);
+    connect(unlink, &QPushButton::clicked, this, &EditScriptViewController::removeLinkToFile);
+    linkedToStackViewValue = linkedRow;
+    linkedToLabelValue = linkedPath;
+
+    auto* editor = new HVCodeEditorTextView(this);
+    codeEditorValue = editor;
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(nameLabel, 0, 0, Qt::AlignRight);
+    grid->addWidget(name, 0, 1, 1, 3);
+    grid->addWidget(keepLog, 0, 4);
+    grid->addWidget(start, 0, 5);
+    grid->addWidget(languageLabel, 1, 0, Qt::AlignRight);
+    grid->addWidget(languages, 1, 1);
+    grid->addWidget(categoryLabel, 1, 2, Qt::AlignRight);
+    grid->addWidget(category, 1, 3);
+    grid->addWidget(hotKeyLabel, 2, 0, Qt::AlignRight);
+    grid->addWidget(hotKey, 2, 1);
+    grid->addWidget(hotKeyMessage, 2, 2, 1, 4);
+    grid->setColumnStretch(3, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    layout->addLayout(grid);
+    layout->addWidget(linkedRow);
+    layout->addWidget(editor, 1);
+    setTabOrder(name, keepLog);
+    setTabOrder(keepLog, languages);
+    setTabOrder(languages, category);
+    setTabOrder(category, hotKey);
+    setTabOrder(hotKey, editor);
+
+    // Set-up, in order.
+    start->hide();
+
+    // The name and the keep-log flag follow the record both ways; the name saves the library
+    // on each keystroke.
+    name->setText(record->name());
+    d->bindings << connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        d->updatingRecord = true;
+        record->setName(text);
+        d->updatingRecord = false;
+        if (manager) {
+            manager->saveScripts();
+        }
+    });
+    d->bindings << connect(record.get(), &Script::nameChanged, this, [this] {
+        if (!d->updatingRecord && nameTextFieldValue &&
+            nameTextFieldValue->text() != record->name()) {
+            nameTextFieldValue->setText(record->name());
+        }
+    });
+    keepLog->setChecked(record->keepLog());
+    d->bindings << connect(keepLog, &QCheckBox::toggled, this,
+                           [this](bool value) { record->setKeepLog(value); });
+    d->bindings << connect(record.get(), &Script::keepLogChanged, this, [this] {
+        if (keepLogButtonValue && keepLogButtonValue->isChecked() != record->keepLog()) {
+            keepLogButtonValue->setChecked(record->keepLog());
+        }
+    });
+
+    // The language list follows "RestrictSyntaxHighlight".
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == restrictKey) {
+            reloadLanguages();
+        } else if (key == useHighlightingKey && codeEditorValue) {
+            codeEditorValue->setSyntaxHighlightEnabled(
+                UserDefaults::standard().boolValue(useHighlightingKey));
+        } else if (key == themeNameKey && codeEditorValue) {
+            codeEditorValue->setThemeName(UserDefaults::standard().stringValue(themeNameKey));
+        }
+    });
+    reloadLanguages();
+    d->bindings << connect(languages, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (isLanguageSelectionEnabled && index >= 0 && index < languageObjects.size()) {
+            applyLanguage(languageObjects[index]);
+        }
+    });
+    languages->setEnabled(!record->builtIn());
+
+    // The code editor: highlighting on with the record's language, then its bindings.
+    editor->setSyntaxHighlightEnabled(true);
+    editor->setLanguage(record->language());
+    editor->setString(record->content());
+    d->bindings << connect(editor, &HVCodeEditorTextView::stringChanged, this, [this] {
+        if (d->updatingEditor) {
+            return;
+        }
+        d->updatingRecord = true;
+        record->setContent(codeEditorValue->toPlainText());
+        d->updatingRecord = false;
+    });
+    d->bindings << connect(record.get(), &Script::contentChanged, this, [this] {
+        if (d->updatingRecord || !codeEditorValue) {
+            return;
+        }
+        const QString content = record->content();
+        if (content != codeEditorValue->toPlainText()) {
+            d->updatingEditor = true;
+            codeEditorValue->setString(content);
+            d->updatingEditor = false;
+        }
+    });
+    d->bindings << connect(record.get(), &Script::languageChanged, this, [this] {
+        if (codeEditorValue && codeEditorValue->language() != record->language()) {
+            codeEditorValue->setLanguage(record->language());
+        }
+    });
+    editor->setSyntaxHighlightEnabled(UserDefaults::standard().boolValue(useHighlightingKey));
+    editor->setThemeName(UserDefaults::standard().stringValue(themeNameKey));
+    editor->setReadOnly(record->builtIn());
+    d->bindings << connect(record.get(), &Script::builtInChanged, this, [this] {
+        const bool builtIn = record->builtIn();
+        if (codeEditorValue) {
+            codeEditorValue->setReadOnly(builtIn);
+        }
+        if (categoryComboBoxValue) {
+            categoryComboBoxValue->setHidden(builtIn);
+        }
+        if (categoryLabelValue) {
+            categoryLabelValue->setHidden(builtIn);
+        }
+    });
+    d->bindings << connect(editor, &HVCodeEditorTextView::textDidEndEditing, this, [this] {
+        if (manager) {
+            manager->saveScripts();
+        }
+    });
+
+    // The hot key: the record's first binding.
+    if (const auto infos = PaneHotKeys::binding(record->id())) {
+        hotKey->setKey(infos->key);
+        hotKey->setModifiers(infos->modifiers);
+        d->scriptHotKeyInfos = infos;
+    }
+    hotKey->setDelegate(d.get());
+
+    // The linked file.
+    const auto updateLink = [this] {
+        if (linkedToStackViewValue) {
+            linkedToStackViewValue->setHidden(record->bookmark().isEmpty());
+        }
+        if (linkedToLabelValue) {
+            const QString path =
+                URLBookmarkValueTransformer::transformedValue(QVariant(record->bookmark()));
+            linkedToLabelValue->setText(path);
+            linkedToLabelValue->setToolTip(path);
+        }
+    };
+    updateLink();
+    d->bindings << connect(record.get(), &Script::bookmarkChanged, this, updateLink);
+
+    // The category.
+    category->setCurrentText(record->category());
+    const auto commitCategory = [this] {
+        if (categoryComboBoxValue && categoryComboBoxValue->currentText() != record->category()) {
+            record->setCategory(categoryComboBoxValue->currentText());
+        }
+    };
+    d->bindings << connect(category->lineEdit(), &QLineEdit::editingFinished, this, commitCategory);
+    d->bindings << connect(category, &QComboBox::activated, this, commitCategory);
+    d->bindings << connect(record.get(), &Script::categoryChanged, this, [this] {
+        if (categoryComboBoxValue && categoryComboBoxValue->currentText() != record->category()) {
+            categoryComboBoxValue->setCurrentText(record->category());
+        }
+    });
+    category->setHidden(record->builtIn());
+    categoryLabel->setHidden(record->builtIn());
+}
+
+EditScriptViewController::~EditScriptViewController() {
+    // The bindings go first, so that the widgets' teardown does not reach the record.
+    for (const auto& connection : std::as_const(d->bindings)) {
+        disconnect(connection);
+    }
+    d->bindings.clear();
+    if (hotkeyViewValue) {
+        hotkeyViewValue->setDelegate(nullptr);
+    }
+    if (manager) {
+        manager->saveScripts();
+    }
+}
+
+void EditScriptViewController::setScriptsManager(ScriptsManager* value) {
+    manager = value;
+    if (!categoryComboBoxValue) {
+        return;
+    }
+    const QString current = record->category();
+    categoryComboBoxValue->clear();
+    if (manager) {
+        categoryComboBoxValue->addItems(manager->categories());
+    }
+    categoryComboBoxValue->setCurrentText(current);
+}
+
+void EditScriptViewController::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && manager) {
+        manager->saveScripts();
+    }
+}
+
+void EditScriptViewController::reloadLanguages() {
+    QList<LanguageObject> objects;
+    {
+        SyntaxHighlight engine;
+        for (const auto& language : engine.languages()) {
+            objects.append(LanguageObject(language.identifier, language.displayName));
+        }
+    }
+    if (UserDefaults::standard().boolValue(restrictKey)) {
+        const QStringList& kept = restrictedLanguages();
+        objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                     [&kept](const LanguageObject& object) {
+                                         return !kept.contains(object.identifier);
+                                     }),
+                      objects.end());
+    }
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const LanguageObject& a, const LanguageObject& b) {
+                         return a.name.toLower() < b.name.toLower();
+                     });
+
+    QComboBox* popUp = languagesPopUpButtonValue;
+    isLanguageSelectionEnabled = false;
+    languageObjects = objects;
+    if (popUp) {
+        popUp->clear();
+        for (const auto& object : std::as_const(languageObjects)) {
+            popUp->addItem(object.name, object.identifier);
+        }
+        popUp->setCurrentIndex(-1);
+    }
+    isLanguageSelectionEnabled = true;
+
+    const auto indexOf = [this](const QString& identifier) {
+        for (qsizetype i = 0; i < languageObjects.size(); ++i) {
+            if (languageObjects[i].identifier == identifier) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    const int current = indexOf(record->language());
+    if (current >= 0) {
+        if (popUp) {
+            popUp->setCurrentIndex(current);
+        }
+        return;
+    }
+    const int bash = indexOf(QStringLiteral("bash"));
+    if (bash >= 0) {
+        if (popUp) {
+            const QSignalBlocker blocker(popUp);
+            popUp->setCurrentIndex(bash);
+        }
+        applyLanguage(languageObjects[bash]);
+    }
+}
+
+void EditScriptViewController::applyLanguage(const LanguageObject& language) {
+    record->setLanguage(language.identifier);
+    if (codeEditorValue) {
+        codeEditorValue->setLanguage(language.identifier);
+    }
+}
+
+void EditScriptViewController::executeScript() {
+    if (!executor) {
+        return;
+    }
+    const ExecutionResult result = executor->startExecution(record);
+    if (!result) {
+        AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
+    }
+}
+
+void EditScriptViewController::focusCodeEditor() {
+    if (window() && codeEditorValue) {
+        codeEditorValue->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void EditScriptViewController::removeLinkToFile() {
+    std::optional<QString> location;
+    if (record->isLinked()) {
+        location = record->resolveBookmarkAndUpdateIfNeeded();
+    }
+    if (location) {
+        PaneAlert alert;
+        alert.style = PaneAlert::Style::informational;
+        alert.messageText = tr("Remove link to file ") + *location + QStringLiteral(" ?");
+        alert.informativeText = tr("The script will be kept in Tarnwick but all new changes will "
+                                   "not be saved to the file.");
+        alert.buttons = {tr("Cancel"), QStringLiteral("OK")};
+        if (alert.runModal(this) != 1) {
+            return;
+        }
+    }
+    record->setBookmark(QByteArray());
+    if (manager) {
+        manager->saveScripts();
+    }
+}
+
+void EditScriptViewController::showLinkedFileInFinder() {
+    if (!record->isLinked()) {
+        return;
+    }
+    if (const auto location = record->resolveBookmarkAndUpdateIfNeeded()) {
+        FileManagerReveal::reveal(*location);
+    }
+}

@@ -1,0 +1,227 @@
+#include "LogViewerViewController.h"
+
+#include "HVCodeEditorTextView.h"
+#include "RunningScript.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// The tail of the shown text that is remembered to recognise a log that only grew.
+constexpr qsizetype checkedTail = 256;
+
+} // namespace
+
+LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript, QWidget* parent)
+    : QWidget(parent), running(std::move(runningScript)) {
+    setObjectName(QStringLiteral("LogViewerView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("runningFromLabel"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    runningFromLabelValue = label;
+    auto* stop = new QPushButton(tr("Stop"), this);
+    stop->setObjectName(QStringLiteral("stopButton"));
+    // Stopping is the toolbar's; the button stays hidden and does nothing.
+    stopButtonValue = stop;
+    header->addWidget(label, 1);
+    header->addWidget(stop);
+    layout->addLayout(header);
+
+    auto* trimmed = new QLabel(this);
+    trimmed->setObjectName(QStringLiteral("trimmedLabel"));
+    trimmed->setWordWrap(true);
+    trimmed->hide();
+    trimmedLabelValue = trimmed;
+    layout->addWidget(trimmed);
+
+    auto* editor = new HVCodeEditorTextView(this);
+    editor->setObjectName(QStringLiteral("codeEditorView"));
+    codeEditorViewValue = editor;
+    layout->addWidget(editor, 1);
+
+    // Set-up, in order: a read-only editor (still selectable) without highlighting.
+    editor->setReadOnly(true);
+    editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // No undo history: it would keep every appended text a second time.
+    editor->setUndoRedoEnabled(false);
+    editor->setSyntaxHighlightEnabled(false);
+    editor->setPlaceholderText(tr("No output"));
+
+    if (running) {
+        QPointer<LogViewerViewController> self(this);
+        logSubscription = running->logs.subscribe([self](const QString& text) {
+            if (self) {
+                self->updateLog(text);
+            }
+        });
+    }
+    label->clear();
+    updateRunningFromLabel();
+    stop->hide();
+    if (running) {
+        updateTimer.stop();
+        updateTimer.setInterval(1000);
+        connect(&updateTimer, &QTimer::timeout, this,
+                &LogViewerViewController::updateRunningFromLabel);
+        updateTimer.start();
+        // The elapsed time goes as soon as the run ends, not at the next tick.
+        connect(running.get(), &RunningScript::isRunningChanged, this,
+                &LogViewerViewController::updateRunningFromLabel);
+    }
+}
+
+LogViewerViewController::~LogViewerViewController() {
+    updateTimer.stop();
+    logSubscription.cancel();
+}
+
+QString LogViewerViewController::formatElapsedTime(double seconds) {
+    const long long s = static_cast<long long>(std::trunc(seconds));
+    const long long hours = s / 3600;
+    const long long minutes = (s / 60) % 60;
+    const long long secs = s % 60;
+    return QString::asprintf("%2lldh%.2lldm%.2llds", hours, minutes, secs);
+}
+
+void LogViewerViewController::updateRunningFromLabel() {
+    if (!runningFromLabelValue) {
+        return;
+    }
+    if (!running) {
+        runningFromLabelValue->clear();
+        return;
+    }
+    const QString date = QLocale().toString(running->startDate(), QLocale::ShortFormat);
+    QString text = tr("Start at %1").arg(date);
+    if (running->isRunning()) {
+        const double seconds =
+            static_cast<double>(running->startDate().msecsTo(QDateTime::currentDateTime())) /
+            1000.0;
+        text += QStringLiteral(", elapsed time: ") + formatElapsedTime(seconds);
+    }
+    runningFromLabelValue->setText(text);
+}
+
+void LogViewerViewController::updateLog(const QString& text) {
+    HVCodeEditorTextView* editor = codeEditorViewValue;
+    if (!editor) {
+        return;
+    }
+    QTextDocument* document = editor->document();
+    // The selection and the caret, to be set again.
+    const QTextCursor before = editor->textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    QScrollBar* bar = editor->verticalScrollBar();
+    const bool following = bar->maximum() > 0 && bar->value() == bar->maximum();
+    const int scrollValue = bar->value();
+
+    // The log only grows at its end: a text that holds the remembered tail of the shown one at
+    // the same place extends it, and only the new part is added.
+    const bool extends =
+        text.size() >= shownLength &&
+        QStringView(text).sliced(shownLength - shownTail.size(), shownTail.size()) == shownTail;
+    int removedChars = 0;
+    int removedBlocks = 0;
+    if (!extends) {
+        removedChars = document->characterCount() - 1;
+        removedBlocks = document->blockCount() - 1;
+        document->clear();
+        shownLength = 0;
+        trimmedLength = 0;
+        trimmedLines = 0;
+    }
+    QStringView added = QStringView(text).sliced(shownLength);
+    if (!added.isEmpty()) {
+        const qsizetype shown = document->characterCount() - 1;
+        if (shown + added.size() > maximumShownLength && added.size() > maximumShownLength / 2) {
+            // More new text than is kept: show only its end, from the start of a line.
+            qsizetype from = added.size() - maximumShownLength / 2;
+            const qsizetype lineStart = added.indexOf(QLatin1Char('\n'), from);
+            from = lineStart >= 0 ? lineStart + 1 : from;
+            removedChars += static_cast<int>(shown);
+            removedBlocks += document->blockCount() - 1;
+            trimmedLength += shown + from;
+            trimmedLines += document->blockCount() - 1 +
+                            static_cast<int>(added.first(from).count(QLatin1Char('\n')));
+            document->clear();
+            added = added.sliced(from);
+        }
+        QTextCursor end(document);
+        end.movePosition(QTextCursor::End);
+        end.insertText(added.toString());
+        const auto [chars, blocks] = trimShownText();
+        removedChars += chars;
+        removedBlocks += blocks;
+    }
+    shownLength = text.size();
+    const qsizetype tail = qMin(checkedTail, shownLength);
+    shownTail = text.sliced(shownLength - tail, tail);
+    updateTrimmedLabel();
+
+    const int length = document->characterCount() - 1;
+    const int newAnchor = qBound(0, anchor - removedChars, length);
+    const int newPosition = qBound(0, position - removedChars, length);
+    const QTextCursor current = editor->textCursor();
+    if (current.anchor() != newAnchor || current.position() != newPosition) {
+        QTextCursor after(document);
+        after.setPosition(newAnchor);
+        after.setPosition(newPosition, QTextCursor::KeepAnchor);
+        editor->setTextCursor(after);
+    }
+    // A view scrolled to the end follows the log; otherwise it stays on the same lines.
+    bar->setValue(following ? bar->maximum() : qMax(0, scrollValue - removedBlocks));
+}
+
+std::pair<int, int> LogViewerViewController::trimShownText() {
+    QTextDocument* document = codeEditorViewValue->document();
+    const int shown = document->characterCount() - 1;
+    if (shown <= maximumShownLength) {
+        return {0, 0};
+    }
+    // Cut a quarter at once, at a line start, so that trimming stays rare.
+    const QTextBlock last =
+        document->findBlock(static_cast<int>(shown - maximumShownLength * 3 / 4));
+    const int cut = last.position();
+    if (cut <= 0) {
+        return {0, 0};
+    }
+    const int blocks = last.blockNumber();
+    QTextCursor head(document);
+    head.setPosition(0);
+    head.setPosition(cut, QTextCursor::KeepAnchor);
+    head.removeSelectedText();
+    trimmedLength += cut;
+    trimmedLines += blocks;
+    return {cut, blocks};
+}
+
+void LogViewerViewController::updateTrimmedLabel() {
+    if (!trimmedLabelValue) {
+        return;
+    }
+    if (trimmedLength == 0) {
+        trimmedLabelValue->hide();
+        return;
+    }
+    trimmedLabelValue->setText(
+        tr("The log is long: its first %Ln line(s) are not shown.", nullptr, trimmedLines));
+    trimmedLabelValue->show();
+}
+
+void LogViewerViewController::setMaximumShownLength(qsizetype length) {
+    maximumShownLength = qMax<qsizetype>(16, length);
+}

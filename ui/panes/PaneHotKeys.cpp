@@ -1,0 +1,48 @@
+#include "PaneHotKeys.h"
+
+#include "AppHotKeyManager.h"
+#include "HotKeyManager.h"
+#include "KeyboardLayout.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+PaneHotKeyBinding fromInfos(const HotKeyInfos& infos) {
+    return {infos.id, infos.key, infos.modifiers};
+}
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("PaneHotKeys", text);
+}
+
+} // namespace
+
+std::optional<PaneHotKeyBinding> PaneHotKeys::binding(const QString& id) {
+    if (const auto infos = AppHotKeyManager::shared().hotKeyInfos(id)) {
+        return fromInfos(*infos);
+    }
+    return std::nullopt;
+}
+
+void PaneHotKeys::removeHotKey(const QString& id) {
+    AppHotKeyManager::shared().removeHotKey(id);
+}
+
+std::optional<PaneHotKeyBinding> PaneHotKeys::updateHotKey(const QString& id, const QString& key,
+                                                           quint64 modifiers, QString* reason) {
+    if (const auto infos = AppHotKeyManager::shared().updateHotKey(id, key, modifiers)) {
+        return fromInfos(*infos);
+    }
+    if (reason) {
+        // The bindings answer only that it failed; the likely cause, most specific first.
+        if (!KeyboardLayout::shared().keyCode(key)) {
+            *reason = tr("the current keyboard layout has no key for it");
+        } else if (!HotKeyManager::isHandlerInstalled()) {
+            *reason = tr("this session offers no global hot keys");
+        } else {
+            *reason = tr("another application already uses this combination");
+        }
+    }
+    return std::nullopt;
+}
