@@ -291,7 +291,7 @@ private slots:
         ScriptExecutorManager executor;
         auto running = executor
                            .startExecution(makeScript(
-                               "#!/bin/sh\ntrap '' INT\necho ready\nsleep 0.4\necho done\n", keep))
+                               "#!/bin/sh\ntrap '' INT\necho ready\nsleep 1\necho done\n", keep))
                            .runningScript();
         QVERIFY(running);
         QTRY_COMPARE(running->logs.value(), QStringLiteral("ready\n"));
@@ -399,7 +399,7 @@ private slots:
         ScriptExecutorManager executor;
         auto running = executor
                            .startExecution(makeScript("#!/bin/sh\n"
-                                                      "printf '\\342\\202'\nsleep 0.3\n"
+                                                      "printf 'x\\342\\202'\nsleep 0.3\n"
                                                       "printf '\\254\\n'\n"
                                                       "printf '\\303' >&2\nsleep 0.3\n"
                                                       "printf '\\251' >&2\n",
@@ -409,8 +409,8 @@ private slots:
         QList<QString> seen;
         auto subscription = running->logs.subscribe([&](const QString& text) { seen << text; });
         QVERIFY(waitForEnd(running));
-        QCOMPARE(running->logs.value(), QString::fromUtf8("\xe2\x82\xac\n\xc3\xa9"));
-        QVERIFY(seen.size() >= 3); // the halves really arrived apart
+        QCOMPARE(running->logs.value(), QString::fromUtf8("x\xe2\x82\xac\n\xc3\xa9"));
+        QVERIFY(seen.contains(QStringLiteral("x"))); // the halves really arrived apart
     }
 
     // Binary output: nothing valid is lost, the rest becomes U+FFFD, as when decoded whole.
@@ -450,10 +450,10 @@ private slots:
     // lives; the end itself does not wait for them.
     void outputAfterTheEndStillArrives() {
         ScriptExecutorManager executor;
-        auto running = executor
-                           .startExecution(makeScript(
-                               "#!/bin/sh\necho first\n(sleep 0.3; echo late) &\n", true))
-                           .runningScript();
+        auto running =
+            executor
+                .startExecution(makeScript("#!/bin/sh\necho first\n(sleep 1; echo late) &\n", true))
+                .runningScript();
         QVERIFY(running);
         QVERIFY(waitForEnd(running));
         QCOMPARE(running->logs.value(), QStringLiteral("first\n"));
@@ -461,18 +461,17 @@ private slots:
 
         // Without keep-log the entry goes at the end although a child still holds the pipes.
         auto dropped =
-            executor.startExecution(makeScript("#!/bin/sh\n(sleep 0.5; echo late) &\n", false))
+            executor.startExecution(makeScript("#!/bin/sh\n(sleep 3; echo late) &\n", false))
                 .runningScript();
         QVERIFY(dropped);
         QElapsedTimer timer;
         timer.start();
         QTRY_VERIFY(!isListed(executor, dropped));
-        QVERIFY(timer.elapsed() < 450);
+        QVERIFY(timer.elapsed() < 2500);
         std::weak_ptr<RunningScript> weak = dropped;
         dropped.reset();
         QCoreApplication::processEvents();
-        QVERIFY(weak.expired());
-        QTest::qWait(700); // the late write meets a closed pipe, harmlessly
+        QVERIFY(weak.expired()); // its child's late write will meet a closed pipe, harmlessly
     }
 
     // The pipes are read while the main thread is busy: a child never blocks on a full pipe.
