@@ -48,6 +48,9 @@ ChildProcess::ChildProcess(QString program, QStringList arguments)
     : programPath(std::move(program)), argumentList(std::move(arguments)) {}
 
 ChildProcess::~ChildProcess() {
+    // The notifier goes before the descriptor it watches.
+    delete exitNotifier;
+    exitNotifier = nullptr;
     // A child that has exited meanwhile is reaped now; one that still runs is left running.
     if (isRunning()) {
         int status = 0;
