@@ -1,15 +1,21 @@
 #include "AppConfig.h"
+#include "AutoLaunch.h"
+#include "AutoLaunchService.h"
+#include "AutostartWatcher.h"
 #include "BuiltInThemes.h"
 #include "CapturingLogger.h"
+#include "DistributedNotificationsObserver.h"
 #include "GeneralPreferences.h"
 #include "HVCodeEditorTextView.h"
 #include "NotificationCenter.h"
 #include "ScriptsManager.h"
 #include "ScriptsPreferences.h"
+#include "SettingsEnvironment.h"
 #include "SettingsTestEnvironment.h"
 #include "SyntaxHighlightPreferences.h"
 #include "ThemePreview.h"
 #include "UpdatePreferences.h"
+#include "Updater.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -85,6 +91,10 @@ private slots:
     void generalShowsAFailedChange();
     void generalOpensTheAutostartFolder();
     void generalWithoutServiceIsDisabled();
+    void generalWritesAndRemovesTheAutostartEntry();
+    void generalFollowsTheAutostartEntryOnDisk();
+    void autostartWatcherPostsOnlyForTheEntry();
+    void updaterAdapterFollowsTheUpdater();
 
     void updateFollowsTheUpdater();
     void updateCheckNow();
@@ -207,6 +217,124 @@ void TestSettingsPanes::generalWithoutServiceIsDisabled() {
     pane.openSystemSettings();
     pane.updateLaunchAtStartupState();
     QVERIFY(!UserDefaults::standard().contains("LaunchAtStartup"));
+}
+
+void TestSettingsPanes::generalWritesAndRemovesTheAutostartEntry() {
+    AutoLaunch::setExecutablePathOverride("/opt/tarnwick/bin/tarnwick");
+    const QString entry = env->path(".config/autostart/io.tarnwick.Tarnwick.desktop");
+    auto service = std::make_shared<AutoLaunchService>();
+    QCOMPARE(service->itemsFolder(), env->path(".config/autostart"));
+    GeneralPreferences pane(service);
+    QVERIFY(!pane.launchAtStartupCheckBox()->isChecked());
+
+    clickBox(pane.launchAtStartupCheckBox());
+    QVERIFY(QFileInfo::exists(entry));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains("Exec=/opt/tarnwick/bin/tarnwick"), qPrintable(text));
+    QVERIFY(UserDefaults::standard().boolValue("LaunchAtStartup"));
+    QVERIFY(pane.errorLabel()->isHidden());
+
+    clickBox(pane.launchAtStartupCheckBox());
+    QVERIFY(!QFileInfo::exists(entry));
+    QVERIFY(!UserDefaults::standard().boolValue("LaunchAtStartup"));
+    // Our own changes come back as notices; they leave the box as the user set it.
+    QTest::qWait(150);
+    QVERIFY(!pane.launchAtStartupCheckBox()->isChecked());
+    AutoLaunch::setExecutablePathOverride({});
+}
+
+void TestSettingsPanes::generalFollowsTheAutostartEntryOnDisk() {
+    AutoLaunch::setExecutablePathOverride("/usr/bin/tarnwick");
+    const QString entry = env->path(".config/autostart/io.tarnwick.Tarnwick.desktop");
+    // Neither the entry nor its folder exist yet.
+    QVERIFY(!QFileInfo::exists(env->path(".config/autostart")));
+    GeneralPreferences pane(std::make_shared<AutoLaunchService>());
+    QCheckBox* box = pane.launchAtStartupCheckBox();
+    QVERIFY(!box->isChecked());
+
+    // Another tool adds the entry (and the folder).
+    QVERIFY(QDir().mkpath(env->path(".config/autostart")));
+    {
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AutoLaunch::desktopEntry("/usr/bin/tarnwick").toUtf8());
+    }
+    QTRY_VERIFY(box->isChecked());
+    QVERIFY(UserDefaults::standard().boolValue("LaunchAtStartup"));
+
+    // The desktop's settings switch it off without removing it.
+    {
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("Hidden=true\n");
+    }
+    QTRY_VERIFY(!box->isChecked());
+
+    // The user ticks it again; then the file is deleted from outside: the box unticks.
+    clickBox(box);
+    QVERIFY(box->isChecked());
+    QVERIFY(AutoLaunch::isEnabled());
+    QVERIFY(QFile::remove(entry));
+    QTRY_VERIFY(!box->isChecked());
+    QVERIFY(!UserDefaults::standard().boolValue("LaunchAtStartup"));
+    AutoLaunch::setExecutablePathOverride({});
+}
+
+void TestSettingsPanes::autostartWatcherPostsOnlyForTheEntry() {
+    const QString folder = env->path(".config/autostart");
+    const QString entry = folder + "/io.tarnwick.Tarnwick.desktop";
+    int posted = 0;
+    DistributedNotificationsObserver registrations;
+    registrations.add(NotificationCenter::distributedCenter().addObserver(
+        "test.watch", [&posted](const Notification&) { ++posted; }));
+    AutostartWatcher watcher(entry, "test.watch");
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+
+    // Another program's entry in the same folder is none of our business.
+    QVERIFY(QDir().mkpath(folder));
+    write(folder + "/other.desktop", "[Desktop Entry]\n");
+    QTest::qWait(200);
+    QCOMPARE(posted, 0);
+
+    write(entry, "[Desktop Entry]\nExec=tarnwick\n");
+    QTRY_COMPARE(posted, 1);
+    QVERIFY(watcher.watchedPaths().contains(entry));
+    write(entry, "[Desktop Entry]\nExec=tarnwick\nHidden=true\n");
+    QTRY_COMPARE(posted, 2);
+    QVERIFY(QFile::remove(entry));
+    QTRY_COMPARE(posted, 3);
+    QTest::qWait(150);
+    QCOMPARE(posted, 3); // one change, one notice
+}
+
+void TestSettingsPanes::updaterAdapterFollowsTheUpdater() {
+    auto updater = std::make_unique<Updater>(QUrl("http://127.0.0.1:9/appcast.xml"), "1.0");
+    const SettingsEnvironment environment = SettingsEnvironment::standard(updater.get());
+    QVERIFY(environment.updater);
+    QCOMPARE(environment.scriptsManager, &ScriptsManager::shared());
+    QVERIFY(environment.launchAtLogin);
+    // One adapter per updater, however often the environment is made.
+    QCOMPARE(SettingsEnvironment::standard(updater.get()).updater, environment.updater);
+
+    UpdatePreferences pane(environment.updater);
+    updater->setAutomaticallyChecksForUpdates(true);
+    QVERIFY(pane.checkUpdatesAutomaticallyCheckBox()->isChecked());
+    clickBox(pane.checkUpdatesAutomaticallyCheckBox());
+    QVERIFY(!updater->automaticallyChecksForUpdates());
+    QCOMPARE(pane.lastCheckLabel()->text(), QString("Last check: Never"));
+
+    // The updater goes (the adapter with it): the pane turns its controls off.
+    updater.reset();
+    QVERIFY(!environment.updater);
+    QVERIFY(!pane.checkNowButton()->isEnabled());
+    pane.checkNow();
+    QVERIFY(!SettingsEnvironment::standard(nullptr).updater);
 }
 
 // --- Update --------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <memory>
 
 class ScriptsManager;
+class Updater;
 
 // What the standard panes work with. The application fills it once, before the first opening
 // of the settings.
@@ -21,4 +22,8 @@ struct SettingsEnvironment {
     QPointer<UpdaterService> updater;
     // Opens a location in the desktop's handler (QDesktopServices::openUrl by default).
     std::function<bool(const QUrl&)> openUrl;
+
+    // The application's environment: the shared store, launch at login through the autostart
+    // folder, and `updater` (none when updates are not configured).
+    static SettingsEnvironment standard(Updater* updater);
 };
