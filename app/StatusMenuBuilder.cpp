@@ -82,7 +82,9 @@ void StatusMenuBuilder::rebuild(QMenu& menu, const ScriptList& scripts,
         (script->builtIn() ? builtIns : userScripts).append(script);
     }
     if (!builtIns.isEmpty()) {
-        auto* submenu = new QMenu(QStringLiteral("BuiltInScripts"), &menu);
+        // A Qt submenu's title is its holder's text: the name "BuiltInScripts" is its object name.
+        auto* submenu = new QMenu(&menu);
+        submenu->setObjectName(QStringLiteral("BuiltInScripts"));
         for (const ScriptPtr& script : builtIns) {
             addScriptItem(*submenu, script, commands);
         }
@@ -116,7 +118,7 @@ void StatusMenuBuilder::rebuild(QMenu& menu, const ScriptList& scripts,
             for (QAction* holder : holders) {
                 if (holder->property("tag").toInt() == categoryTag &&
                     holder->text() == menuTitle(category)) {
-                    auto* submenu = new QMenu(category, &menu);
+                    auto* submenu = new QMenu(menuTitle(category), &menu);
                     for (const ScriptPtr& script : groups.value(category)) {
                         addScriptItem(*submenu, script, commands);
                     }

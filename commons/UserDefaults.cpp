@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 namespace {
 
@@ -29,6 +30,35 @@ bool truthy(const QVariant& v) {
     bool ok = false;
     const double number = s.toDouble(&ok);
     return ok && number != 0.0;
+}
+
+// QSettings reads almost anything as INI and would rewrite a damaged file on the next write,
+// losing what it could not read. Only UTF-8 text made of sections, "key=value" lines and
+// comments counts as a settings file.
+bool looksLikeSettings(const QByteArray& data) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    if (decoder.hasError() || text.contains(QChar(0))) {
+        return false;
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('['))) {
+            if (!line.endsWith(QLatin1Char(']'))) {
+                return false;
+            }
+            continue;
+        }
+        if (line.indexOf(QLatin1Char('=')) <= 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -82,8 +112,15 @@ QVariantMap UserDefaults::readFile() const {
     if (!QFileInfo::exists(path)) {
         return values;
     }
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly)) {
+        AppLogger::error(QStringLiteral("settings file cannot be read: ") + path);
+        return values;
+    }
+    const bool valid = looksLikeSettings(raw.readAll());
+    raw.close();
     QSettings settings(path, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
+    if (!valid || settings.status() != QSettings::NoError) {
         // Keep the unreadable file for the user instead of overwriting it on the next write.
         const QString aside =
             path + QStringLiteral(".corrupt-") +
