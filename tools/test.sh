@@ -14,6 +14,10 @@ run_suite() {
 }
 
 run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Short smoke runs of the fuzzers (clang, libFuzzer); fuzz/run.sh runs them longer.
+if [ "${TARNWICK_SKIP_FUZZ:-0}" != 1 ]; then
+  BUILD_DIR=build/fuzz ./fuzz/run.sh 10
+fi
 if [ "${TARNWICK_SKIP_SANITIZERS:-0}" != 1 ]; then
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON -DTARNWICK_BUILD_BENCHMARKS=OFF
 fi
