@@ -108,8 +108,7 @@ void LogViewerViewController::updateRunningFromLabel() {
     QString text = tr("Start at %1").arg(date);
     if (running->isRunning()) {
         const double seconds =
-            static_cast<double>(running->startDate().msecsTo(QDateTime::currentDateTime())) /
-            1000.0;
+            static_cast<double>(running->startDate().msecsTo(currentDate())) / 1000.0;
         text += QStringLiteral(", elapsed time: ") + formatElapsedTime(seconds);
     }
     runningFromLabelValue->setText(text);
@@ -220,6 +219,11 @@ void LogViewerViewController::updateTrimmedLabel() {
     trimmedLabelValue->setText(
         tr("The log is long: its first %Ln line(s) are not shown.", nullptr, trimmedLines));
     trimmedLabelValue->show();
+}
+
+void LogViewerViewController::setCurrentDateProvider(std::function<QDateTime()> provider) {
+    currentDate = std::move(provider);
+    updateRunningFromLabel();
 }
 
 void LogViewerViewController::setMaximumShownLength(qsizetype length) {

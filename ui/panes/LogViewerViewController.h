@@ -3,10 +3,12 @@
 #include "ScriptExecutorInjectionProtocol.h"
 #include "Subscription.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -38,6 +40,9 @@ public:
     // Shows a new log text, keeping the selection and the caret where they were. When the text
     // extends the one shown, only the new part is added.
     void updateLog(const QString& text);
+
+    // The clock of the elapsed time (tests set their own).
+    void setCurrentDateProvider(std::function<QDateTime()> provider);
 
     // Whole seconds as "%2dh%0.2dm%0.2ds" (hours padded to two places, minutes and seconds
     // with two digits), for example " 1h02m05s".
@@ -78,4 +83,5 @@ private:
     int trimmedLines = 0;
     QString shownTail;
     qsizetype maximumShownLength = defaultMaximumShownLength;
+    std::function<QDateTime()> currentDate = [] { return QDateTime::currentDateTime(); };
 };
