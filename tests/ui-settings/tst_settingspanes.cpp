@@ -207,6 +207,15 @@ void TestSettingsPanes::generalOpensTheAutostartFolder() {
     clickBox(pane.openSystemSettingsButton());
     QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(service->folder)}));
     QVERIFY(QFileInfo(service->folder).isDir());
+    QVERIFY(pane.errorLabel()->isHidden());
+
+    // Without a file manager the user is told, and the log has it.
+    ScopedLogCapture capture(LogLevel::error);
+    GeneralPreferences refused(service, [](const QUrl&) { return false; });
+    clickBox(refused.openSystemSettingsButton());
+    QVERIFY(refused.errorLabel()->isVisible());
+    QVERIFY(refused.errorLabel()->text().contains(service->folder));
+    QCOMPARE(capture->errors().size(), 1);
 }
 
 void TestSettingsPanes::generalWithoutServiceIsDisabled() {

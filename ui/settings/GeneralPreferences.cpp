@@ -1,5 +1,6 @@
 #include "GeneralPreferences.h"
 
+#include "AppLogger.h"
 #include "PreferenceCheckBoxBinding.h"
 #include "UserDefaults.h"
 
@@ -122,5 +123,11 @@ void GeneralPreferences::openSystemSettings() {
     const QString folder = service->itemsFolder();
     // The folder may not exist before the first login item; the file manager needs it.
     QDir().mkpath(folder);
-    opener(QUrl::fromLocalFile(folder));
+    if (opener(QUrl::fromLocalFile(folder))) {
+        failureLabel->hide();
+        return;
+    }
+    AppLogger::error(QStringLiteral("openSystemSettings(_:): unable to open ") + folder);
+    failureLabel->setText(tr("No file manager could open %1.").arg(folder));
+    failureLabel->show();
 }
