@@ -71,6 +71,7 @@ private slots:
     void heightFollowsThePane_data();
     void heightFollowsThePane();
     void animatedResizeKeepsTheTopEdge();
+    void noSelectionShowsNothing();
     void emptyPaneListGivesNoToolbar();
     void escapeAndCloseHideAndReopenShowsLastPane();
     void showSettingsCreatesOneWindow();
@@ -197,6 +198,21 @@ void TestPreferencesWindow::animatedResizeKeepsTheTopEdge() {
     QCOMPARE(after.width(), before.width());
     QCOMPARE(after.height(), window->chromeHeight() + 380);
     QTRY_COMPARE(window->contentView()->height(), 380);
+}
+
+void TestPreferencesWindow::noSelectionShowsNothing() {
+    PreferencesWindowController controller(
+        {new SizedPane("a", "A", 120), new SizedPane("b", "B", 180)});
+    controller.setAnimated(false);
+    controller.toolbar()->actions().at(1)->trigger();
+    controller.setSelection(std::nullopt);
+    QVERIFY(!controller.selection());
+    QVERIFY(!controller.panes().at(0)->isVisibleTo(controller.window()));
+    QVERIFY(!controller.panes().at(1)->isVisibleTo(controller.window()));
+    QCOMPARE(controller.window()->contentView()->layout()->count(), 0);
+    QCOMPARE(controller.targetContentHeight(), 300);
+    QCOMPARE(controller.window()->geometry().height(), controller.window()->chromeHeight() + 300);
+    QCOMPARE(controller.window()->windowTitle(), QString("B")); // the title stays
 }
 
 void TestPreferencesWindow::emptyPaneListGivesNoToolbar() {
