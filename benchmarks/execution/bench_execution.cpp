@@ -11,6 +11,7 @@
 #include "ScriptExecutorManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -162,9 +163,15 @@ int main(int argc, char** argv) {
     const int throughputRounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const long long megabytes = argc > 3 ? std::atoll(argv[3]) : 200;
     const long long bytes = megabytes * 1000 * 1000;
-    std::printf("runtime folder: %s\n", qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty()
-                                            ? "(unset: the temporary folder)"
-                                            : qPrintable(qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    // Runs leave their folders behind by design: give them a folder of this program's own, on
+    // the same file system as the runtime folder (or the temporary folder) they would use.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QTemporaryDir runFolders((runtime.isEmpty() ? QDir::tempPath() : runtime) +
+                             QStringLiteral("/bench_execution-XXXXXX"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runFolders.path()));
+    std::printf("run folders under: %s\n",
+                runtime.isEmpty() ? qPrintable(QDir::tempPath() + " (XDG_RUNTIME_DIR unset)")
+                                  : qPrintable(runtime));
 
     // 1. Start latency, the two measured alternately.
     QTemporaryDir dir;
