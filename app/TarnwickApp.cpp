@@ -13,8 +13,9 @@
 TarnwickApp::TarnwickApp(int& argc, char** argv) : QApplication(argc, argv) {
     configureIdentity();
     setQuitOnLastWindowClosed(false);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.svg")));
     delegate = std::make_unique<TarnwickAppDelegate>();
+    setWindowIcon(
+        QIcon(QStringLiteral(":/icons/tarnwick.svg"))); // after the delegate registered it
     // Every way out (the Quit item, the session's end, a signal) passes here before the loop ends.
     connect(this, &QCoreApplication::aboutToQuit, delegate.get(),
             &TarnwickAppDelegate::applicationWillTerminate);

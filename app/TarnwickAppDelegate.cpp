@@ -26,6 +26,11 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+// The icons live in this static library: their resources must be registered by hand.
+static void initResources() {
+    Q_INIT_RESOURCE(appicons);
+}
+
 namespace {
 
 const QString statusImage = QStringLiteral(":/icons/Little.svg");
@@ -35,6 +40,7 @@ const QString applicationIcon = QStringLiteral(":/icons/tarnwick.svg");
 
 TarnwickAppDelegate::TarnwickAppDelegate(QObject* parent)
     : QObject(parent), scriptsManagerRef(&ScriptsManager::shared()) {
+    initResources();
     trayAvailable = [] { return TrayStatusBar::isAvailable(); };
 }
 
