@@ -3,7 +3,8 @@
 //  1. SyntaxHighlight::highlightRanges (highlight.js in JavaScriptCore, the HTML parse, the range
 //     list) against Node running hljs.highlight of the same bundle on the same texts, and the
 //     ratio of the two;
-//  2. the same highlight.js call alone in JavaScriptCore, so that the bridge's own share shows;
+//  2. the same highlight.js call alone in JavaScriptCore, timed in alternation with the bridge,
+//     so that the bridge's own share (the HTML parse and the range list) shows;
 //  3. engine start-up, and the resident memory after making and ending many engines.
 // Usage: bench_syntaxhighlight [rounds-20k] [rounds-1m] [engines]
 
@@ -25,7 +26,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -40,19 +40,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double timeMedian(int warmUp, int rounds, const std::function<void()>& work) {
-    for (int i = 0; i < warmUp; ++i) {
-        work();
-    }
-    std::vector<double> times;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(millisecondsSince(start));
-    }
-    return median(times);
 }
 
 double residentMegabytes() {
@@ -175,34 +162,48 @@ int main(int argc, char* argv[]) {
         BuiltInThemes::theme(QStringLiteral("solarized-dark")).value_or(ThemeAttributes());
     theme.fontName = QStringLiteral("Monaco");
 
-    // 1. highlight.js alone in JavaScriptCore, answering the HTML as text. Each measurement gets a
-    //    fresh virtual machine of its own (ended before the next), with the same warm-up.
-    std::vector<double> jscAlone;
-    {
-        JSCScriptContext context({});
-        context.evaluate("globalThis.console = { log() {}, warn() {}, error() {} };");
-        context.evaluate(HighlightScripts::bundle());
-        const JSCScriptValue hljs = context.global("hljs");
-        for (const auto& text : texts) {
-            jscAlone.push_back(timeMedian(text.warmUp, text.rounds, [&] {
-                const std::array arguments{context.string(QStringLiteral("bash")),
-                                           context.string(text.code), context.boolean(false)};
-                (void)hljs.invokeMethod("highlight", arguments).property("value").toText();
-            }));
-        }
-    }
-
-    // 2. The bridge.
+    // 1. and 2. The bridge, and highlight.js alone in JavaScriptCore (answering its HTML as text)
+    //    in a context of its own. The two are timed in alternation, round by round, so that both
+    //    see the same machine; the bridge's own cost is the median of the per-round differences.
     const auto loadStart = Clock::now();
     SyntaxHighlight engine;
     const double loadMs = millisecondsSince(loadStart);
+    JSCScriptContext context({});
+    context.evaluate("globalThis.console = { log() {}, warn() {}, error() {} };");
+    context.evaluate(HighlightScripts::bundle());
+    const JSCScriptValue hljs = context.global("hljs");
+
     std::vector<double> ours;
+    std::vector<double> jscAlone;
+    std::vector<double> bridgeCost;
     std::vector<qsizetype> rangeCounts;
     for (const auto& text : texts) {
         qsizetype count = 0;
-        ours.push_back(timeMedian(text.warmUp, text.rounds, [&] {
+        auto bridge = [&] {
             count = engine.highlightRanges(text.code, QStringLiteral("bash"), theme).size();
-        }));
+        };
+        auto alone = [&] {
+            const std::array arguments{context.string(QStringLiteral("bash")),
+                                       context.string(text.code), context.boolean(false)};
+            (void)hljs.invokeMethod("highlight", arguments).property("value").toText();
+        };
+        for (int i = 0; i < text.warmUp; ++i) {
+            bridge();
+            alone();
+        }
+        std::vector<double> bridgeTimes, aloneTimes, differences;
+        for (int i = 0; i < text.rounds; ++i) {
+            auto start = Clock::now();
+            bridge();
+            bridgeTimes.push_back(millisecondsSince(start));
+            start = Clock::now();
+            alone();
+            aloneTimes.push_back(millisecondsSince(start));
+            differences.push_back(bridgeTimes.back() - aloneTimes.back());
+        }
+        ours.push_back(median(bridgeTimes));
+        jscAlone.push_back(median(aloneTimes));
+        bridgeCost.push_back(median(differences));
         rangeCounts.push_back(count);
     }
 
@@ -247,22 +248,23 @@ int main(int argc, char* argv[]) {
     }
 
     std::printf("\nengine start-up (evaluating the bundle): %.1f ms\n\n", loadMs);
-    std::printf("%-6s %12s %14s %12s %10s %14s %10s\n", "text", "ranges", "highlightRanges",
-                "hljs in JSC", "bridge", "hljs in Node", "ratio");
+    std::printf("%-6s %8s %16s %12s %16s %14s %7s\n", "text", "ranges", "highlightRanges",
+                "hljs in JSC", "bridge (share)", "hljs in Node", "ratio");
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const double nodeMs = i < node.size() ? node[i] : 0.0;
-        std::printf("%-6s %12lld %12.1f ms %9.1f ms %7.1f ms", texts[i].label,
-                    static_cast<long long>(rangeCounts[i]), ours[i], jscAlone[i],
-                    ours[i] - jscAlone[i]);
+        std::printf("%-6s %8lld %13.1f ms %9.1f ms %7.1f ms (%3.0f%%)", texts[i].label,
+                    static_cast<long long>(rangeCounts[i]), ours[i], jscAlone[i], bridgeCost[i],
+                    100.0 * bridgeCost[i] / jscAlone[i]);
         if (nodeMs > 0) {
-            std::printf(" %11.1f ms %10.2f\n", nodeMs, ours[i] / nodeMs);
+            std::printf(" %11.1f ms %7.2f\n", nodeMs, ours[i] / nodeMs);
         } else {
-            std::printf(" %14s %10s\n", "-", "-");
+            std::printf(" %14s %7s\n", "-", "-");
         }
     }
-    std::printf("(medians of %d and %d rounds; ratio = highlightRanges / Node's hljs.highlight; "
-                "bridge = highlightRanges - hljs in JSC)\n",
-                rounds20k, rounds1m);
+    std::printf(
+        "(medians of %d and %d rounds; ratio = highlightRanges / Node's hljs.highlight; "
+        "bridge = highlightRanges - hljs in JSC, per round;\n share = bridge / hljs in JSC)\n",
+        rounds20k, rounds1m);
 
     // Engines made and ended one after the other must not add up.
     const double before = residentMegabytes();
