@@ -10,6 +10,9 @@
 #include "X11HotKeyBackend.h"
 #include "X11Session.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -94,6 +97,7 @@ private slots:
         QVERIFY(run("setxkbmap", {"us"}));
         HotKeyManager::installHandler();
         QVERIFY(HotKeyManager::isAvailable());
+        QVERIFY(dynamic_cast<X11HotKeyBackend*>(&HotKeyManager::backend()));
         QVERIFY(HotKeyManager::isHandlerInstalled());
         QCOMPARE(*KeyboardLayout::shared().keyCode("k"), std::uint16_t(40));
         QCOMPARE(KeyboardLayout::shared().currentLayoutName(), QStringLiteral("English (US)"));
@@ -233,6 +237,35 @@ private slots:
         QCOMPARE(rebuilds(), 2);
         QCOMPARE(*KeyboardLayout::shared().keyCode("z"), std::uint16_t(6));
         QVERIFY(capture->errors().isEmpty());
+    }
+
+    void keysTool() {
+        QProcess tool;
+        tool.start(TARNWICK_KEYS_TOOL, {"0", "0:shift", "57", "36:command", "16:0x20000"});
+        QVERIFY(tool.waitForFinished(10000));
+        QCOMPARE(tool.exitCode(), 0);
+        QJsonParseError error;
+        const auto document = QJsonDocument::fromJson(tool.readAllStandardOutput(), &error);
+        QVERIFY2(document.isObject(), qPrintable(error.errorString()));
+        const QJsonObject output = document.object();
+        QCOMPARE(output["platform"].toString(), QStringLiteral("xcb"));
+        QCOMPARE(output["layout"].toString(), QStringLiteral("English (US)"));
+        const QJsonObject mapping = output["keyCodesMapping"].toObject();
+        QCOMPARE(mapping["a"].toInt(-1), 0);
+        QCOMPARE(mapping["5"].toInt(-1), 23);
+        QCOMPARE(mapping["⌘"].toInt(-1), 54);
+        QCOMPARE(mapping.size(), int(KeyboardLayout::shared().keyCodesMapping().size()));
+        const QJsonArray keys = output["keyStrings"].toArray();
+        QCOMPARE(keys.size(), 5);
+        QCOMPARE(keys[0].toObject()["keyString"].toString(), QStringLiteral("a"));
+        QCOMPARE(keys[1].toObject()["keyString"].toString(), QStringLiteral("A"));
+        QVERIFY(keys[1].toObject()["registersAs"].isNull());
+        QVERIFY(keys[2].toObject()["keyString"].isNull());
+        QCOMPARE(keys[3].toObject()["keyString"].toString(), QStringLiteral("↩"));
+        QCOMPARE(keys[4].toObject()["keyString"].toString(), QStringLiteral("Y"));
+        // Bad arguments are refused.
+        QCOMPARE(QProcess::execute(TARNWICK_KEYS_TOOL, {"zero"}), 2);
+        QCOMPARE(QProcess::execute(TARNWICK_KEYS_TOOL, {"0:hyper"}), 2);
     }
 
     // Last: it takes the handler away.
