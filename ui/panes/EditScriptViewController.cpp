@@ -53,8 +53,6 @@ public:
     bool updatingRecord = false;
     bool updatingEditor = false;
     std::optional<PaneHotKeyBinding> scriptHotKeyInfos;
-    // The binding that a recording replaces, restored when the recording is cancelled.
-    std::optional<PaneHotKeyBinding> bindingBeforeRecording;
     bool saved = false;
 };
 
@@ -76,14 +74,13 @@ void EditScriptViewController::Private::showRefusal(const QString& combination,
 
 void EditScriptViewController::Private::hotKeyFieldDidClear(HVHotKeyField* field) {
     // A recording that starts, or the reset button: the record loses its binding at once.
-    bindingBeforeRecording = field->isRecording() ? scriptHotKeyInfos : std::nullopt;
+    (void)field;
     PaneHotKeys::removeHotKey(pane->record->id());
     scriptHotKeyInfos.reset();
     showRefusal({}, {});
 }
 
 void EditScriptViewController::Private::hotKeyFieldDidRecord(HVHotKeyField* field) {
-    bindingBeforeRecording.reset();
     QString reason;
     scriptHotKeyInfos =
         PaneHotKeys::updateHotKey(pane->record->id(), field->key(), field->modifiers(), &reason);
@@ -98,17 +95,16 @@ void EditScriptViewController::Private::hotKeyFieldDidRecord(HVHotKeyField* fiel
 }
 
 void EditScriptViewController::Private::hotKeyFieldDidCancel(HVHotKeyField* field) {
-    // The field shows the previous hot key again: bind it again too.
-    const std::optional<PaneHotKeyBinding> previous = std::exchange(bindingBeforeRecording, {});
-    if (!previous) {
+    // The field shows its previous hot key again: that hot key must work again too.
+    if (field->key().isEmpty()) {
         return;
     }
     QString reason;
     scriptHotKeyInfos =
-        PaneHotKeys::updateHotKey(pane->record->id(), previous->key, previous->modifiers, &reason);
+        PaneHotKeys::updateHotKey(pane->record->id(), field->key(), field->modifiers(), &reason);
     if (!scriptHotKeyInfos) {
         const QString combination =
-            HVHotKeyField::displayText(previous->modifiers, previous->key, false).trimmed();
+            HVHotKeyField::displayText(field->modifiers(), field->key(), false).trimmed();
         field->setModifiers(0);
         field->setKey(QString());
         showRefusal(combination, reason);
