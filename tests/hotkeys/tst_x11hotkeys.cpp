@@ -18,6 +18,10 @@
 #include <QtTest>
 #include <cstdlib>
 #include <xcb/xcb.h>
+// xcb/xkb.h names a field `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 using State = HotKeyManager::State;
 
@@ -237,6 +241,33 @@ private slots:
         QCOMPARE(rebuilds(), 2);
         QCOMPARE(*KeyboardLayout::shared().keyCode("z"), std::uint16_t(6));
         QVERIFY(capture->errors().isEmpty());
+    }
+
+    void groupSwitchRebuilds() {
+        ScopedLogCapture capture(LogLevel::all);
+        auto rebuilds = [&] {
+            return capture->messages("debug").count(QStringLiteral("Keyboard layout changed"));
+        };
+        QVERIFY(run("setxkbmap", {"-layout", "us,de"}));
+        QTRY_COMPARE(rebuilds(), 1);
+        QCOMPARE(*KeyboardLayout::shared().keyCode("z"), std::uint16_t(6));
+        // The second layout of the keymap is selected, as a desktop's layout switcher does.
+        auto lockGroup = [](std::uint8_t group) {
+            auto* connection = X11Session::connection();
+            xcb_xkb_latch_lock_state(connection, XCB_XKB_ID_USE_CORE_KBD, 0, 0, 1, group, 0, 0, 0);
+            xcb_flush(connection);
+        };
+        lockGroup(1);
+        QTRY_COMPARE(rebuilds(), 2);
+        QCOMPARE(*KeyboardLayout::shared().keyCode("z"), std::uint16_t(16));
+        QCOMPARE(KeyboardLayout::shared().currentLayoutName(), QStringLiteral("German"));
+        lockGroup(0);
+        QTRY_COMPARE(rebuilds(), 3);
+        QCOMPARE(*KeyboardLayout::shared().keyCode("z"), std::uint16_t(6));
+        QVERIFY(run("setxkbmap", {"us"}));
+        QTRY_COMPARE(rebuilds(), 4);
+        settle(200);
+        QCOMPARE(rebuilds(), 4);
     }
 
     void keysTool() {
