@@ -258,6 +258,7 @@ void TestSyntaxHighlightEngine::enginesOnWorkerThreads() {
     }
     QVERIFY(reference.size() > 20);
     const Counts before = liveObjects();
+    ScopedLogCapture capture;
 
     // Each worker makes its own engine, uses it at the same time as the others and ends it.
     constexpr int workers = 3;
@@ -272,6 +273,8 @@ void TestSyntaxHighlightEngine::enginesOnWorkerThreads() {
                 std::this_thread::yield();
             }
             bool same = engine.languages().size() == 37;
+            // Exceptions are handled and logged on the worker's own thread.
+            same = same && engine.highlightRanges(code, QStringLiteral("nope"), theme).isEmpty();
             for (int pass = 0; pass < 5; ++pass) {
                 same = same &&
                        engine.highlightRanges(code, QStringLiteral("bash"), theme) == reference;
@@ -285,6 +288,9 @@ void TestSyntaxHighlightEngine::enginesOnWorkerThreads() {
         thread.join();
     }
     QCOMPARE(matching.load(), workers);
+    QCOMPARE(capture->messages(QStringLiteral("debug")),
+             QStringList(workers,
+                         QStringLiteral("jsContext exception: Error: Unknown language: \"nope\"")));
     QCOMPARE(describe(liveObjects()), describe(before));
 }
 
