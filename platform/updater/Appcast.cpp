@@ -72,6 +72,9 @@ std::optional<QList<AppcastItem>> Appcast::parse(const QByteArray& data, QString
         }
         return std::nullopt;
     };
+    if (data.trimmed().isEmpty()) {
+        return failWith(QStringLiteral("the feed is empty"));
+    }
     QXmlStreamReader xml(data);
     if (!xml.readNextStartElement()) {
         return failWith(xml.hasError() ? QStringLiteral("the feed is not XML: ") + xml.errorString()
