@@ -95,6 +95,8 @@ void PreferencesWindowController::setupToolbar() {
             // Keyboard access to the panes: Ctrl+1, Ctrl+2...
             item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number)));
             item->setShortcutContext(Qt::WindowShortcut);
+            item->setToolTip(QStringLiteral("%1 (%2)").arg(
+                pane->toolbarItemLabel(), item->shortcut().toString(QKeySequence::NativeText)));
         }
         ++number;
         group->addAction(item);
