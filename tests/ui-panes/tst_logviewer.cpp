@@ -196,10 +196,9 @@ void TestLogViewer::longLogsKeepTheirEnd() {
     QVERIFY(log.endsWith(shown));
     QVERIFY(shown.startsWith("output line "));
     QCOMPARE(pane.trimmedCharacters(), log.size() - shown.size());
-    QCOMPARE(pane.trimmedLineCount(),
-             static_cast<int>(log.first(log.size() - shown.size()).count('\n')));
     QVERIFY(pane.trimmedLabel()->isVisibleTo(&pane));
-    QVERIFY(pane.trimmedLabel()->text().contains(QString::number(pane.trimmedLineCount())));
+    QVERIFY(pane.trimmedLabel()->text().contains(
+        QString::number(pane.codeEditorView()->document()->blockCount())));
     // A selection moves with its text when the start is cut.
     HVCodeEditorTextView* editor = pane.codeEditorView();
     const int at = static_cast<int>(shown.lastIndexOf("output line 099"));

@@ -115,12 +115,67 @@ void LogViewerViewController::updateRunningFromLabel() {
 }
 
 void LogViewerViewController::updateLog(const QString& text) {
+    if (!codeEditorViewValue) {
+        return;
+    }
+    // The log only grows at its end: a text that holds the remembered tail of the shown one at
+    // the same place extends it, and only the new part is added. Anything else replaces it.
+    const bool extends =
+        text.size() >= shownLength &&
+        QStringView(text).sliced(shownLength - shownTail.size(), shownTail.size()) == shownTail;
+    if (!extends) {
+        pending.clear();
+        pendingClear = true;
+        shownLength = 0;
+        trimmedLength = 0;
+    }
+    const QStringView added = QStringView(text).sliced(shownLength);
+    shownLength = text.size();
+    const qsizetype tail = qMin(checkedTail, shownLength);
+    shownTail = text.sliced(shownLength - tail, tail);
+    if (added.isEmpty() && !pendingClear) {
+        return;
+    }
+    QTextDocument* document = codeEditorViewValue->document();
+    const qsizetype shown = pendingClear ? 0 : document->characterCount() - 1;
+    const qsizetype keep = maximumShownLength / 2;
+    if (shown + pending.size() + added.size() > maximumShownLength &&
+        pending.size() + added.size() > keep) {
+        // More new text than the editor keeps: the editor starts again with the end of it,
+        // from the start of a line.
+        if (!pendingClear) {
+            trimmedLength += shown;
+        }
+        pendingClear = true;
+        if (added.size() >= keep) {
+            qsizetype from = added.size() - keep;
+            const qsizetype lineStart = added.indexOf(QLatin1Char('\n'), from);
+            from = lineStart >= 0 && lineStart + 1 < added.size() ? lineStart + 1 : from;
+            trimmedLength += pending.size() + from;
+            pending = added.sliced(from).toString();
+        } else {
+            pending += added;
+            qsizetype from = pending.size() - keep;
+            const qsizetype lineStart = pending.indexOf(QLatin1Char('\n'), from);
+            from = lineStart >= 0 && lineStart + 1 < pending.size() ? lineStart + 1 : from;
+            trimmedLength += from;
+            pending.remove(0, from);
+        }
+    } else {
+        pending += added;
+    }
+    // A small append goes in at once; a large one in slices, one per turn of the event loop, so
+    // that the window never waits for the whole of it.
+    appendPendingSlice();
+}
+
+void LogViewerViewController::appendPendingSlice() {
     HVCodeEditorTextView* editor = codeEditorViewValue;
-    if (!editor) {
+    if (!editor || (pending.isEmpty() && !pendingClear)) {
         return;
     }
     QTextDocument* document = editor->document();
-    // The selection and the caret, to be set again.
+    // The selection, the caret and the scroll position, to be set again.
     const QTextCursor before = editor->textCursor();
     const int anchor = before.anchor();
     const int position = before.position();
@@ -128,47 +183,31 @@ void LogViewerViewController::updateLog(const QString& text) {
     const bool following = bar->maximum() > 0 && bar->value() == bar->maximum();
     const int scrollValue = bar->value();
 
-    // The log only grows at its end: a text that holds the remembered tail of the shown one at
-    // the same place extends it, and only the new part is added.
-    const bool extends =
-        text.size() >= shownLength &&
-        QStringView(text).sliced(shownLength - shownTail.size(), shownTail.size()) == shownTail;
     int removedChars = 0;
     int removedBlocks = 0;
-    if (!extends) {
+    if (pendingClear) {
         removedChars = document->characterCount() - 1;
         removedBlocks = document->blockCount() - 1;
         document->clear();
-        shownLength = 0;
-        trimmedLength = 0;
-        trimmedLines = 0;
+        pendingClear = false;
     }
-    QStringView added = QStringView(text).sliced(shownLength);
-    if (!added.isEmpty()) {
-        const qsizetype shown = document->characterCount() - 1;
-        if (shown + added.size() > maximumShownLength && added.size() > maximumShownLength / 2) {
-            // More new text than is kept: show only its end, from the start of a line.
-            qsizetype from = added.size() - maximumShownLength / 2;
-            const qsizetype lineStart = added.indexOf(QLatin1Char('\n'), from);
-            from = lineStart >= 0 ? lineStart + 1 : from;
-            removedChars += static_cast<int>(shown);
-            removedBlocks += document->blockCount() - 1;
-            trimmedLength += shown + from;
-            trimmedLines += document->blockCount() - 1 +
-                            static_cast<int>(added.first(from).count(QLatin1Char('\n')));
-            document->clear();
-            added = added.sliced(from);
+    if (!pending.isEmpty()) {
+        qsizetype length = qMin(pending.size(), appendSliceLength);
+        if (length < pending.size()) {
+            // End the slice after a line where one ends near the limit.
+            const qsizetype lineEnd = pending.lastIndexOf(QLatin1Char('\n'), length - 1);
+            if (lineEnd > length / 2) {
+                length = lineEnd + 1;
+            }
         }
         QTextCursor end(document);
         end.movePosition(QTextCursor::End);
-        end.insertText(added.toString());
+        end.insertText(pending.first(length));
+        pending.remove(0, length);
         const auto [chars, blocks] = trimShownText();
         removedChars += chars;
         removedBlocks += blocks;
     }
-    shownLength = text.size();
-    const qsizetype tail = qMin(checkedTail, shownLength);
-    shownTail = text.sliced(shownLength - tail, tail);
     updateTrimmedLabel();
 
     const int length = document->characterCount() - 1;
@@ -183,6 +222,14 @@ void LogViewerViewController::updateLog(const QString& text) {
     }
     // A view scrolled to the end follows the log; otherwise it stays on the same lines.
     bar->setValue(following ? bar->maximum() : qMax(0, scrollValue - removedBlocks));
+
+    if (!pending.isEmpty() && !sliceScheduled) {
+        sliceScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            sliceScheduled = false;
+            appendPendingSlice();
+        });
+    }
 }
 
 std::pair<int, int> LogViewerViewController::trimShownText() {
@@ -204,7 +251,6 @@ std::pair<int, int> LogViewerViewController::trimShownText() {
     head.setPosition(cut, QTextCursor::KeepAnchor);
     head.removeSelectedText();
     trimmedLength += cut;
-    trimmedLines += blocks;
     return {cut, blocks};
 }
 
@@ -216,8 +262,9 @@ void LogViewerViewController::updateTrimmedLabel() {
         trimmedLabelValue->hide();
         return;
     }
+    const int lines = codeEditorViewValue ? codeEditorViewValue->document()->blockCount() : 0;
     trimmedLabelValue->setText(
-        tr("The log is long: its first %Ln line(s) are not shown.", nullptr, trimmedLines));
+        tr("The log is long: only its last %Ln line(s) are shown.", nullptr, lines));
     trimmedLabelValue->show();
 }
 
@@ -228,4 +275,8 @@ void LogViewerViewController::setCurrentDateProvider(std::function<QDateTime()> 
 
 void LogViewerViewController::setMaximumShownLength(qsizetype length) {
     maximumShownLength = qMax<qsizetype>(16, length);
+}
+
+void LogViewerViewController::setAppendSliceLength(qsizetype length) {
+    appendSliceLength = qMax<qsizetype>(1, length);
 }

@@ -50,12 +50,17 @@ public:
 
     // The editor keeps at most this many characters of a log (its end): a run that writes
     // without end would otherwise fill the memory twice, once in the log and once in the view.
-    static constexpr qsizetype defaultMaximumShownLength = 8 * 1024 * 1024;
+    static constexpr qsizetype defaultMaximumShownLength = 4 * 1024 * 1024;
     void setMaximumShownLength(qsizetype length);
+    // New text longer than this goes into the editor in slices of about this length, one per
+    // turn of the event loop.
+    static constexpr qsizetype defaultAppendSliceLength = 32 * 1024;
+    void setAppendSliceLength(qsizetype length);
+    // True while received text still waits to be shown.
+    bool isAppendPending() const { return !pending.isEmpty() || pendingClear; }
     qsizetype maximumShownLengthValue() const { return maximumShownLength; }
-    // The number of characters and lines at the log's start that are not shown.
+    // The number of characters at the log's start that are not shown.
     qsizetype trimmedCharacters() const { return trimmedLength; }
-    int trimmedLineCount() const { return trimmedLines; }
     QLabel* trimmedLabel() const { return trimmedLabelValue; }
 
     QLabel* runningFromLabel() const { return runningFromLabelValue; }
@@ -66,6 +71,7 @@ public:
 private:
     // Cuts the start of the shown text when it is too long: the characters and lines removed.
     std::pair<int, int> trimShownText();
+    void appendPendingSlice();
     void updateTrimmedLabel();
 
     QLabel* runningFromLabelValue = nullptr;
@@ -80,8 +86,12 @@ private:
     // `trimmedLength` are not in it, and the end of that log, to recognise a log that grew.
     qsizetype shownLength = 0;
     qsizetype trimmedLength = 0;
-    int trimmedLines = 0;
     QString shownTail;
     qsizetype maximumShownLength = defaultMaximumShownLength;
+    qsizetype appendSliceLength = defaultAppendSliceLength;
+    // Received text not yet in the editor; the editor is emptied first when `pendingClear`.
+    QString pending;
+    bool pendingClear = false;
+    bool sliceScheduled = false;
     std::function<QDateTime()> currentDate = [] { return QDateTime::currentDateTime(); };
 };

@@ -1,0 +1,168 @@
+// A run that writes 100 MB of lines while the log viewer shows it: how responsive the window
+// stays (event-loop latency, measured by a 10 ms timer) and how much memory the process takes.
+//
+// Usage: bench_log_viewer [megabytes] [--no-pane]   (QT_QPA_PLATFORM=offscreen works)
+
+#include "HVCodeEditorTextView.h"
+#include "LogViewerViewController.h"
+#include "RunningScript.h"
+#include "Script.h"
+#include "ScriptExecutorManager.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Resident and peak resident memory of this process, in bytes.
+std::pair<qint64, qint64> memory() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 rss = 0, peak = 0;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:")) {
+                rss = line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+            } else if (line.startsWith("VmHWM:")) {
+                peak = line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+            }
+        }
+    }
+    return {rss, peak};
+}
+
+double mb(qint64 bytes) {
+    return static_cast<double>(bytes) / 1e6;
+}
+
+} // namespace
+
+class TimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        if (qEnvironmentVariableIsSet("BENCH_SLOW_EVENTS") && t.elapsed() > 40) {
+            std::fprintf(stderr, "slow event %d to %s: %lld ms\n", type,
+                         receiver->metaObject()->className(), t.elapsed());
+        }
+        return result;
+    }
+};
+
+int main(int argc, char** argv) {
+    TimingApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 && argv[1][0] != '-' ? std::atoll(argv[1]) : 100;
+    const bool withPane = !app.arguments().contains(QStringLiteral("--no-pane"));
+    const qint64 bytes = megabytes * 1000 * 1000;
+
+    QTemporaryDir home;
+    qputenv("TMPDIR", home.path().toUtf8());
+    ScriptExecutorManager executor;
+    auto script = Script::create(
+        QStringLiteral("writer"),
+        QStringLiteral(
+            "#!/bin/sh\nyes 'a line of output from the script, with some words 0123456789' "
+            "| head -c %1\n")
+            .arg(bytes),
+        false);
+    script->setKeepLog(true);
+
+    const qint64 baseline = memory().first;
+    const ExecutionResult result = executor.startExecution(script);
+    if (!result) {
+        std::printf("start failed: %s\n", qPrintable(result.error().description));
+        return 1;
+    }
+    RunningScriptPtr running = result.runningScript();
+    std::unique_ptr<LogViewerViewController> pane;
+    if (withPane) {
+        pane = std::make_unique<LogViewerViewController>(running);
+        pane->resize(900, 700);
+        pane->show();
+        if (!QTest::qWaitForWindowExposed(pane.get())) {
+            std::printf("window not exposed\n");
+        }
+    }
+
+    std::vector<double> lateness;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        lateness.push_back(std::max(0.0, static_cast<double>(now - last) / 1e6 - 10.0));
+        last = now;
+    });
+    probe.start();
+    qint64 peakDuring = 0;
+    QTimer sampler;
+    sampler.setInterval(50);
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { peakDuring = std::max(peakDuring, memory().first); });
+    sampler.start();
+
+    QElapsedTimer gapClock;
+    gapClock.start();
+    QElapsedTimer run;
+    run.start();
+    bool drained = false;
+    while (!drained) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!running->isRunning() && running->hasEnded()) {
+            running->whenOutputDrained([&] { drained = true; });
+            while (!drained) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+        }
+    }
+    // Let the last deliveries reach the editor.
+    while (pane && pane->isAppendPending()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double seconds = static_cast<double>(run.nsecsElapsed()) / 1e9;
+    probe.stop();
+    sampler.stop();
+    const auto [rss, peak] = memory();
+    peakDuring = std::max(peakDuring, rss);
+
+    std::sort(lateness.begin(), lateness.end());
+    const auto at = [&](double q) {
+        return lateness.empty() ? 0.0
+                                : lateness[std::min(lateness.size() - 1,
+                                                    static_cast<std::size_t>(q * lateness.size()))];
+    };
+    const qsizetype logLength = running->logs.value().size();
+    std::printf("%s: %lld MB written in %.1f s; log %lld characters%s\n",
+                withPane ? "with the log viewer" : "without a pane", megabytes, seconds,
+                static_cast<long long>(logLength),
+                pane
+                    ? qPrintable(QStringLiteral(", the viewer shows its last %1 characters")
+                                     .arg(pane->codeEditorView()->document()->characterCount() - 1))
+                    : "");
+    std::printf("  event-loop latency (10 ms timer, %zu ticks): median %.2f ms, p95 %.2f ms, "
+                "p99 %.2f ms, worst %.2f ms\n",
+                lateness.size(), at(0.5), at(0.95), at(0.99),
+                lateness.empty() ? 0.0 : lateness.back());
+    std::printf("  memory: baseline %.0f MB, resident at the end %.0f MB, peak %.0f MB (process "
+                "high-water mark %.0f MB); growth %.2f x the output\n",
+                mb(baseline), mb(rss), mb(peakDuring), mb(peak),
+                static_cast<double>(std::max(peakDuring, peak) - baseline) /
+                    static_cast<double>(bytes));
+    const bool ok =
+        !pane || running->logs.value().endsWith(pane->codeEditorView()->toPlainText().right(1000));
+    std::printf("  the viewer's text ends like the log: %s\n", ok ? "yes" : "NO");
+    return ok ? 0 : 1;
+}
