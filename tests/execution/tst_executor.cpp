@@ -407,10 +407,17 @@ private slots:
                            .runningScript();
         QVERIFY(running);
         QList<QString> seen;
-        auto subscription = running->logs.subscribe([&](const QString& text) { seen << text; });
+        bool offMainThread = false;
+        auto subscription = running->logs.subscribe([&](const QString& text) {
+            seen << text;
+            offMainThread |= QThread::currentThread() != qApp->thread();
+        });
+        connect(running.get(), &RunningScript::isRunningChanged, this,
+                [&] { offMainThread |= QThread::currentThread() != qApp->thread(); });
         QVERIFY(waitForEnd(running));
         QCOMPARE(running->logs.value(), QString::fromUtf8("x\xe2\x82\xac\n\xc3\xa9"));
         QVERIFY(seen.contains(QStringLiteral("x"))); // the halves really arrived apart
+        QVERIFY(!offMainThread);
     }
 
     // Binary output: nothing valid is lost, the rest becomes U+FFFD, as when decoded whole.
