@@ -306,8 +306,8 @@ void MainWindowContoller::setScriptExecutor(ScriptExecutorManager* value) {
     handOverScriptExecutor();
 }
 
-std::deque<QWidget*> MainWindowContoller::viewControllers() const {
-    std::deque<QWidget*> found;
+std::deque<QPointer<QWidget>> MainWindowContoller::viewControllers() const {
+    std::deque<QPointer<QWidget>> found;
     if (!windowValue || !windowValue->centralWidget()) {
         return found;
     }
@@ -324,16 +324,16 @@ std::deque<QWidget*> MainWindowContoller::viewControllers() const {
 }
 
 void MainWindowContoller::handOverScriptsManager() {
-    for (QWidget* w : viewControllers()) {
-        if (auto* adopter = dynamic_cast<ScriptsManagerInjectionProtocol*>(w)) {
+    for (const QPointer<QWidget>& w : viewControllers()) {
+        if (auto* adopter = dynamic_cast<ScriptsManagerInjectionProtocol*>(w.data())) {
             adopter->setScriptsManager(store);
         }
     }
 }
 
 void MainWindowContoller::handOverScriptExecutor() {
-    for (QWidget* w : viewControllers()) {
-        if (auto* adopter = dynamic_cast<ScriptExecutorInjectionProtocol*>(w)) {
+    for (const QPointer<QWidget>& w : viewControllers()) {
+        if (auto* adopter = dynamic_cast<ScriptExecutorInjectionProtocol*>(w.data())) {
             adopter->setScriptExecutor(executor);
         }
     }
@@ -427,7 +427,8 @@ void MainWindowContoller::showContent(const std::shared_ptr<QObject>& object) {
     }
     split->addWidget(pane);
     split->setStretchFactor(1, 1);
-    if (sizes.size() >= 2) {
+    // Before the window is shown the splitter still holds the sizes it was given.
+    if (split->isVisible() && sizes.size() >= 2) {
         split->setSizes({sizes.at(0), std::max(1, sizes.at(1))});
     }
 }
@@ -588,7 +589,18 @@ void MainWindowContoller::toggleMainWindowSidebar() {
     if (!list) {
         return;
     }
-    list->setVisible(!list->isVisibleTo(windowValue.get()));
+    QSplitter* split = findSplitViewController();
+    if (list->isVisibleTo(windowValue.get())) {
+        collapsedSidebarWidth = list->width();
+        list->hide();
+    } else {
+        list->show();
+        // Back at the width it had, not at its minimum.
+        if (split && split->count() > 1 && collapsedSidebarWidth > 0) {
+            const int total = split->sizes().value(0) + split->sizes().value(1);
+            split->setSizes({collapsedSidebarWidth, std::max(1, total - collapsedSidebarWidth)});
+        }
+    }
     if (trackingSeparator) {
         trackingSeparator->updateWidth();
     }

@@ -79,8 +79,8 @@ public:
     // The panes inside the window.
     QSplitter* findSplitViewController() const;
     template <typename T> T* findViewController() const {
-        for (QWidget* w : viewControllers()) {
-            if (auto* match = qobject_cast<T*>(w)) {
+        for (const QPointer<QWidget>& w : viewControllers()) {
+            if (auto* match = qobject_cast<T*>(w.data())) {
                 return match;
             }
         }
@@ -132,8 +132,9 @@ private:
     void removeRunningScript(const RunningScriptPtr& running);
     void handOverScriptsManager();
     void handOverScriptExecutor();
-    // The window's panes, breadth-first from the content.
-    std::deque<QWidget*> viewControllers() const;
+    // The window's panes, breadth-first from the content. Guarded: handing a manager over
+    // may replace panes while the list is walked.
+    std::deque<QPointer<QWidget>> viewControllers() const;
 
     ScriptsManager* store = nullptr;
     ScriptExecutorManager* executor = nullptr;
@@ -145,6 +146,7 @@ private:
     QPointer<QToolBar> toolbarValue;
     QPointer<QSplitter> splitView;
     QPointer<SidebarTrackingSeparator> trackingSeparator;
+    int collapsedSidebarWidth = 0;
     SaveLocationChooser chooseSaveLocation;
     std::function<void(const AppError&)> presentError;
     std::function<void(const QString&)> removeHotKey;

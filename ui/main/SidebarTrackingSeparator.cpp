@@ -49,6 +49,12 @@ void SidebarTrackingSeparator::updateWidth() {
     }
 }
 
+void SidebarTrackingSeparator::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // The toolbar placed it anew: the width depends on where it starts.
+    updateWidth();
+}
+
 void SidebarTrackingSeparator::paintEvent(QPaintEvent*) {
     if (width() <= 1) {
         return;

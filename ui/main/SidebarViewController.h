@@ -54,6 +54,8 @@ public:
     // The represented object of the selected row, if any.
     std::shared_ptr<QObject> selectedObject() const;
 
+    QSize sizeHint() const override { return {220, 400}; }
+
     std::unique_ptr<QMenu> menu(const QModelIndex& item) override;
 
     std::unique_ptr<QMimeData> pasteboardWriter(const QModelIndex& item) override;

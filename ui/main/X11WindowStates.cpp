@@ -25,6 +25,25 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
     return value;
 }
 
+constexpr uint32_t allDesktops = 0xFFFFFFFF;
+
+// The workspace shown now (0 when the window manager does not say).
+uint32_t currentDesktop(xcb_connection_t* c, xcb_window_t root) {
+    uint32_t value = 0;
+    const xcb_atom_t current = atom(c, "_NET_CURRENT_DESKTOP");
+    if (current == XCB_ATOM_NONE) {
+        return value;
+    }
+    if (auto* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, current, XCB_ATOM_CARDINAL, 0, 1), nullptr)) {
+        if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+            value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        }
+        std::free(reply);
+    }
+    return value;
+}
+
 } // namespace
 
 namespace X11WindowStates {
@@ -42,6 +61,7 @@ void setAboveAndSticky(QWidget* window, bool on) {
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
     const xcb_atom_t above = atom(c, "_NET_WM_STATE_ABOVE");
     const xcb_atom_t sticky = atom(c, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t desktop = atom(c, "_NET_WM_DESKTOP");
     if (state == XCB_ATOM_NONE || above == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE) {
         return;
     }
@@ -72,6 +92,21 @@ void setAboveAndSticky(QWidget* window, bool on) {
         xcb_send_event(c, 0, root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
+        // Window managers that keep "sticky" for a scrolling viewport only (Openbox, for one)
+        // show a window on every workspace when its desktop is "all".
+        if (desktop != XCB_ATOM_NONE) {
+            xcb_client_message_event_t move{};
+            move.response_type = XCB_CLIENT_MESSAGE;
+            move.format = 32;
+            move.window = w;
+            move.type = desktop;
+            move.data.data32[0] = on ? allDesktops : currentDesktop(c, root);
+            move.data.data32[1] = 1;
+            xcb_send_event(c, 0, root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&move));
+        }
     } else {
         // Not mapped: the property is the request; keep the states that others put there.
         std::vector<xcb_atom_t> atoms;
@@ -92,6 +127,15 @@ void setAboveAndSticky(QWidget* window, bool on) {
         }
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, state, XCB_ATOM_ATOM, 32,
                             static_cast<uint32_t>(atoms.size()), atoms.data());
+        if (desktop != XCB_ATOM_NONE) {
+            if (on) {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, desktop, XCB_ATOM_CARDINAL, 32, 1,
+                                    &allDesktops);
+            } else {
+                // Without a request the window manager places it on the current workspace.
+                xcb_delete_property(c, w, desktop);
+            }
+        }
     }
     xcb_flush(c);
 }

@@ -1,0 +1,198 @@
+#include "ContentPaneFactory.h"
+#include "HVOutlineView.h"
+#include "MainWindow.h"
+#include "MainWindowContoller.h"
+#include "MainWindowTestEnvironment.h"
+#include "ScriptExecutorManager.h"
+#include "ScriptsManager.h"
+#include "SidebarModel.h"
+#include "SidebarViewController.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+QString xprop(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xprop"), arguments);
+    if (!process.waitForFinished(5000)) {
+        return {};
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+bool windowManagerSupports(const char* atom) {
+    return xprop({"-root", "_NET_SUPPORTED"}).contains(QLatin1String(atom) + QLatin1Char(','));
+}
+
+// The window manager's view of the window, as xprop reads it from the server: its state atoms
+// and its workspace.
+QString netWmState(WId window) {
+    return xprop({"-id", QString::number(window), "_NET_WM_STATE", "_NET_WM_DESKTOP"});
+}
+
+// Above the others and on every workspace: "sticky" where the window manager has that state,
+// the desktop "all" (0xFFFFFFFF) in any case.
+bool hasPinnedStates(const QString& state) {
+    const bool sticky =
+        !windowManagerSupports("_NET_WM_STATE_STICKY") || state.contains("_NET_WM_STATE_STICKY");
+    return state.contains("_NET_WM_STATE_ABOVE") && sticky &&
+           state.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295");
+}
+
+bool hasNeither(const QString& state) {
+    return !state.contains("_NET_WM_STATE_ABOVE") && !state.contains("_NET_WM_STATE_STICKY") &&
+           !state.contains("4294967295");
+}
+
+} // namespace
+
+class TestMainWindowX11 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pinningSetsWindowManagerStates();
+    void startsPinnedWhenThePreferenceIsOn();
+    void screenshot();
+
+private:
+    std::unique_ptr<MainWindowTestEnvironment> env;
+    std::unique_ptr<ScriptsManager> store;
+    std::unique_ptr<ScriptExecutorManager> executor;
+    std::unique_ptr<MainWindowContoller> controller;
+};
+
+void TestMainWindowX11::init() {
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    env = std::make_unique<MainWindowTestEnvironment>();
+    store = std::make_unique<ScriptsManager>();
+    executor = std::make_unique<ScriptExecutorManager>();
+}
+
+void TestMainWindowX11::cleanup() {
+    for (const RunningScriptPtr& running : executor->runningScripts.value()) {
+        executor->stop(running);
+    }
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    executor.reset();
+    store.reset();
+    env.reset();
+}
+
+void TestMainWindowX11::pinningSetsWindowManagerStates() {
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY(!netWmState(w->winId()).isEmpty());
+    QVERIFY(hasNeither(netWmState(w->winId())));
+
+    QAction* pin = controller->toolbarItem(QStringLiteral("pinWindow"));
+    pin->trigger();
+    QTRY_VERIFY2_WITH_TIMEOUT(hasPinnedStates(netWmState(w->winId())),
+                              qPrintable(netWmState(w->winId())), 5000);
+    // Still a normal top-level window otherwise: shown, not hidden by a flag change.
+    QVERIFY(w->isVisible());
+
+    pin->trigger();
+    QTRY_VERIFY2_WITH_TIMEOUT(hasNeither(netWmState(w->winId())),
+                              qPrintable(netWmState(w->winId())), 5000);
+
+    // Changed from elsewhere, and kept across hiding and showing the window.
+    UserDefaults::standard().setValue("MainWindowIsPinned", true);
+    QTRY_VERIFY_WITH_TIMEOUT(hasPinnedStates(netWmState(w->winId())), 5000);
+    w->hide();
+    QTest::qWait(100);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY2_WITH_TIMEOUT(hasPinnedStates(netWmState(w->winId())),
+                              qPrintable(netWmState(w->winId())), 5000);
+    UserDefaults::standard().setValue("MainWindowIsPinned", false);
+    QTRY_VERIFY_WITH_TIMEOUT(hasNeither(netWmState(w->winId())), 5000);
+}
+
+void TestMainWindowX11::startsPinnedWhenThePreferenceIsOn() {
+    UserDefaults::standard().setValue("MainWindowIsPinned", true);
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTRY_VERIFY2_WITH_TIMEOUT(hasPinnedStates(netWmState(w->winId())),
+                              qPrintable(netWmState(w->winId())), 5000);
+    QCOMPARE(controller->toolbarItem("pinWindow")->property("symbol").toString(),
+             QStringLiteral("pin.fill"));
+    UserDefaults::standard().setValue("MainWindowIsPinned", false);
+}
+
+void TestMainWindowX11::screenshot() {
+    const struct {
+        const char* name;
+        const char* content;
+        const char* language;
+    } records[] = {
+        {"Disk Usage",
+         "#!/bin/sh\n# The ten largest folders in the home folder\ndu -sh \"$HOME\"/* "
+         "2>/dev/null | sort -rh | head -n 10\n",
+         "bash"},
+        {"Backup Documents",
+         "#!/bin/bash\nset -euo pipefail\n\nsource=\"$HOME/Documents\"\ntarget=\"/media/backup/"
+         "documents-$(date +%F)\"\n\nmkdir -p \"$target\"\nrsync -a --info=progress2 \"$source/\" "
+         "\"$target/\"\necho \"Backup written to $target\"\n",
+         "bash"},
+        {"Watch Logs", "#!/bin/sh\nwhile true; do\n  date '+%T  heartbeat'\n  sleep 1\ndone\n",
+         "bash"},
+        {"Network Addresses", "#!/bin/sh\nip -brief address\n", "bash"},
+        {"Clean Downloads", "#!/bin/sh\nfind \"$HOME/Downloads\" -mtime +30 -print -delete\n",
+         "bash"},
+    };
+    for (const auto& r : records) {
+        ScriptPtr s =
+            Script::create(QString::fromUtf8(r.name), QString::fromUtf8(r.content), false);
+        s->setLanguage(QString::fromUtf8(r.language));
+        s->setKeepLog(true);
+        store->scripts.modify([&](ScriptList& list) { list.append(s); });
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Tarnwick"));
+    w->resize(980, 560);
+    w->move(40, 40);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    const RunningScriptPtr running =
+        executor->startExecution(store->scripts.value().at(2)).runningScript();
+    QVERIFY(running);
+    SidebarViewController* sidebar = controller->sidebar();
+    sidebar->sourceListView()->expandAll();
+    sidebar->select(store->scripts.value().at(1).get());
+    QVERIFY(ContentPaneFactory::isEditor(controller->contentPane()));
+    QTest::qWait(1500); // the highlighter and the first log lines
+
+    const QRect frame = w->frameGeometry();
+    const QString out = QStringLiteral(SCREENSHOT_DIR) + "/main-window.png";
+    QProcess import;
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                  QStringLiteral("%1x%2+%3+%4")
+                      .arg(frame.width())
+                      .arg(frame.height())
+                      .arg(frame.x())
+                      .arg(frame.y()),
+                  QStringLiteral("+repage"), out});
+    QVERIFY(import.waitForFinished(15000));
+    QCOMPARE(import.exitCode(), 0);
+    const QImage shot(out);
+    QCOMPARE(shot.size(), frame.size());
+    qInfo() << "screenshot written to" << out;
+}
+
+QTEST_MAIN(TestMainWindowX11)
+#include "tst_mainwindow_x11.moc"

@@ -1,0 +1,681 @@
+#include "CapturingLogger.h"
+#include "ContentPaneFactory.h"
+#include "HVOutlineView.h"
+#include "MainWindow.h"
+#include "MainWindowContoller.h"
+#include "MainWindowTestEnvironment.h"
+#include "NotificationCenter.h"
+#include "ScriptExecutorInjectionProtocol.h"
+#include "ScriptExecutorManager.h"
+#include "ScriptsManager.h"
+#include "ScriptsManagerInjectionProtocol.h"
+#include "SidebarHeaderNode.h"
+#include "SidebarModel.h"
+#include "SidebarViewController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+#include <sys/stat.h>
+
+#ifdef TARNWICK_WITH_HOTKEYS
+#include "AppHotKeyManager.h"
+#endif
+
+namespace {
+
+// Counts the "SelectionChanged" posts while it lives.
+class SelectionPosts {
+public:
+    SelectionPosts() {
+        token = NotificationCenter::defaultCenter().addObserver(
+            QStringLiteral("SelectionChanged"),
+            [this](const Notification& n) { objects.append(n.object.data()); });
+    }
+    ~SelectionPosts() { NotificationCenter::defaultCenter().removeObserver(token); }
+    QList<QObject*> objects;
+
+private:
+    NotificationToken token;
+};
+
+class Adopter : public QWidget,
+                public ScriptsManagerInjectionProtocol,
+                public ScriptExecutorInjectionProtocol {
+public:
+    using QWidget::QWidget;
+    ScriptsManager* scriptsManager() const override { return store; }
+    void setScriptsManager(ScriptsManager* value) override { store = value; }
+    ScriptExecutorManager* scriptExecutor() const override { return executor; }
+    void setScriptExecutor(ScriptExecutorManager* value) override { executor = value; }
+    ScriptsManager* store = nullptr;
+    ScriptExecutorManager* executor = nullptr;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+} // namespace
+
+class TestMainWindowController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void toolbarLayout();
+    void toolbarEnabling_data();
+    void toolbarEnabling();
+    void stopTurnsOffWhenTheProcessEnds();
+    void selectionShowsPanes();
+    void managersReachAdopters();
+    void deleteKeyDeletesScriptBindingAndFileEntries();
+    void deleteKeyWithoutSelectionOrInTextField();
+    void deleteRunningScriptFromMenu();
+    void addSelectsNewScriptWithEditorFocused();
+    void duplicateAppendsAndSelects();
+    void contextMenuActionsReachController();
+    void pinTwiceReturnsToNormal();
+    void pinnedFromElsewhere();
+    void saveTo_data();
+    void saveTo();
+    void saveToFailureIsPresented();
+    void sidebarToggle();
+    void startFailureIsLogged();
+
+private:
+    ScriptPtr addScript(const QString& name, const QString& content, bool keepLog = false);
+    RunningScriptPtr start(const ScriptPtr& script);
+    QAction* item(const char* identifier) const {
+        return controller->toolbarItem(QLatin1String(identifier));
+    }
+    void showWindow();
+
+    std::unique_ptr<MainWindowTestEnvironment> env;
+    std::unique_ptr<ScriptsManager> store;
+    std::unique_ptr<ScriptExecutorManager> executor;
+    std::unique_ptr<MainWindowContoller> controller;
+};
+
+void TestMainWindowController::init() {
+    env = std::make_unique<MainWindowTestEnvironment>();
+    store = std::make_unique<ScriptsManager>();
+    executor = std::make_unique<ScriptExecutorManager>();
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    // Never a blocking dialog in a test.
+    controller->setErrorPresenter([](const AppError& e) { QFAIL(qPrintable(e.description)); });
+    controller->setSaveLocationChooser([](QWidget*) { return std::nullopt; });
+}
+
+void TestMainWindowController::cleanup() {
+    for (const RunningScriptPtr& running : executor->runningScripts.value()) {
+        executor->stop(running);
+    }
+    controller.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    executor.reset();
+    store.reset();
+    env.reset();
+}
+
+ScriptPtr TestMainWindowController::addScript(const QString& name, const QString& content,
+                                              bool keepLog) {
+    ScriptPtr record = Script::create(name, content, false);
+    record->setKeepLog(keepLog);
+    store->scripts.modify([&](ScriptList& list) { list.append(record); });
+    return record;
+}
+
+RunningScriptPtr TestMainWindowController::start(const ScriptPtr& script) {
+    const ExecutionResult result = executor->startExecution(script);
+    if (!result) {
+        qWarning() << result.error().description << result.error().failureReason;
+    }
+    return result.runningScript();
+}
+
+void TestMainWindowController::showWindow() {
+    controller->window()->show();
+    controller->window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(controller->window()));
+}
+
+void TestMainWindowController::toolbarLayout() {
+    QToolBar* bar = controller->toolbar();
+    QVERIFY(bar);
+    QCOMPARE(bar->objectName(), QStringLiteral("main"));
+    QCOMPARE(bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QVERIFY(!bar->isMovable());
+    QCOMPARE(bar->contextMenuPolicy(), Qt::PreventContextMenu);
+
+    const QStringList defaults = MainWindowContoller::toolbarDefaultItemIdentifiers();
+    QCOMPARE(defaults.size(), 10);
+    QCOMPARE(defaults,
+             (QStringList{"addScript", "sidebar", "sidebarTrackingSeparator", "flexibleSpace",
+                          "delete", "space", "startScript", "stopScript", "space", "pinWindow"}));
+    QCOMPARE(MainWindowContoller::toolbarAllowedItemIdentifiers().size(), 9);
+
+    // The toolbar holds the defaults in their order: the named items as actions, the rest as
+    // widgets.
+    QStringList shown;
+    for (QAction* action : bar->actions()) {
+        if (!action->objectName().isEmpty()) {
+            shown << action->objectName();
+        } else if (QWidget* w = bar->widgetForAction(action)) {
+            shown << w->objectName();
+        }
+    }
+    QCOMPARE(shown, defaults);
+
+    for (const char* id :
+         {"sidebar", "addScript", "startScript", "stopScript", "delete", "pinWindow"}) {
+        QAction* action = item(id);
+        QVERIFY2(action, id);
+        QVERIFY2(!action->icon().isNull(), id);
+        QVERIFY2(!action->toolTip().isEmpty(), id);
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        QVERIFY(button);
+        QVERIFY2(!button->autoRaise(), id); // bordered
+    }
+    std::unique_ptr<QAction> other(controller->makeToolbarItem(QStringLiteral("export")));
+    QVERIFY(!other);
+    std::unique_ptr<QAction> made(controller->makeToolbarItem(QStringLiteral("startScript")));
+    QVERIFY(made);
+    QCOMPARE(made->property("symbol").toString(), QStringLiteral("play"));
+
+    // The separator's right edge stays over the sidebar's right edge.
+    showWindow();
+    QWidget* separator = bar->findChild<QWidget*>(QStringLiteral("sidebarTrackingSeparator"));
+    QVERIFY(separator);
+    SidebarViewController* list = controller->sidebar();
+    auto edgeOf = [this](QWidget* w) {
+        return w->mapTo(controller->window(), QPoint(w->width(), 0)).x();
+    };
+    QTRY_COMPARE(edgeOf(separator), edgeOf(list));
+    QSplitter* split = controller->findSplitViewController();
+    split->setSizes({320, 600});
+    QTRY_COMPARE(edgeOf(separator), edgeOf(list));
+    QVERIFY(edgeOf(separator) > 250);
+}
+
+void TestMainWindowController::toolbarEnabling_data() {
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("startEnabled");
+    QTest::addColumn<bool>("stopEnabled");
+    QTest::addColumn<bool>("deleteEnabled");
+    QTest::newRow("nothing") << "nothing" << false << false << false;
+    QTest::newRow("script") << "script" << true << false << true;
+    QTest::newRow("running script") << "running" << false << true << true;
+    QTest::newRow("ended running script") << "ended" << false << false << true;
+}
+
+void TestMainWindowController::toolbarEnabling() {
+    QFETCH(QString, selection);
+    QFETCH(bool, startEnabled);
+    QFETCH(bool, stopEnabled);
+    QFETCH(bool, deleteEnabled);
+
+    const ScriptPtr sleeper = addScript("Sleeper", "#!/bin/sh\nsleep 20\n", true);
+    const ScriptPtr quick = addScript("Quick", "#!/bin/sh\necho done\n", true);
+    SidebarViewController* list = controller->sidebar();
+    if (selection == "script") {
+        list->select(sleeper.get());
+    } else if (selection == "running") {
+        const RunningScriptPtr running = start(sleeper);
+        QVERIFY(running);
+        list->select(running.get());
+    } else if (selection == "ended") {
+        const RunningScriptPtr running = start(quick);
+        QVERIFY(running);
+        QTRY_VERIFY(!running->isRunning());
+        list->select(running.get());
+    }
+    QCOMPARE(item("startScript")->isEnabled(), startEnabled);
+    QCOMPARE(item("stopScript")->isEnabled(), stopEnabled);
+    QCOMPARE(item("delete")->isEnabled(), deleteEnabled);
+    QVERIFY(item("addScript")->isEnabled());
+    QVERIFY(item("sidebar")->isEnabled());
+    QVERIFY(item("pinWindow")->isEnabled());
+}
+
+void TestMainWindowController::stopTurnsOffWhenTheProcessEnds() {
+    const ScriptPtr script = addScript("Short", "#!/bin/sh\nsleep 0.4\necho end\n", true);
+    const RunningScriptPtr running = start(script);
+    QVERIFY(running);
+    controller->sidebar()->select(running.get());
+    QVERIFY(item("stopScript")->isEnabled());
+
+    // Nothing but the end of the process happens now: no selection, no list change.
+    SelectionPosts posts;
+    QTRY_VERIFY_WITH_TIMEOUT(!item("stopScript")->isEnabled(), 5000);
+    QVERIFY(!running->isRunning());
+    QVERIFY(posts.objects.isEmpty());
+    QCOMPARE(controller->selectedObject().get(), running.get());
+    QVERIFY(item("delete")->isEnabled());
+
+    // Stopping by hand turns it off too, and the entry stays listed with its log.
+    const ScriptPtr longer = addScript("Long", "#!/bin/sh\nsleep 20\n", true);
+    const RunningScriptPtr second = start(longer);
+    QVERIFY(second);
+    controller->sidebar()->select(second.get());
+    QVERIFY(item("stopScript")->isEnabled());
+    item("stopScript")->trigger();
+    QVERIFY(!second->isRunning());
+    QVERIFY(!item("stopScript")->isEnabled());
+    QVERIFY(executor->runningScripts.value().contains(second));
+}
+
+void TestMainWindowController::selectionShowsPanes() {
+    const ScriptPtr script = addScript("Editor", "#!/bin/sh\necho editor\n", true);
+    QCOMPARE(controller->contentPane()->objectName(), QStringLiteral("NoSelectionIdentifier"));
+
+    controller->sidebar()->select(script.get());
+    QCOMPARE(controller->selectedObject().get(), script.get());
+    QVERIFY(ContentPaneFactory::isEditor(controller->contentPane()));
+    QCOMPARE(ContentPaneFactory::editedScript(controller->contentPane()), script);
+    QPointer<QWidget> first = controller->contentPane();
+
+    // The same object again gives a new pane; the old one goes.
+    NotificationCenter::defaultCenter().post("SelectionChanged", script.get());
+    QVERIFY(controller->contentPane() != first.data());
+    QCOMPARE(ContentPaneFactory::editedScript(controller->contentPane()), script);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+
+    const RunningScriptPtr running = start(script);
+    QVERIFY(running);
+    controller->sidebar()->select(running.get());
+    QVERIFY(ContentPaneFactory::isLogViewer(controller->contentPane()));
+    QCOMPARE(ContentPaneFactory::shownRunningScript(controller->contentPane()), running);
+
+    NotificationCenter::defaultCenter().post("SelectionChanged");
+    QVERIFY(!controller->selectedObject());
+    QCOMPARE(controller->contentPane()->objectName(), QStringLiteral("NoSelectionIdentifier"));
+    // The sidebar stays the first item, and there are always exactly two.
+    QSplitter* split = controller->findSplitViewController();
+    QCOMPARE(split->count(), 2);
+    QCOMPARE(split->widget(0), controller->sidebar());
+}
+
+void TestMainWindowController::managersReachAdopters() {
+    SidebarViewController* list = controller->sidebar();
+    QCOMPARE(list->scriptsManager(), store.get());
+    QCOMPARE(list->scriptExecutor(), executor.get());
+
+    auto* adopter = new Adopter(list);
+    ScriptsManager otherStore;
+    ScriptExecutorManager otherExecutor;
+    controller->setScriptsManager(&otherStore);
+    controller->setScriptExecutor(&otherExecutor);
+    QCOMPARE(adopter->store, &otherStore);
+    QCOMPARE(adopter->executor, &otherExecutor);
+    QCOMPARE(list->scriptsManager(), &otherStore);
+    QCOMPARE(controller->findViewController<SidebarViewController>(), list);
+
+    // Without managers the actions that need them do nothing.
+    controller->setScriptsManager(nullptr);
+    controller->setScriptExecutor(nullptr);
+    QCOMPARE(adopter->store, nullptr);
+    controller->addNewScript();
+    QVERIFY(store->scripts.value().isEmpty());
+    QVERIFY(otherStore.scripts.value().isEmpty());
+}
+
+void TestMainWindowController::deleteKeyDeletesScriptBindingAndFileEntries() {
+    const ScriptPtr keep = addScript("Keep", "#!/bin/sh\necho keep\n");
+    const ScriptPtr gone = addScript("Gone", "#!/bin/sh\necho gone\n");
+    store->saveScripts();
+    QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(gone->id().toUtf8()));
+#ifdef TARNWICK_WITH_HOTKEYS
+    AppHotKeyManager& hotKeys = AppHotKeyManager::shared();
+    hotKeys.addHotKey(gone->id(), QStringLiteral("k"), 1179648);
+    hotKeys.addHotKey(keep->id(), QStringLiteral("j"), 1179648);
+    QVERIFY(hotKeys.hotKeyInfos(gone->id()));
+    QVERIFY(MainWindowTestEnvironment::read(env->hotKeysFile()).contains(gone->id().toUtf8()));
+#else
+    QStringList removedBindings;
+    controller->setHotKeyRemover([&](const QString& id) { removedBindings << id; });
+#endif
+
+    showWindow();
+    SidebarViewController* list = controller->sidebar();
+    list->select(gone.get());
+    list->sourceListView()->setFocus();
+    QVERIFY(ContentPaneFactory::isEditor(controller->contentPane()));
+
+    SelectionPosts posts;
+    QTest::keyClick(list->sourceListView(), Qt::Key_Delete);
+
+    QCOMPARE(store->scripts.value(), (ScriptList{keep}));
+    const QByteArray library = MainWindowTestEnvironment::read(env->libraryFile());
+    QVERIFY(!library.contains(gone->id().toUtf8()));
+    QVERIFY(library.contains(keep->id().toUtf8()));
+#ifdef TARNWICK_WITH_HOTKEYS
+    QVERIFY(!hotKeys.hotKeyInfos(gone->id()));
+    QVERIFY(hotKeys.hotKeyInfos(keep->id()));
+    const QByteArray bindings = MainWindowTestEnvironment::read(env->hotKeysFile());
+    QVERIFY(!bindings.contains(gone->id().toUtf8()));
+    QVERIFY(bindings.contains(keep->id().toUtf8()));
+    hotKeys.removeHotKey(keep->id());
+#else
+    QCOMPARE(removedBindings, QStringList{gone->id()});
+#endif
+    QCOMPARE(posts.objects, (QList<QObject*>{nullptr}));
+    QVERIFY(!controller->selectedObject());
+    QCOMPARE(controller->contentPane()->objectName(), QStringLiteral("NoSelectionIdentifier"));
+    QVERIFY(!item("delete")->isEnabled());
+}
+
+void TestMainWindowController::deleteKeyWithoutSelectionOrInTextField() {
+    const ScriptPtr script = addScript("Text", "#!/bin/sh\necho some text\n");
+    showWindow();
+    controller->sidebar()->sourceListView()->setFocus();
+    QTest::keyClick(controller->sidebar()->sourceListView(), Qt::Key_Delete);
+    QCOMPARE(store->scripts.value().size(), 1);
+
+    // Any other key is not the controller's.
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QVERIFY(!controller->keyDown(&other));
+    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+    QVERIFY(!controller->keyDown(&shifted));
+
+    // In the editor's text, Delete edits the text and leaves the record alone.
+    controller->sidebar()->select(script.get());
+    QWidget* editor = ContentPaneFactory::codeEditor(controller->contentPane());
+    QVERIFY(editor);
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QCOMPARE(store->scripts.value().size(), 1);
+    QCOMPARE(controller->selectedObject().get(), script.get());
+}
+
+void TestMainWindowController::deleteRunningScriptFromMenu() {
+    const ScriptPtr script = addScript("Runner", "#!/bin/sh\nsleep 20\n", true);
+    const RunningScriptPtr running = start(script);
+    QVERIFY(running);
+    SidebarViewController* list = controller->sidebar();
+    list->select(running.get());
+    QVERIFY(running->isRunning());
+    // The Delete key with a running script selected: stopped and dropped from the list.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QVERIFY(controller->keyDown(&del));
+    QVERIFY(!running->isRunning());
+    QVERIFY(executor->runningScripts.value().isEmpty());
+    QVERIFY(!controller->selectedObject());
+
+    // The same from the menu item "Delete log", which carries the running script.
+    const RunningScriptPtr again = start(script);
+    QVERIFY(again);
+    const QModelIndex row = list->model()->index(list->rootNode()->node(again.get()));
+    std::unique_ptr<QMenu> menu = list->menu(row);
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Delete log"));
+    menu->actions().first()->trigger();
+    QVERIFY(executor->runningScripts.value().isEmpty());
+    QVERIFY(!again->isRunning());
+
+    // A sender that carries nothing does nothing.
+    const RunningScriptPtr third = start(script);
+    QObject unrelated;
+    controller->deleteRunningScript(&unrelated);
+    controller->deleteRunningScript(nullptr);
+    QCOMPARE(executor->runningScripts.value().size(), 1);
+    controller->deleteRunningScript(third.get());
+    QVERIFY(executor->runningScripts.value().isEmpty());
+}
+
+void TestMainWindowController::addSelectsNewScriptWithEditorFocused() {
+    addScript("Existing", "#!/bin/sh\n");
+    showWindow();
+    item("addScript")->trigger();
+
+    QCOMPARE(store->scripts.value().size(), 2);
+    const ScriptPtr added = store->scripts.value().last();
+    QCOMPARE(added->name(), QStringLiteral("New Script"));
+    QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(added->id().toUtf8()));
+    SidebarViewController* list = controller->sidebar();
+    QCOMPARE(list->selectedObject().get(), added.get());
+    QCOMPARE(controller->selectedObject().get(), added.get());
+    QCOMPARE(ContentPaneFactory::editedScript(controller->contentPane()), added);
+    QWidget* editor = ContentPaneFactory::codeEditor(controller->contentPane());
+    QVERIFY(editor);
+    QTRY_COMPARE(QApplication::focusWidget(), editor);
+    QVERIFY(item("startScript")->isEnabled());
+}
+
+void TestMainWindowController::duplicateAppendsAndSelects() {
+    const ScriptPtr original = addScript("Backup", "#!/bin/sh\necho backup\n", true);
+    original->setLanguage(QStringLiteral("python"));
+    addScript("Other", "#!/bin/sh\n");
+
+    controller->duplicate(original.get());
+    QCOMPARE(store->scripts.value().size(), 3);
+    const ScriptPtr copy = store->scripts.value().last();
+    QVERIFY(copy != original);
+    QCOMPARE(copy->name(), QStringLiteral("Backup (copy)"));
+    QCOMPARE(copy->content(), original->content());
+    QCOMPARE(copy->language(), QStringLiteral("python"));
+    QVERIFY(copy->keepLog());
+    QCOMPARE(controller->selectedObject().get(), copy.get());
+    QCOMPARE(controller->sidebar()->selectedObject().get(), copy.get());
+    QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(copy->id().toUtf8()));
+
+    QObject unrelated;
+    controller->duplicate(&unrelated);
+    QCOMPARE(store->scripts.value().size(), 3);
+}
+
+void TestMainWindowController::contextMenuActionsReachController() {
+    const ScriptPtr script = addScript("Menu", "#!/bin/sh\necho menu\n");
+    SidebarViewController* list = controller->sidebar();
+    const QModelIndex row = list->model()->index(list->rootNode()->node(script.get()));
+
+    std::unique_ptr<QMenu> menu = list->menu(row);
+    QVERIFY(menu);
+    QAction* duplicateItem = nullptr;
+    QAction* deleteItem = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text() == QStringLiteral("Duplicate script")) {
+            duplicateItem = a;
+        } else if (a->text() == QStringLiteral("Delete script")) {
+            deleteItem = a;
+        }
+    }
+    QVERIFY(duplicateItem && deleteItem);
+    duplicateItem->trigger();
+    QCOMPARE(store->scripts.value().size(), 2);
+    QCOMPARE(store->scripts.value().last()->name(), QStringLiteral("Menu (copy)"));
+    // The row is not selected by the menu; the copy is, by the duplicate.
+    QCOMPARE(controller->selectedObject().get(), store->scripts.value().last().get());
+    deleteItem->trigger();
+    QCOMPARE(store->scripts.value().size(), 1);
+    QCOMPARE(store->scripts.value().first()->name(), QStringLiteral("Menu (copy)"));
+}
+
+void TestMainWindowController::pinTwiceReturnsToNormal() {
+    MainWindow* w = controller->window();
+    QCOMPARE(w->level(), int(MainWindow::normalLevel));
+    QCOMPARE(w->collectionBehavior(), unsigned(MainWindow::fullScreenNone));
+    QVERIFY(w->isExcludedFromWindowsMenu());
+    QAction* pin = item("pinWindow");
+    QCOMPARE(pin->property("symbol").toString(), QStringLiteral("pin"));
+    const QImage unpinnedImage = pin->icon().pixmap(16, 16).toImage();
+
+    ScopedLogCapture capture(LogLevel::all);
+    pin->trigger();
+    QVERIFY(UserDefaults::standard().boolValue("MainWindowIsPinned"));
+    QCOMPARE(w->level(), int(MainWindow::popUpMenuLevel));
+    QCOMPARE(w->collectionBehavior(),
+             unsigned(MainWindow::fullScreenNone | MainWindow::canJoinAllSpaces |
+                      MainWindow::stationary));
+    QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(pin->property("symbol").toString(), QStringLiteral("pin.fill"));
+    QVERIFY(pin->icon().pixmap(16, 16).toImage() != unpinnedImage);
+    QCOMPARE(capture->messages("debug").count("window behaviors changed"), 1);
+
+    pin->trigger();
+    QVERIFY(!UserDefaults::standard().boolValue("MainWindowIsPinned"));
+    QCOMPARE(w->level(), int(MainWindow::normalLevel));
+    QCOMPARE(w->collectionBehavior(), unsigned(MainWindow::fullScreenNone));
+    QVERIFY(!w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(pin->property("symbol").toString(), QStringLiteral("pin"));
+    QCOMPARE(pin->icon().pixmap(16, 16).toImage(), unpinnedImage);
+}
+
+void TestMainWindowController::pinnedFromElsewhere() {
+    showWindow();
+    MainWindow* w = controller->window();
+    UserDefaults::standard().setValue("MainWindowIsPinned", true);
+    QCOMPARE(w->level(), int(MainWindow::popUpMenuLevel));
+    QVERIFY(w->collectionBehavior() & MainWindow::canJoinAllSpaces);
+    QVERIFY(w->isVisible()); // a flag change hides a window: it is shown again
+    QCOMPARE(item("pinWindow")->property("symbol").toString(), QStringLiteral("pin"));
+    // Another key changes nothing.
+    UserDefaults::standard().setValue("IncludeBuiltInScripts", true);
+    QCOMPARE(w->level(), int(MainWindow::popUpMenuLevel));
+    UserDefaults::standard().setValue("MainWindowIsPinned", false);
+    QCOMPARE(w->level(), int(MainWindow::normalLevel));
+
+    // A window made while the preference is on starts pinned.
+    UserDefaults::standard().setValue("MainWindowIsPinned", true);
+    MainWindow fresh;
+    QCOMPARE(fresh.level(), int(MainWindow::popUpMenuLevel));
+    UserDefaults::standard().setValue("MainWindowIsPinned", false);
+
+    // Full screen is refused.
+    w->showFullScreen();
+    QTRY_VERIFY(!(w->windowState() & Qt::WindowFullScreen));
+}
+
+void TestMainWindowController::saveTo_data() {
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("expectedMode");
+    QTest::newRow("box ticked") << true << false << 0755;
+    QTest::newRow("box clear") << false << false << 0644;
+    QTest::newRow("cancelled") << true << true << 0;
+}
+
+void TestMainWindowController::saveTo() {
+    QFETCH(bool, tick);
+    QFETCH(bool, cancel);
+    QFETCH(int, expectedMode);
+
+    const mode_t previousMask = ::umask(022);
+    const ScriptPtr script = addScript("Saved", "#!/bin/sh\necho saved ü\n");
+    store->saveScripts();
+    const QString target = env->path("out/saved.sh");
+    QDir().mkpath(env->path("out"));
+    bool accessoryStartedClear = false;
+    controller->setSaveLocationChooser([&](QWidget* accessory) -> std::optional<QString> {
+        auto* box = accessory->findChild<QCheckBox*>(QStringLiteral("executionRightButton"));
+        if (!box) {
+            box = qobject_cast<QCheckBox*>(accessory);
+        }
+        if (!box) {
+            return std::nullopt;
+        }
+        accessoryStartedClear = !box->isChecked();
+        box->setChecked(tick);
+        if (cancel) {
+            return std::nullopt;
+        }
+        return target;
+    });
+
+    // From the menu item "Save script to…", which carries the record.
+    SidebarViewController* list = controller->sidebar();
+    std::unique_ptr<QMenu> menu =
+        list->menu(list->model()->index(list->rootNode()->node(script.get())));
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Save script to…"));
+    menu->actions().first()->trigger();
+    ::umask(previousMask);
+
+    QVERIFY(accessoryStartedClear);
+    if (cancel) {
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!script->isLinked());
+        return;
+    }
+    QCOMPARE(MainWindowTestEnvironment::read(target), QByteArray("#!/bin/sh\necho saved ü\n"));
+    QCOMPARE(int(modeOf(target)), expectedMode);
+    QVERIFY(script->isLinked());
+    QCOMPARE(script->resolveBookmarkAndUpdateIfNeeded(), std::optional<QString>(target));
+    // Linked and saved: the library file holds the bookmark now.
+    QVERIFY(!MainWindowTestEnvironment::read(env->libraryFile()).contains("\"bookmark\":null"));
+}
+
+void TestMainWindowController::saveToFailureIsPresented() {
+    const ScriptPtr script = addScript("Unsaved", "#!/bin/sh\n");
+    QList<AppError> presented;
+    controller->setErrorPresenter([&](const AppError& e) { presented << e; });
+    controller->setSaveLocationChooser(
+        [&](QWidget*) { return std::optional<QString>(env->path("missing/dir/x.sh")); });
+    ScopedLogCapture capture(LogLevel::error);
+    controller->saveTo(script.get());
+    QCOMPARE(presented.size(), 1);
+    QVERIFY(!presented.first().description.isEmpty());
+    QVERIFY(!script->isLinked());
+    QCOMPARE(capture->errors().size(), 1);
+    QVERIFY(capture->errors().first().startsWith("saveTo(_:)"));
+
+    // A sender without a record does nothing, not even the dialog.
+    bool asked = false;
+    controller->setSaveLocationChooser([&](QWidget*) {
+        asked = true;
+        return std::optional<QString>();
+    });
+    QObject unrelated;
+    controller->saveTo(&unrelated);
+    QVERIFY(!asked);
+}
+
+void TestMainWindowController::sidebarToggle() {
+    showWindow();
+    SidebarViewController* list = controller->sidebar();
+    QVERIFY(list->isVisible());
+    controller->findSplitViewController()->setSizes({300, 600});
+    QTRY_COMPARE(list->width(), 300);
+    item("sidebar")->trigger();
+    QVERIFY(!list->isVisible());
+    QWidget* separator =
+        controller->toolbar()->findChild<QWidget*>(QStringLiteral("sidebarTrackingSeparator"));
+    QTRY_VERIFY(separator->width() <= 1);
+    item("sidebar")->trigger();
+    QVERIFY(list->isVisible());
+    // Back at its former width, with the separator over its edge again.
+    QTRY_COMPARE(list->width(), 300);
+    QTRY_COMPARE(separator->mapTo(controller->window(), QPoint(separator->width(), 0)).x(),
+                 list->mapTo(controller->window(), QPoint(list->width(), 0)).x());
+}
+
+void TestMainWindowController::startFailureIsLogged() {
+    const ScriptPtr empty = addScript("Empty", "");
+    const ScriptPtr good = addScript("Good", "#!/bin/sh\necho started\n", true);
+    ScopedLogCapture capture(LogLevel::error);
+    controller->sidebar()->select(empty.get());
+    item("startScript")->trigger();
+    QVERIFY(executor->runningScripts.value().isEmpty());
+    QCOMPARE(capture->errors().size(), 1);
+    QVERIFY(capture->errors().first().startsWith("startScript(_:)"));
+
+    controller->sidebar()->select(good.get());
+    item("startScript")->trigger();
+    QCOMPARE(executor->runningScripts.value().size(), 1);
+    QCOMPARE(executor->runningScripts.value().first()->name(), QStringLiteral("Good"));
+}
+
+QTEST_MAIN(TestMainWindowController)
+#include "tst_mainwindowcontroller.moc"
