@@ -55,8 +55,7 @@ struct OutputCapture::Shared {
     void run(OutputCapture* owner);
     void push(OutputCapture* owner, QString text, bool mustSchedule);
     void pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes);
-    void schedule(OutputCapture* owner, bool mustSchedule); // with the mutex held
-    bool postNeeded = false;
+    bool schedule(bool mustSchedule); // with the mutex held
     bool readOnce(Stream& stream, std::vector<char>& buffer, OutputCapture* owner);
     void drain(std::vector<char>& buffer, OutputCapture* owner);
     void closeStream(Stream& stream, OutputCapture* owner);
@@ -188,20 +187,22 @@ void OutputCapture::deliver() {
 }
 
 // Whether a delivery must be posted; the caller holds the mutex and posts after releasing it.
-void OutputCapture::Shared::schedule(OutputCapture*, bool mustSchedule) {
+bool OutputCapture::Shared::schedule(bool mustSchedule) {
     if ((mustSchedule || !pending.isEmpty()) && !deliveryScheduled) {
         deliveryScheduled = true;
-        postNeeded = true;
+        return true;
     }
+    return false;
 }
 
 void OutputCapture::Shared::push(OutputCapture* owner, QString text, bool mustSchedule) {
+    bool post = false;
     {
         std::lock_guard lock(mutex);
         pending.append(text);
-        schedule(owner, mustSchedule);
+        post = schedule(mustSchedule);
     }
-    if (std::exchange(postNeeded, false)) {
+    if (post) {
         QMetaObject::invokeMethod(
             owner, [owner] { owner->deliver(); }, Qt::QueuedConnection);
     }
@@ -209,12 +210,13 @@ void OutputCapture::Shared::push(OutputCapture* owner, QString text, bool mustSc
 
 // Decodes straight into the text that waits for delivery: no copy of the chunk on the way.
 void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes) {
+    bool post = false;
     {
         std::lock_guard lock(mutex);
         stream.decoder.decodeAppending(bytes, pending);
-        schedule(owner, false);
+        post = schedule(false);
     }
-    if (std::exchange(postNeeded, false)) {
+    if (post) {
         QMetaObject::invokeMethod(
             owner, [owner] { owner->deliver(); }, Qt::QueuedConnection);
     }
