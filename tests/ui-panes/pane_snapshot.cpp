@@ -1,0 +1,92 @@
+// Shows the editor pane or the log viewer pane on the X display and photographs the screen
+// with ImageMagick's `import` (for looking at the panes, and for the README's pictures).
+//
+// Usage (under tests/support/with-xvfb.sh --wm): pane_snapshot editor|log OUTPUT.png
+#include "../library/TestEnvironment.h"
+#include "EditScriptViewController.h"
+#include "HVCodeEditorTextView.h"
+#include "HVHotKeyField.h"
+#include "LogViewerViewController.h"
+#include "RunningScript.h"
+#include "ScriptsManager.h"
+#include "UserDefaults.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: pane_snapshot editor|log OUTPUT.png\n");
+        return 2;
+    }
+    const QString which = QString::fromLocal8Bit(argv[1]);
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    TestEnvironment environment;
+    UserDefaults::standard().registerDefaults({{"UseSyntaxtHighlighting", true}});
+    UserDefaults::standard().setValue("SyntaxtHighlightThemeName", "solarized-dark");
+
+    ScriptsManager manager;
+    std::unique_ptr<QWidget> pane;
+    RunningScriptPtr running;
+    if (which == QLatin1String("editor")) {
+        auto script = Script::create(
+            "Back up the notes",
+            "#!/bin/bash\n"
+            "# Copies the notes folder to the backup disk, keeping five old copies.\n"
+            "set -euo pipefail\n\n"
+            "SOURCE=\"$HOME/Notes\"\n"
+            "TARGET=\"/media/backup/notes-$(date +%Y-%m-%d)\"\n"
+            "KEEP=5\n\n"
+            "if [ ! -d \"$SOURCE\" ]; then\n"
+            "    echo \"nothing to back up: $SOURCE is missing\" >&2\n"
+            "    exit 1\n"
+            "fi\n\n"
+            "rsync -a --delete \"$SOURCE/\" \"$TARGET/\"\n"
+            "ls -1d /media/backup/notes-* | head -n -$KEEP | xargs -r rm -rf\n"
+            "echo \"backed up $(du -sh \"$TARGET\" | cut -f1) to $TARGET\"\n",
+            false);
+        script->setCategory("Maintenance");
+        script->setKeepLog(true);
+        auto other = Script::create("Other", "", false);
+        other->setCategory("Tools");
+        manager.scripts.set({script, other});
+        auto editor = std::make_unique<EditScriptViewController>(script);
+        editor->setScriptsManager(&manager);
+        editor->hotkeyView()->setKey("b");
+        editor->hotkeyView()->setModifiers(HVHotKeyField::shiftFlag | HVHotKeyField::commandFlag);
+        pane = std::move(editor);
+    } else {
+        running = RunningScript::create("Back up the notes");
+        running->setRunning(true);
+        auto viewer = std::make_unique<LogViewerViewController>(running);
+        viewer->setCurrentDateProvider([running] { return running->startDate().addSecs(3725); });
+        QString log;
+        for (int i = 1; i <= 40; ++i) {
+            log += QStringLiteral("sending notes/%1-meeting.md (%2 KB)\n")
+                       .arg(i, 3, 10, QLatin1Char('0'))
+                       .arg(i * 7 % 90 + 3);
+        }
+        log += "rsync: warning: some files vanished before they could be transferred\n";
+        running->logs.set(log);
+        QTextCursor selection(viewer->codeEditorView()->document());
+        selection.setPosition(log.indexOf("sending notes/007"));
+        selection.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+        viewer->codeEditorView()->setTextCursor(selection);
+        pane = std::move(viewer);
+    }
+    pane->setWindowTitle(which == QLatin1String("editor") ? "Tarnwick — script editor pane"
+                                                          : "Tarnwick — log viewer pane");
+    pane->resize(820, 560);
+    pane->move(40, 40);
+    pane->show();
+    if (!QTest::qWaitForWindowExposed(pane.get())) {
+        return 1;
+    }
+    pane->activateWindow();
+    QTest::qWait(800);
+    const int rc = QProcess::execute("import", {"-window", "root", "-crop", "900x650+0+0", output});
+    return rc;
+}
