@@ -1,3 +1,4 @@
+#include "AppHotKeyManager.h"
 #include "CapturingLogger.h"
 #include "ContentPaneFactory.h"
 #include "HVOutlineView.h"
@@ -24,9 +25,6 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#ifdef TARNWICK_WITH_HOTKEYS
-#include "AppHotKeyManager.h"
-#endif
 
 namespace {
 
@@ -335,16 +333,11 @@ void TestMainWindowController::deleteKeyDeletesScriptBindingAndFileEntries() {
     const ScriptPtr gone = addScript("Gone", "#!/bin/sh\necho gone\n");
     store->saveScripts();
     QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(gone->id().toUtf8()));
-#ifdef TARNWICK_WITH_HOTKEYS
     AppHotKeyManager& hotKeys = AppHotKeyManager::shared();
     hotKeys.addHotKey(gone->id(), QStringLiteral("k"), 1179648);
     hotKeys.addHotKey(keep->id(), QStringLiteral("j"), 1179648);
     QVERIFY(hotKeys.hotKeyInfos(gone->id()));
     QVERIFY(MainWindowTestEnvironment::read(env->hotKeysFile()).contains(gone->id().toUtf8()));
-#else
-    QStringList removedBindings;
-    controller->setHotKeyRemover([&](const QString& id) { removedBindings << id; });
-#endif
 
     showWindow();
     SidebarViewController* list = controller->sidebar();
@@ -359,16 +352,12 @@ void TestMainWindowController::deleteKeyDeletesScriptBindingAndFileEntries() {
     const QByteArray library = MainWindowTestEnvironment::read(env->libraryFile());
     QVERIFY(!library.contains(gone->id().toUtf8()));
     QVERIFY(library.contains(keep->id().toUtf8()));
-#ifdef TARNWICK_WITH_HOTKEYS
     QVERIFY(!hotKeys.hotKeyInfos(gone->id()));
     QVERIFY(hotKeys.hotKeyInfos(keep->id()));
     const QByteArray bindings = MainWindowTestEnvironment::read(env->hotKeysFile());
     QVERIFY(!bindings.contains(gone->id().toUtf8()));
     QVERIFY(bindings.contains(keep->id().toUtf8()));
     hotKeys.removeHotKey(keep->id());
-#else
-    QCOMPARE(removedBindings, QStringList{gone->id()});
-#endif
     QCOMPARE(posts.objects, (QList<QObject*>{nullptr}));
     QVERIFY(!controller->selectedObject());
     QCOMPARE(controller->contentPane()->objectName(), QStringLiteral("NoSelectionIdentifier"));

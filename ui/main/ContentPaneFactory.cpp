@@ -1,16 +1,13 @@
 #include "ContentPaneFactory.h"
 
-#include "NoSelectionViewController.h"
-
-#include <QWidget>
-#include <deque>
-
-#ifdef TARNWICK_WITH_PANES
-
 #include "EditScriptViewController.h"
 #include "HVCodeEditorTextView.h"
 #include "LogViewerViewController.h"
+#include "NoSelectionViewController.h"
 #include "SaveOptionsViewController.h"
+
+#include <QWidget>
+#include <deque>
 
 QWidget* ContentPaneFactory::makeEditor(const ScriptPtr& script, ScriptsManager* store,
                                         ScriptExecutorManager* executor) {
@@ -64,80 +61,6 @@ void ContentPaneFactory::attachToPanel(QWidget* saveOptions, QFileDialog* panel)
         options->setPanel(panel);
     }
 }
-
-#else
-
-// Stand-ins while the panes library is not part of the build: they show the selection's text.
-#include <QCheckBox>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
-
-namespace {
-
-class StandInPane : public QWidget {
-public:
-    StandInPane(const QString& kind, std::shared_ptr<QObject> object, const QString& text)
-        : represented(std::move(object)) {
-        setObjectName(kind);
-        auto* layout = new QVBoxLayout(this);
-        editor = new QPlainTextEdit(text, this);
-        editor->setReadOnly(true);
-        layout->addWidget(editor);
-    }
-    std::shared_ptr<QObject> represented;
-    QPlainTextEdit* editor = nullptr;
-};
-
-} // namespace
-
-QWidget* ContentPaneFactory::makeEditor(const ScriptPtr& script, ScriptsManager*,
-                                        ScriptExecutorManager*) {
-    return new StandInPane(QStringLiteral("EditScriptPane"), script, script->content());
-}
-
-QWidget* ContentPaneFactory::makeLogViewer(const RunningScriptPtr& running,
-                                           ScriptExecutorManager*) {
-    return new StandInPane(QStringLiteral("LogViewerPane"), running, running->logs.value());
-}
-
-bool ContentPaneFactory::isEditor(const QWidget* pane) {
-    return pane && pane->objectName() == QLatin1String("EditScriptPane");
-}
-
-bool ContentPaneFactory::isLogViewer(const QWidget* pane) {
-    return pane && pane->objectName() == QLatin1String("LogViewerPane");
-}
-
-ScriptPtr ContentPaneFactory::editedScript(const QWidget* pane) {
-    return isEditor(pane) ? std::dynamic_pointer_cast<Script>(
-                                static_cast<const StandInPane*>(pane)->represented)
-                          : nullptr;
-}
-
-RunningScriptPtr ContentPaneFactory::shownRunningScript(const QWidget* pane) {
-    return isLogViewer(pane) ? std::dynamic_pointer_cast<RunningScript>(
-                                   static_cast<const StandInPane*>(pane)->represented)
-                             : nullptr;
-}
-
-QWidget* ContentPaneFactory::codeEditor(QWidget* editorPane) {
-    return isEditor(editorPane) ? static_cast<StandInPane*>(editorPane)->editor : nullptr;
-}
-
-QWidget* ContentPaneFactory::makeSaveOptions() {
-    auto* box = new QCheckBox(QObject::tr("Make the file executable"));
-    box->setObjectName(QStringLiteral("executionRightButton"));
-    return box;
-}
-
-bool ContentPaneFactory::hasExecutionRights(const QWidget* saveOptions) {
-    const auto* box = qobject_cast<const QCheckBox*>(saveOptions);
-    return box && box->isChecked();
-}
-
-void ContentPaneFactory::attachToPanel(QWidget*, QFileDialog*) {}
-
-#endif
 
 QWidget* ContentPaneFactory::makeNoSelection() {
     return new NoSelectionViewController();

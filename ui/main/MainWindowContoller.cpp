@@ -1,5 +1,6 @@
 #include "MainWindowContoller.h"
 
+#include "AppHotKeyManager.h"
 #include "AppLogger.h"
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
@@ -26,10 +27,6 @@
 #include <QToolButton>
 #include <cerrno>
 #include <sys/stat.h>
-
-#ifdef TARNWICK_WITH_HOTKEYS
-#include "AppHotKeyManager.h"
-#endif
 
 const char* const MainWindowContoller::toolbarIdentifier = "main";
 const char* const MainWindowContoller::sidebarItemIdentifier = "sidebar";
@@ -99,11 +96,7 @@ MainWindowContoller::~MainWindowContoller() {
 
 void MainWindowContoller::windowDidLoad() {
     removeHotKey = [](const QString& scriptId) {
-#ifdef TARNWICK_WITH_HOTKEYS
         AppHotKeyManager::shared().removeHotKey(scriptId);
-#else
-        (void)scriptId;
-#endif
     };
     presentError = [this](const AppError& error) {
         QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
