@@ -56,6 +56,7 @@ private slots:
     void colouringIsNoEdit();
     void pastingRichTextInsertsItsCharacters_data();
     void pastingRichTextInsertsItsCharacters();
+    void droppingRichTextInsertsItsCharacters();
     void copyingGivesPlainText();
     void noAutomaticSubstitutions();
     void disabledHighlightingChangesNothing();
@@ -178,6 +179,27 @@ void TestCodeEditor::pastingRichTextInsertsItsCharacters() {
         }
     }
     QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+}
+
+void TestCodeEditor::droppingRichTextInsertsItsCharacters() {
+    auto editor = makeEditor("echo done\n");
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    QMimeData data;
+    data.setHtml("<span style=\"color:#00ff00;font-size:40pt\">pwd; </span>");
+    const QPoint at = editor->cursorRect(QTextCursor(editor->document())).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor->viewport(), &drop);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("pwd; echo done\n"));
+    for (auto it = editor->document()->begin().begin(); !it.atEnd(); ++it) {
+        QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+        QVERIFY(!it.fragment().charFormat().hasProperty(QTextFormat::FontPointSize));
+    }
 }
 
 void TestCodeEditor::copyingGivesPlainText() {
