@@ -51,6 +51,11 @@ QByteArray processState(qint64 pid) {
     return close > 0 ? line.mid(close + 2, 1) : QByteArray();
 }
 
+QByteArray processName(qint64 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+}
+
 // A process that is gone, or a zombie waiting for a parent that is not us.
 bool processIsGone(qint64 pid) {
     const QByteArray state = processState(pid);
@@ -256,7 +261,9 @@ private slots:
         bool ok = false;
         const qint64 sleepPid = running->logs.value().trimmed().toLongLong(&ok);
         QVERIFY(ok && sleepPid > 0);
-        QVERIFY(!processIsGone(sleepPid));
+        // The shell catches SIGINT and acts on it only at its next step, which an exec would
+        // skip: interrupt once the sleep really runs.
+        QTRY_COMPARE(processName(sleepPid), QByteArray("sleep"));
 
         QSignalSpy runningChanges(running.get(), &RunningScript::isRunningChanged);
         executor.stop(running);
@@ -329,8 +336,9 @@ private slots:
     void removeStopsAndUnlists() {
         ScriptExecutorManager executor;
         auto running =
-            executor.startExecution(makeScript("#!/bin/sh\nsleep 30\n", true)).runningScript();
+            executor.startExecution(makeScript("#!/bin/sh\nexec sleep 30\n", true)).runningScript();
         QVERIFY(running);
+        QTRY_COMPARE(processName(running->process()->processId()), QByteArray("sleep"));
         auto other =
             executor.startExecution(makeScript("#!/bin/sh\necho other\n", true)).runningScript();
         QVERIFY(other);
