@@ -1,0 +1,563 @@
+#include "PortalHotKeyBackend.h"
+
+#include "AppLogger.h"
+#include "PortalTrigger.h"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <algorithm>
+
+namespace PortalWire {
+
+// One element of a(sa{sv}): a shortcut id and its vardict.
+struct Shortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace PortalWire
+
+Q_DECLARE_METATYPE(PortalWire::Shortcut)
+
+namespace {
+
+constexpr const char* requestInterface = "org.freedesktop.portal.Request";
+constexpr const char* sessionInterface = "org.freedesktop.portal.Session";
+// A session that lived this long before the portal closed it counts as a fresh start.
+constexpr qint64 stableSessionMilliseconds = 30000;
+constexpr int longestRetryMilliseconds = 60000;
+
+void registerWireTypes() {
+    static const bool registered = [] {
+        qDBusRegisterMetaType<PortalWire::Shortcut>();
+        qDBusRegisterMetaType<QList<PortalWire::Shortcut>>();
+        return true;
+    }();
+    (void)registered;
+}
+
+// The shortcuts of a result vardict or a signal argument (a(sa{sv}), demarshalled late).
+QList<PortalWire::Shortcut> shortcutsOf(const QVariant& value) {
+    QList<PortalWire::Shortcut> shortcuts;
+    if (value.canConvert<QDBusArgument>()) {
+        value.value<QDBusArgument>() >> shortcuts;
+    } else if (value.canConvert<QList<PortalWire::Shortcut>>()) {
+        shortcuts = value.value<QList<PortalWire::Shortcut>>();
+    }
+    return shortcuts;
+}
+
+QVariantMap mapOf(const QVariant& value) {
+    if (value.canConvert<QDBusArgument>()) {
+        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
+    }
+    return value.toMap();
+}
+
+QString pathOf(const QVariant& value) {
+    if (value.canConvert<QDBusObjectPath>() && value.userType() == qMetaTypeId<QDBusObjectPath>()) {
+        return value.value<QDBusObjectPath>().path();
+    }
+    return value.toString();
+}
+
+QString responseText(std::uint32_t code) {
+    switch (code) {
+    case 1:
+        return QStringLiteral("cancelled by the user");
+    case 2:
+        return QStringLiteral("ended by the desktop");
+    default:
+        return QStringLiteral("answer %1").arg(code);
+    }
+}
+
+AppError backendError(const QString& description, const QString& reason) {
+    AppError error;
+    error.description = description;
+    error.failureReason = reason;
+    error.code = HotKeyBackend::unavailableErr;
+    error.domain = QStringLiteral("PortalHotKeyBackend");
+    return error;
+}
+
+} // namespace
+
+std::optional<std::uint32_t> PortalHotKeyBackend::portalVersion(const QDBusConnection& bus,
+                                                                int timeoutMilliseconds) {
+    if (!bus.isConnected()) {
+        return std::nullopt;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QString::fromLatin1(interfaceName) << QStringLiteral("version");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        AppLogger::info(QStringLiteral("no desktop portal shortcuts: ") + reply.errorMessage());
+        return std::nullopt;
+    }
+    bool ok = false;
+    const std::uint32_t version =
+        reply.arguments().front().value<QDBusVariant>().variant().toUInt(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return version;
+}
+
+PortalHotKeyBackend::PortalHotKeyBackend(QDBusConnection connection)
+    : bus(std::move(connection)), connected(bus.isConnected()) {
+    registerWireTypes();
+    rebindTimer.setSingleShot(true);
+    connect(&rebindTimer, &QTimer::timeout, this, &PortalHotKeyBackend::rebind);
+    if (!connected) {
+        return;
+    }
+    const QString service = QString::fromLatin1(serviceName);
+    const QString path = QString::fromLatin1(objectPath);
+    const QString interface = QString::fromLatin1(interfaceName);
+    bus.connect(service, path, interface, QStringLiteral("Activated"), this,
+                SLOT(onActivated(QDBusMessage)));
+    bus.connect(service, path, interface, QStringLiteral("Deactivated"), this,
+                SLOT(onDeactivated(QDBusMessage)));
+    bus.connect(service, path, interface, QStringLiteral("ShortcutsChanged"), this,
+                SLOT(onShortcutsChanged(QDBusMessage)));
+    // A portal that goes away takes its sessions along; one that comes (back) gets them anew.
+    serviceWatcher = std::make_unique<QDBusServiceWatcher>(
+        service, bus, QDBusServiceWatcher::WatchForOwnerChange);
+    connect(serviceWatcher.get(), &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        unwatchRequest();
+        session.clear();
+        step = Step::none;
+        releaseHeldKeys();
+        bound.clear();
+        binding.clear();
+    });
+    connect(serviceWatcher.get(), &QDBusServiceWatcher::serviceRegistered, this,
+            [this] { scheduleRebind(); });
+}
+
+PortalHotKeyBackend::~PortalHotKeyBackend() {
+    handler = nullptr;
+    rebindTimer.stop();
+    unwatchRequest();
+    closeSession();
+}
+
+void PortalHotKeyBackend::setDescriber(Describer newDescriber) {
+    describer = std::move(newDescriber);
+}
+
+bool PortalHotKeyBackend::isAvailable() const {
+    return connected;
+}
+
+QString PortalHotKeyBackend::unavailableReason() const {
+    return connected ? QString()
+                     : QStringLiteral("there is no session bus to reach the desktop portal");
+}
+
+bool PortalHotKeyBackend::isBusy() const {
+    return step != Step::none || rebindTimer.isActive() || changedWhileBusy;
+}
+
+std::optional<AppError> PortalHotKeyBackend::installEventHandler(EventHandler newHandler) {
+    if (!connected) {
+        return backendError(QStringLiteral("Global hot keys are unavailable"), unavailableReason());
+    }
+    handler = std::move(newHandler);
+    return std::nullopt;
+}
+
+void PortalHotKeyBackend::removeEventHandler() {
+    handler = nullptr;
+}
+
+std::variant<HotKeyBackend::Handle, AppError>
+PortalHotKeyBackend::registerHotKey(std::uint16_t keyCode, std::uint32_t modifierMask,
+                                    HotKeyID hotKeyID) {
+    if (!connected) {
+        return backendError(QStringLiteral("Global hot keys are unavailable"), unavailableReason());
+    }
+    if (PortalTrigger::fromKey(keyCode, modifierMask).isEmpty()) {
+        return backendError(QStringLiteral("The key cannot be a desktop shortcut"),
+                            QStringLiteral("key code %1 has no key name").arg(keyCode));
+    }
+    const Handle handle = nextHandle++;
+    registrations[handle] = Registration{hotKeyID, keyCode, modifierMask};
+    scheduleRebind();
+    return handle;
+}
+
+void PortalHotKeyBackend::unregisterHotKey(Handle handle) {
+    if (registrations.erase(handle) > 0) {
+        scheduleRebind();
+    }
+}
+
+QString PortalHotKeyBackend::senderPathElement() const {
+    QString sender = bus.baseService();
+    if (sender.startsWith(QLatin1Char(':'))) {
+        sender.remove(0, 1);
+    }
+    return sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+QString PortalHotKeyBackend::newToken() {
+    return QStringLiteral("tarnwick_%1")
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+void PortalHotKeyBackend::scheduleRebind(int delayMilliseconds) {
+    if (step != Step::none) {
+        changedWhileBusy = true;
+        return;
+    }
+    rebindTimer.start(delayMilliseconds);
+}
+
+void PortalHotKeyBackend::rebind() {
+    if (step != Step::none) {
+        changedWhileBusy = true;
+        return;
+    }
+    changedWhileBusy = false;
+    // A session can be bound once only: a changed set needs a new one.
+    closeSession();
+    if (registrations.empty() || !connected) {
+        return;
+    }
+    createSession();
+}
+
+void PortalHotKeyBackend::closeSession() {
+    if (session.isEmpty()) {
+        return;
+    }
+    bus.disconnect(QString::fromLatin1(serviceName), session, QString::fromLatin1(sessionInterface),
+                   QStringLiteral("Closed"), this, SLOT(onSessionClosed(QDBusMessage)));
+    const QDBusMessage close = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), session, QString::fromLatin1(sessionInterface),
+        QStringLiteral("Close"));
+    bus.asyncCall(close);
+    session.clear();
+    releaseHeldKeys();
+    bound.clear();
+}
+
+void PortalHotKeyBackend::watchRequest(const QString& path) {
+    unwatchRequest();
+    requestPath = path;
+    bus.connect(QString::fromLatin1(serviceName), requestPath,
+                QString::fromLatin1(requestInterface), QStringLiteral("Response"), this,
+                SLOT(onRequestResponse(QDBusMessage)));
+}
+
+void PortalHotKeyBackend::unwatchRequest() {
+    if (requestPath.isEmpty()) {
+        return;
+    }
+    bus.disconnect(QString::fromLatin1(serviceName), requestPath,
+                   QString::fromLatin1(requestInterface), QStringLiteral("Response"), this,
+                   SLOT(onRequestResponse(QDBusMessage)));
+    requestPath.clear();
+}
+
+void PortalHotKeyBackend::createSession() {
+    const QString token = newToken();
+    const QString sessionToken = newToken();
+    const QString sender = senderPathElement();
+    // Subscribed before the call, so that a quick answer is not missed.
+    watchRequest(QString::fromLatin1(objectPath) + QStringLiteral("/request/") + sender +
+                 QLatin1Char('/') + token);
+    pendingSession = QString::fromLatin1(objectPath) + QStringLiteral("/session/") + sender +
+                     QLatin1Char('/') + sessionToken;
+    step = Step::creatingSession;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+        QString::fromLatin1(interfaceName), QStringLiteral("CreateSession"));
+    call << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("session_handle_token"), sessionToken}};
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (step != Step::creatingSession) {
+            return;
+        }
+        if (reply.isError()) {
+            requestFailed(QStringLiteral("CreateSession"), reply.error().message());
+            return;
+        }
+        if (reply.value().path() != requestPath) {
+            watchRequest(reply.value().path());
+        }
+    });
+}
+
+void PortalHotKeyBackend::bindShortcuts() {
+    binding.clear();
+    QList<PortalWire::Shortcut> shortcuts;
+    std::vector<Registration> ordered;
+    for (const auto& [handle, registration] : registrations) {
+        ordered.push_back(registration);
+    }
+    // Registration order, so that the first binding of an identifier keeps the plain id.
+    std::sort(ordered.begin(), ordered.end(), [](const Registration& a, const Registration& b) {
+        return a.hotKeyID.id < b.hotKeyID.id;
+    });
+    std::set<QString> usedIds;
+    for (const auto& registration : ordered) {
+        ShortcutInfo info = describer ? describer(registration.hotKeyID) : ShortcutInfo{};
+        QString shortcutId = info.identifier.isEmpty()
+                                 ? QStringLiteral("hotkey-%1").arg(registration.hotKeyID.id)
+                                 : info.identifier;
+        // Two bindings of one script (a hand-edited file) need two shortcut ids.
+        if (usedIds.count(shortcutId) > 0) {
+            shortcutId += QStringLiteral("#%1").arg(registration.hotKeyID.id);
+        }
+        usedIds.insert(shortcutId);
+        if (info.description.isEmpty()) {
+            info.description = QStringLiteral("Tarnwick hot key %1").arg(registration.hotKeyID.id);
+        }
+        const QString trigger =
+            PortalTrigger::fromKey(registration.keyCode, registration.modifierMask, info.keyText);
+        shortcuts.append(PortalWire::Shortcut{
+            shortcutId, QVariantMap{{QStringLiteral("description"), info.description},
+                                    {QStringLiteral("preferred_trigger"), trigger}}});
+        binding.push_back(BoundShortcut{shortcutId, registration.hotKeyID, trigger, {}});
+    }
+    const QString token = newToken();
+    watchRequest(QString::fromLatin1(objectPath) + QStringLiteral("/request/") +
+                 senderPathElement() + QLatin1Char('/') + token);
+    step = Step::binding;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+        QString::fromLatin1(interfaceName), QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(session)) << QVariant::fromValue(shortcuts)
+         << QString() << QVariantMap{{QStringLiteral("handle_token"), token}};
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    const QString boundSession = session;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, boundSession](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *w;
+                if (step != Step::binding || session != boundSession) {
+                    return;
+                }
+                if (reply.isError()) {
+                    requestFailed(QStringLiteral("BindShortcuts"), reply.error().message());
+                    return;
+                }
+                if (reply.value().path() != requestPath) {
+                    watchRequest(reply.value().path());
+                }
+            });
+}
+
+void PortalHotKeyBackend::requestFailed(const QString& what, const QString& reason) {
+    AppLogger::error(QStringLiteral("unable to register hot key: the desktop refused the global "
+                                    "shortcuts (") +
+                     what + QStringLiteral(": ") + reason + QLatin1Char(')'));
+    const bool wasBinding = step == Step::binding;
+    unwatchRequest();
+    step = Step::none;
+    binding.clear();
+    // A session whose bind was refused cannot be bound again.
+    closeSession();
+    if (wasBinding) {
+        emit shortcutsBound(false);
+    }
+    if (changedWhileBusy) {
+        scheduleRebind();
+    }
+}
+
+void PortalHotKeyBackend::onRequestResponse(const QDBusMessage& message) {
+    if (message.path() != requestPath || message.arguments().size() < 2) {
+        return;
+    }
+    unwatchRequest();
+    const std::uint32_t code = message.arguments().at(0).toUInt();
+    const QVariantMap results = mapOf(message.arguments().at(1));
+    if (step == Step::creatingSession) {
+        if (code != 0) {
+            requestFailed(QStringLiteral("CreateSession"), responseText(code));
+            return;
+        }
+        const QString handle = results.contains(QStringLiteral("session_handle"))
+                                   ? pathOf(results.value(QStringLiteral("session_handle")))
+                                   : pendingSession;
+        if (handle.isEmpty()) {
+            requestFailed(QStringLiteral("CreateSession"), QStringLiteral("no session handle"));
+            return;
+        }
+        session = handle;
+        bus.connect(QString::fromLatin1(serviceName), session,
+                    QString::fromLatin1(sessionInterface), QStringLiteral("Closed"), this,
+                    SLOT(onSessionClosed(QDBusMessage)));
+        bindShortcuts();
+        return;
+    }
+    if (step != Step::binding) {
+        return;
+    }
+    if (code != 0) {
+        requestFailed(QStringLiteral("BindShortcuts"), responseText(code));
+        return;
+    }
+    const auto answered = shortcutsOf(results.value(QStringLiteral("shortcuts")));
+    for (auto& shortcut : binding) {
+        const auto found =
+            std::find_if(answered.begin(), answered.end(), [&](const PortalWire::Shortcut& s) {
+                return s.id == shortcut.shortcutId;
+            });
+        if (found == answered.end()) {
+            AppLogger::info(QStringLiteral("the desktop left the shortcut ") + shortcut.shortcutId +
+                            QStringLiteral(" without a trigger"));
+            continue;
+        }
+        shortcut.triggerDescription =
+            found->properties.value(QStringLiteral("trigger_description")).toString();
+        // The user may pick another trigger in the desktop's dialog: that is their choice.
+        AppLogger::info(QStringLiteral("shortcut ") + shortcut.shortcutId +
+                        QStringLiteral(" asked for ") + shortcut.preferredTrigger +
+                        QStringLiteral(", the desktop triggers it by ") +
+                        (shortcut.triggerDescription.isEmpty() ? QStringLiteral("-")
+                                                               : shortcut.triggerDescription));
+    }
+    bound = std::move(binding);
+    binding.clear();
+    step = Step::none;
+    sessionStarted.start();
+    emit shortcutsBound(true);
+    if (changedWhileBusy) {
+        scheduleRebind();
+    }
+}
+
+void PortalHotKeyBackend::onSessionClosed(const QDBusMessage& message) {
+    if (session.isEmpty() || message.path() != session) {
+        return;
+    }
+    bus.disconnect(QString::fromLatin1(serviceName), session, QString::fromLatin1(sessionInterface),
+                   QStringLiteral("Closed"), this, SLOT(onSessionClosed(QDBusMessage)));
+    session.clear();
+    releaseHeldKeys();
+    bound.clear();
+    if (step != Step::none) {
+        unwatchRequest();
+        step = Step::none;
+        binding.clear();
+    }
+    if (sessionStarted.isValid() && sessionStarted.elapsed() >= stableSessionMilliseconds) {
+        consecutiveCloses = 0;
+    }
+    // A portal that keeps closing sessions is asked less and less often.
+    const int delay = std::min(longestRetryMilliseconds, 250 << std::min(consecutiveCloses, 8));
+    ++consecutiveCloses;
+    AppLogger::info(QStringLiteral("the desktop closed the global shortcuts session; binding the "
+                                   "hot keys again in %1 ms")
+                        .arg(delay));
+    emit sessionClosed();
+    changedWhileBusy = false;
+    scheduleRebind(delay);
+}
+
+const PortalHotKeyBackend::BoundShortcut*
+PortalHotKeyBackend::findBound(const QString& shortcutId) const {
+    const auto found = std::find_if(bound.begin(), bound.end(), [&](const BoundShortcut& s) {
+        return s.shortcutId == shortcutId;
+    });
+    return found == bound.end() ? nullptr : &*found;
+}
+
+void PortalHotKeyBackend::onActivated(const QDBusMessage& message) {
+    const auto args = message.arguments();
+    if (args.size() < 3 || session.isEmpty() || pathOf(args.at(0)) != session) {
+        return;
+    }
+    const QString shortcutId = args.at(1).toString();
+    const BoundShortcut* shortcut = findBound(shortcutId);
+    // A second activation while the key is held (a repeat) is no new press.
+    if (!shortcut || held.count(shortcutId) > 0) {
+        return;
+    }
+    held.insert(shortcutId);
+    consecutiveCloses = 0;
+    deliver(EventKind::hotKeyPressed, shortcut->hotKeyID, args.at(2).toULongLong());
+}
+
+void PortalHotKeyBackend::onDeactivated(const QDBusMessage& message) {
+    const auto args = message.arguments();
+    if (args.size() < 3 || session.isEmpty() || pathOf(args.at(0)) != session) {
+        return;
+    }
+    const QString shortcutId = args.at(1).toString();
+    const BoundShortcut* shortcut = findBound(shortcutId);
+    if (!shortcut || held.erase(shortcutId) == 0) {
+        return;
+    }
+    deliver(EventKind::hotKeyReleased, shortcut->hotKeyID, args.at(2).toULongLong());
+}
+
+void PortalHotKeyBackend::onShortcutsChanged(const QDBusMessage& message) {
+    const auto args = message.arguments();
+    if (args.size() < 2 || session.isEmpty() || pathOf(args.at(0)) != session) {
+        return;
+    }
+    for (const auto& changed : shortcutsOf(args.at(1))) {
+        const auto found = std::find_if(bound.begin(), bound.end(), [&](const BoundShortcut& s) {
+            return s.shortcutId == changed.id;
+        });
+        if (found != bound.end()) {
+            found->triggerDescription =
+                changed.properties.value(QStringLiteral("trigger_description")).toString();
+            AppLogger::info(QStringLiteral("the desktop now triggers shortcut ") + changed.id +
+                            QStringLiteral(" by ") + found->triggerDescription);
+        }
+    }
+}
+
+void PortalHotKeyBackend::releaseHeldKeys() {
+    const auto keys = std::move(held);
+    held.clear();
+    for (const auto& shortcutId : keys) {
+        if (const BoundShortcut* shortcut = findBound(shortcutId)) {
+            deliver(EventKind::hotKeyReleased, shortcut->hotKeyID, 0);
+        }
+    }
+}
+
+void PortalHotKeyBackend::deliver(EventKind kind, const HotKeyID& hotKeyID,
+                                  std::uint64_t timestamp) {
+    if (!handler) {
+        return;
+    }
+    // The portal's time stamp is in microseconds; the event carries milliseconds.
+    const Event event{kind, hotKeyID, static_cast<std::uint32_t>(timestamp / 1000)};
+    const EventHandler call = handler;
+    call(&event);
+}
