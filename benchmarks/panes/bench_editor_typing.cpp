@@ -8,12 +8,16 @@
 //
 // Usage: bench_editor_typing [keystrokes]   (QT_QPA_PLATFORM=offscreen works)
 
+#include "EditScriptViewController.h"
 #include "HVCodeEditorSyntaxtHighlighter.h"
 #include "HVCodeEditorTextView.h"
+#include "ScriptsManager.h"
+#include "UserDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
@@ -114,18 +118,30 @@ private:
     std::vector<double> latencies;
 };
 
-void measure(int lines, const QString& keys, const char* what, int intervalMs) {
-    HVCodeEditorTextView editor;
-    editor.resize(900, 700);
-    editor.setSyntaxHighlightEnabled(true);
-    editor.setLanguage(QStringLiteral("bash"));
-    editor.setThemeName(QStringLiteral("solarized-dark"));
+void measure(int lines, const QString& keys, const char* what, int intervalMs,
+             bool inPane = false) {
     const QString text = shellScript(lines);
     QElapsedTimer load;
     load.start();
-    editor.setString(text);
-    editor.show();
-    if (!QTest::qWaitForWindowExposed(&editor)) {
+    // Alone, or inside the editor pane (which also writes every keystroke into the record).
+    std::unique_ptr<HVCodeEditorTextView> alone;
+    std::unique_ptr<EditScriptViewController> pane;
+    if (inPane) {
+        pane = std::make_unique<EditScriptViewController>(
+            Script::create(QStringLiteral("big"), text, false));
+        pane->resize(900, 700);
+        pane->show();
+    } else {
+        alone = std::make_unique<HVCodeEditorTextView>();
+        alone->resize(900, 700);
+        alone->setSyntaxHighlightEnabled(true);
+        alone->setLanguage(QStringLiteral("bash"));
+        alone->setThemeName(QStringLiteral("solarized-dark"));
+        alone->setString(text);
+        alone->show();
+    }
+    HVCodeEditorTextView& editor = inPane ? *pane->codeEditor() : *alone;
+    if (!QTest::qWaitForWindowExposed(editor.window())) {
         std::printf("window not exposed\n");
     }
     editor.syntaxtHilighter()->waitForPendingPass(30000);
@@ -149,6 +165,12 @@ void measure(int lines, const QString& keys, const char* what, int intervalMs) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    UserDefaults::standard().registerDefaults({{QStringLiteral("UseSyntaxtHighlighting"), true}});
+    UserDefaults::standard().setValue(QStringLiteral("SyntaxtHighlightThemeName"),
+                                      QStringLiteral("solarized-dark"));
     const int repeat = argc > 1 ? std::max(1, std::atoi(argv[1]) / 40) : 2;
     QString words, quotes;
     for (int i = 0; i < repeat; ++i) {
@@ -160,6 +182,7 @@ int main(int argc, char** argv) {
         measure(lines, quotes, "typing quotes, 60 ms apart:", 60);
         // Slow enough that the colours of each pass arrive between keys.
         measure(lines, QStringLiteral("\"x\"y\"z"), "quotes, 2.5 s apart:", 2500);
+        measure(lines, words, "in the editor pane, words:", 60, true);
     }
     return 0;
 }
