@@ -9,6 +9,7 @@
 // Usage: bench_syntaxhighlight [rounds-20k] [rounds-1m] [engines]
 
 #include "BuiltInThemes.h"
+#include "HighlightedHTMLParser.h"
 #include "JSCScriptContext.h"
 #include "SyntaxHighlight.h"
 #include "hljs/HighlightScripts.h"
@@ -176,6 +177,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> ours;
     std::vector<double> jscAlone;
     std::vector<double> bridgeCost;
+    std::vector<double> parseMs;
     std::vector<qsizetype> rangeCounts;
     for (const auto& text : texts) {
         qsizetype count = 0;
@@ -201,6 +203,22 @@ int main(int argc, char* argv[]) {
             aloneTimes.push_back(millisecondsSince(start));
             differences.push_back(bridgeTimes.back() - aloneTimes.back());
         }
+        // The HTML parse on its own (it is part of the bridge's cost).
+        const QString html =
+            hljs.invokeMethod("highlight",
+                              std::array{context.string(QStringLiteral("bash")),
+                                         context.string(text.code), context.boolean(false)})
+                .property("value")
+                .toText()
+                .value_or(QString());
+        std::vector<double> parseTimes;
+        for (int i = 0; i < text.rounds; ++i) {
+            QString buffer;
+            const auto start = Clock::now();
+            (void)parseHighlightedHTML(html, buffer);
+            parseTimes.push_back(millisecondsSince(start));
+        }
+        parseMs.push_back(median(parseTimes));
         ours.push_back(median(bridgeTimes));
         jscAlone.push_back(median(aloneTimes));
         bridgeCost.push_back(median(differences));
@@ -260,6 +278,9 @@ int main(int argc, char* argv[]) {
         } else {
             std::printf(" %14s %7s\n", "-", "-");
         }
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::printf("%-6s HTML parse alone: %.1f ms\n", texts[i].label, parseMs[i]);
     }
     std::printf(
         "(medians of %d and %d rounds; ratio = highlightRanges / Node's hljs.highlight; "
