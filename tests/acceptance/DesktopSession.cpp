@@ -186,9 +186,12 @@ bool DesktopSession::click(const QRect& area, int button) {
         return false;
     }
     const QPoint c = area.center();
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(c.x()),
-                    QString::number(c.y())}) &&
-           xdotool({QStringLiteral("click"), QString::number(button)});
+    // No --sync: it waits for a motion event, which never comes when the pointer is there already.
+    if (!xdotool({QStringLiteral("mousemove"), QString::number(c.x()), QString::number(c.y())})) {
+        return false;
+    }
+    QThread::msleep(60);
+    return xdotool({QStringLiteral("click"), QString::number(button)});
 }
 
 bool DesktopSession::type(const QString& text) {

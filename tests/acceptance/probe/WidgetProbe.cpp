@@ -42,11 +42,12 @@ void addRows(QJsonArray& rows, QAbstractItemView* view, const QModelIndex& paren
         if (visual.isValid()) {
             item.insert("rect", rectObject(globalRect(view->viewport(), visual)));
         }
-        rows.append(item);
         auto* tree = qobject_cast<QTreeView*>(view);
-        if (!tree || tree->isExpanded(index)) {
-            addRows(rows, view, index, depth + 1);
+        if (tree && model->hasChildren(index)) {
+            item.insert("expanded", tree->isExpanded(index));
         }
+        rows.append(item);
+        addRows(rows, view, index, depth + 1);
     }
 }
 
