@@ -1,0 +1,77 @@
+#include "GlobalHotKeysAvailability.h"
+
+#include "HotKeyManager.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace {
+
+struct Noted {
+    GlobalHotKeysAvailability::Facility facility = GlobalHotKeysAvailability::Facility::undecided;
+    bool wayland = false;
+    QString reason;
+};
+
+Noted& noted() {
+    static Noted value;
+    return value;
+}
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("GlobalHotKeys", text);
+}
+
+} // namespace
+
+namespace GlobalHotKeysAvailability {
+
+void noteFacility(Facility chosen, bool waylandSession, const QString& reason) {
+    noted() = Noted{chosen, waylandSession, reason};
+}
+
+Facility facility() {
+    return noted().facility;
+}
+
+bool isWaylandSession() {
+    return noted().wayland;
+}
+
+QString commandToRun(const QString& scriptName) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:=@%+,-]+$"));
+    QString name = scriptName;
+    if (!plain.match(name).hasMatch()) {
+        name.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        name = QLatin1Char('\'') + name + QLatin1Char('\'');
+    }
+    return QStringLiteral("tarnwick run ") + name;
+}
+
+Availability forScript(const QString& scriptName) {
+    // Makes the back-end (and so the choice) when nothing has asked for it yet.
+    const bool works = HotKeyManager::isAvailable();
+    const Noted& state = noted();
+    if (works && state.facility == Facility::desktopPortal) {
+        return {Kind::availableThroughDesktop,
+                tr("Your desktop may show its own dialog to confirm or change this shortcut."),
+                {}};
+    }
+    if (works) {
+        return {Kind::available, {}, {}};
+    }
+    if (state.wayland) {
+        return {Kind::needsDesktopShortcutSettings,
+                tr("This desktop offers applications no global hot keys. To start this script "
+                   "from anywhere, add a shortcut for this command in the desktop's keyboard "
+                   "shortcut settings:"),
+                commandToRun(scriptName)};
+    }
+    QString message = tr("Global hot keys are unavailable in this session.");
+    if (!state.reason.isEmpty()) {
+        message += QLatin1Char(' ') + state.reason;
+    }
+    return {Kind::unavailable, message, {}};
+}
+
+} // namespace GlobalHotKeysAvailability

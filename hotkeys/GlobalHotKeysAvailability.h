@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// Whether global hot keys work in this session and what the hot-key field tells the user.
+namespace GlobalHotKeysAvailability {
+
+enum class Facility {
+    undecided,     // no back-end made yet
+    x11,           // key grabs on the X server
+    desktopPortal, // the desktop's GlobalShortcuts portal (Wayland)
+    none,          // nothing that delivers hot keys
+};
+
+enum class Kind {
+    available,                    // hot keys work as recorded
+    availableThroughDesktop,      // they work; the desktop may ask to confirm or change them
+    needsDesktopShortcutSettings, // Wayland without the portal: bind the command instead
+    unavailable,                  // no graphical session or no facility at all
+};
+
+struct Availability {
+    Kind kind = Kind::unavailable;
+    // A sentence for the hot-key field (empty when there is nothing to say).
+    QString message;
+    // With needsDesktopShortcutSettings: the command line to bind in the desktop's settings.
+    QString command;
+};
+
+// Recorded by the place that picks the back-end.
+void noteFacility(Facility facility, bool waylandSession, const QString& reason = {});
+Facility facility();
+bool isWaylandSession();
+
+// The answer for a script's hot-key field; makes the platform's back-end if none exists yet.
+Availability forScript(const QString& scriptName);
+
+// "tarnwick run NAME", the name quoted for a shell when it needs it.
+QString commandToRun(const QString& scriptName);
+
+} // namespace GlobalHotKeysAvailability
