@@ -1,0 +1,212 @@
+// Start-up time to "status item shown": tarnwick with a library of 1,000 scripts against a
+// minimal Qt program that only shows a tray icon, both measured in the same run on one X display
+// with trayer as the tray. "Shown" is the moment the program's icon window is embedded and mapped
+// in the tray, seen by polling the X server.
+//
+// Without a display it runs itself under tests/support/with-xvfb.sh --tray.
+#include "BuildConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+struct XConnection {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ~XConnection() { xcb_disconnect(c); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+};
+
+std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_window_t w) {
+    std::vector<xcb_window_t> out;
+    if (auto* reply = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+        const xcb_window_t* kids = xcb_query_tree_children(reply);
+        out.assign(kids, kids + xcb_query_tree_children_length(reply));
+        free(reply);
+    }
+    return out;
+}
+
+QByteArray windowClass(xcb_connection_t* c, xcb_window_t w) {
+    QByteArray result;
+    auto cookie = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64);
+    if (auto* reply = xcb_get_property_reply(c, cookie, nullptr)) {
+        result = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                            xcb_get_property_value_length(reply));
+        free(reply);
+    }
+    return result;
+}
+
+bool viewable(xcb_connection_t* c, xcb_window_t w) {
+    bool result = false;
+    if (auto* reply =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr)) {
+        result = reply->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(reply);
+    }
+    return result;
+}
+
+// Mapped windows inside trayer's panels: the embedded tray icons.
+int embeddedIcons(const XConnection& x) {
+    int count = 0;
+    for (xcb_window_t top : children(x.c, x.root())) {
+        if (!windowClass(x.c, top).contains("trayer")) {
+            continue;
+        }
+        std::vector<xcb_window_t> stack = children(x.c, top);
+        while (!stack.empty()) {
+            const xcb_window_t w = stack.back();
+            stack.pop_back();
+            if (!windowClass(x.c, w).contains("trayer") && viewable(x.c, w)) {
+                ++count;
+            }
+            for (xcb_window_t k : children(x.c, w)) {
+                stack.push_back(k);
+            }
+        }
+    }
+    return count;
+}
+
+QByteArray library(int count) {
+    QByteArray json = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i) {
+            json += ",";
+        }
+        json +=
+            "{\"id\":\"" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toUtf8() +
+            "\",\"name\":\"Script " + QByteArray::number(i) + "\",\"content\":\"#!/bin/sh\\necho " +
+            QByteArray::number(i) +
+            "\\n\",\"keepLog\":false,\"language\":\"bash\",\"bookmark\":null," + "\"category\":\"" +
+            (i % 3 ? QByteArray("Group ") + QByteArray::number(i % 17) : QByteArray()) + "\"}";
+    }
+    return json + "]";
+}
+
+// Milliseconds from starting the program to its icon being embedded; -1 on time-out.
+double measure(const XConnection& x, const QString& program, const QStringList& arguments,
+               const QProcessEnvironment& env) {
+    const int before = embeddedIcons(x);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    double shown = -1;
+    while (timer.elapsed() < 15000) {
+        if (embeddedIcons(x) > before) {
+            shown = double(timer.nsecsElapsed()) / 1e6;
+            break;
+        }
+        QThread::usleep(500);
+    }
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    // The icon must be gone before the next run starts.
+    QElapsedTimer gone;
+    gone.start();
+    while (embeddedIcons(x) > before && gone.elapsed() < 5000) {
+        QThread::msleep(5);
+    }
+    return shown;
+}
+
+struct Stats {
+    double median, min, mean;
+};
+
+Stats stats(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const double mean = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+    const double median =
+        v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    return {median, v.front(), mean};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString dir = QCoreApplication::applicationDirPath();
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        const QString wrapper =
+            QString::fromUtf8(BuildConfig::sourceDir) + "/tests/support/with-xvfb.sh";
+        return QProcess::execute(
+            wrapper, QStringList{"--tray", "--", QCoreApplication::applicationFilePath()} +
+                         app.arguments().mid(1));
+    }
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const QString tarnwick = QString::fromUtf8(TARNWICK_EXECUTABLE);
+    const QString minimal = dir + "/bench_tray_minimal";
+
+    XConnection x;
+    if (xcb_connection_has_error(x.c)) {
+        std::fprintf(stderr, "cannot connect to the X display\n");
+        return 1;
+    }
+    QTemporaryDir home;
+    QDir().mkpath(home.path() + "/data/io.tarnwick.Tarnwick");
+    QDir().mkpath(home.path() + "/config");
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString libraryFile = home.path() + "/data/io.tarnwick.Tarnwick/Tarnwick.json";
+    const QByteArray json = library(1000);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.path() + "/data");
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+
+    // One warm-up run of each (shared libraries into the page cache), then alternate.
+    std::vector<double> app1, base;
+    for (int i = -1; i < runs; ++i) {
+        QFile f(libraryFile);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(json);
+        f.close();
+        const double a = measure(x, tarnwick, {}, env);
+        const double b = measure(x, minimal, {}, env);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "a program's icon did not appear (tarnwick %.1f, minimal %.1f)\n",
+                         a, b);
+            return 1;
+        }
+        if (i >= 0) {
+            app1.push_back(a);
+            base.push_back(b);
+        }
+    }
+    const Stats t = stats(app1);
+    const Stats m = stats(base);
+    std::printf(
+        "start-up to status item shown, %d runs each, library of 1000 scripts (%lld bytes)\n", runs,
+        static_cast<long long>(json.size()));
+    std::printf("  tarnwick          median %7.1f ms  min %7.1f ms  mean %7.1f ms\n", t.median,
+                t.min, t.mean);
+    std::printf("  minimal tray app  median %7.1f ms  min %7.1f ms  mean %7.1f ms\n", m.median,
+                m.min, m.mean);
+    std::printf("  ratio (median)    %.2f  (target at most 1.50)\n", t.median / m.median);
+    return 0;
+}
