@@ -508,6 +508,17 @@ void TestEditScriptPane::cancelledRecordingRestoresTheBinding() {
     emit qApp->applicationStateChanged(Qt::ApplicationInactive);
     QVERIFY(bindings.hotKeyInfos(script->id()));
     QCOMPARE(field->textField()->text(), QStringLiteral("⇧⌘ Z"));
+    // A pane that goes away during a recording binds the hot key again too.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QVERIFY(field->isRecording());
+    QVERIFY(!bindings.hotKeyInfos(script->id()));
+    pane.reset();
+    QVERIFY(bindings.hotKeyInfos(script->id()));
+    QVERIFY(!HotKeyManager::isSuspended());
+    pane = makePane(script);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    field = pane->hotkeyView();
     // A field without a binding has nothing to restore.
     bindings.removeHotKey(script->id());
     field->setKey(QString());
@@ -526,7 +537,10 @@ void TestEditScriptPane::startingTheScript() {
     pane->executeScript();
     QCOMPARE(executor.runningScripts.value().size(), 1);
     QCOMPARE(executor.runningScripts.value().first()->name(), QStringLiteral("run"));
-    QTRY_VERIFY_WITH_TIMEOUT(!executor.runningScripts.value().first()->isRunning(), 5000);
+    // The run ends and, without keep-log, leaves the list.
+    const RunningScriptPtr run = executor.runningScripts.value().first();
+    QTRY_VERIFY_WITH_TIMEOUT(!run->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(executor.runningScripts.value().isEmpty(), 5000);
 }
 
 QTEST_MAIN(TestEditScriptPane)

@@ -376,6 +376,11 @@ EditScriptViewController::~EditScriptViewController() {
     }
     d->bindings.clear();
     if (hotkeyViewValue) {
+        // A recording that the pane's end interrupts is cancelled: the shown hot key is bound
+        // again, as after Escape.
+        if (hotkeyViewValue->isRecording()) {
+            hotkeyViewValue->cancelRecording();
+        }
         hotkeyViewValue->setDelegate(nullptr);
     }
     if (manager) {
