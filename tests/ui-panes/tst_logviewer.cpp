@@ -39,6 +39,7 @@ private slots:
     void selectionSurvivesAppends();
     void viewAtTheEndFollowsTheLog();
     void longLogsKeepTheirEnd();
+    void largeAppendsGoInSlices();
     void realRunIsShown();
     void saveOptionsFollowTheCheckBox();
 };
@@ -222,6 +223,29 @@ void TestLogViewer::longLogsKeepTheirEnd() {
     QVERIFY(editor->toPlainText().size() <= 400);
     QVERIFY(huge.endsWith(editor->toPlainText()));
     QVERIFY(editor->toPlainText().startsWith("big "));
+}
+
+void TestLogViewer::largeAppendsGoInSlices() {
+    auto running = RunningScript::create("job");
+    LogViewerViewController pane(running);
+    pane.setAppendSliceLength(64);
+    QString chunk;
+    for (int i = 0; i < 40; ++i) {
+        chunk += QStringLiteral("sliced line %1\n").arg(i);
+    }
+    append(running, chunk);
+    // Part of it at once, the rest on later turns of the event loop.
+    QVERIFY(pane.isAppendPending());
+    QVERIFY(pane.codeEditorView()->toPlainText().size() < chunk.size());
+    QVERIFY(chunk.startsWith(pane.codeEditorView()->toPlainText()));
+    append(running, "and the end\n");
+    QTRY_VERIFY(!pane.isAppendPending());
+    QCOMPARE(pane.codeEditorView()->toPlainText(), chunk + "and the end\n");
+    // A replacement while slices wait drops them.
+    append(running, chunk);
+    running->logs.set("new\n");
+    QTRY_VERIFY(!pane.isAppendPending());
+    QCOMPARE(pane.codeEditorView()->toPlainText(), QStringLiteral("new\n"));
 }
 
 void TestLogViewer::realRunIsShown() {
