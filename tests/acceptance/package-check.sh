@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Debian package from an already built tree (CPack, into a scratch folder) and checks
+# its control data and contents: the declared dependencies, each one a package this Debian
+# release has, and the files in their standard places.
+# Usage: package-check.sh BUILD_DIR BUNDLE_ID
+set -u
+build=$1; id=$2
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+fail=0
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1; then
+  cat "$out/cpack.log"; echo "FAIL: cpack"; exit 1
+fi
+deb=$(ls "$out"/tarnwick_*.deb 2>/dev/null | head -n1)
+[ -n "$deb" ] || { echo "FAIL: no package"; exit 1; }
+dpkg-deb -I "$deb" control
+[ "$(dpkg-deb -f "$deb" Package)" = tarnwick ] || { echo "FAIL: package name"; fail=1; }
+depends=$(dpkg-deb -f "$deb" Depends)
+for need in qt6-qpa-plugins libqt6svg6 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+  case ", $depends," in *", $need"[\ ,]*) ;; *) echo "FAIL: Depends lacks $need"; fail=1 ;; esac
+done
+# Every dependency is a package of this release (the first alternative is enough).
+IFS=',' read -ra items <<<"$depends"
+for item in "${items[@]}"; do
+  name=$(echo "$item" | sed -e 's/^ *//' -e 's/[ (|].*//')
+  dpkg-query -W "$name" >/dev/null 2>&1 || apt-cache show "$name" >/dev/null 2>&1 \
+    || { echo "FAIL: unknown dependency $name"; fail=1; }
+done
+contents=$(dpkg-deb -c "$deb" | awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print }')
+for f in ./usr/bin/tarnwick "./usr/share/tarnwick/BuiltIn Scripts/IDs.plist" \
+         "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
+         "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
+         "./usr/share/icons/hicolor/48x48/apps/$id.png" "./usr/share/icons/hicolor/256x256/apps/$id.png"; do
+  grep -qxF "$f" <<<"$contents" || { echo "FAIL: $f not in the package"; fail=1; }
+done
+# Nothing outside /usr, nothing of the build or test trees.
+if grep -v '^\./usr' <<<"$contents" | grep -qv '^\./$'; then
+  echo "FAIL: files outside /usr:"; grep -v '^\./usr' <<<"$contents"; fail=1
+fi
+if grep -Eq 'tst_|probe|harness|render-icon' <<<"$contents"; then
+  echo "FAIL: test or build tools in the package"; fail=1
+fi
+[ $fail = 0 ] && echo "package check passed: $(basename "$deb")"
+exit $fail
