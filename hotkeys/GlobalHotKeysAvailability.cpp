@@ -26,6 +26,23 @@ QString tr(const char* text) {
 
 namespace GlobalHotKeysAvailability {
 
+Facility choose(bool waylandSession, bool hasX11Connection,
+                std::optional<std::uint32_t> portalShortcutsVersion) {
+    if (waylandSession) {
+        return portalShortcutsVersion && *portalShortcutsVersion >= 1 ? Facility::desktopPortal
+                                                                      : Facility::none;
+    }
+    return hasX11Connection ? Facility::x11 : Facility::none;
+}
+
+bool waylandSessionFromEnvironment() {
+    const QByteArray type = qgetenv("XDG_SESSION_TYPE").trimmed().toLower();
+    if (type == "wayland") {
+        return true;
+    }
+    return type != "x11" && !qgetenv("WAYLAND_DISPLAY").isEmpty();
+}
+
 void noteFacility(Facility chosen, bool waylandSession, const QString& reason) {
     noted() = Noted{chosen, waylandSession, reason};
 }

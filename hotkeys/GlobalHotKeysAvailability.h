@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 // Whether global hot keys work in this session and what the hot-key field tells the user.
 namespace GlobalHotKeysAvailability {
@@ -26,6 +28,15 @@ struct Availability {
     // With needsDesktopShortcutSettings: the command line to bind in the desktop's settings.
     QString command;
 };
+
+// The facility of a session. A Wayland session gets the desktop portal when it offers
+// GlobalShortcuts (version 1 or later), else none: an X11 grab through XWayland would see keys
+// only while one of its windows has the focus. Any other session gets X11 when it has a
+// connection to an X server.
+Facility choose(bool waylandSession, bool hasX11Connection,
+                std::optional<std::uint32_t> portalShortcutsVersion);
+// XDG_SESSION_TYPE is "wayland", or WAYLAND_DISPLAY is set and the session type is not "x11".
+bool waylandSessionFromEnvironment();
 
 // Recorded by the place that picks the back-end.
 void noteFacility(Facility facility, bool waylandSession, const QString& reason = {});
