@@ -11,6 +11,11 @@
 #include "Updater.h"
 #include "UserDefaults.h"
 
+#ifdef TARNWICK_HAVE_SETTINGS
+#include "PreferencesWindowController.h"
+#include "SettingsEnvironment.h"
+#endif
+
 #ifdef TARNWICK_HAVE_HOTKEYS
 #include "HotKeyStartup.h"
 #include "KeyboardLayout.h"
@@ -264,6 +269,13 @@ void TarnwickAppDelegate::sendFeedbacks() {
 }
 
 void TarnwickAppDelegate::showSettings() {
+#ifdef TARNWICK_HAVE_SETTINGS
+    std::unique_ptr<PreferencesWindowController> holder(
+        static_cast<PreferencesWindowController*>(preferecesWindowController.release()));
+    PreferencesWindowController::showSettings(holder,
+                                              SettingsEnvironment::standard(updaterValue.get()));
+    preferecesWindowController = std::move(holder);
+#endif
     emit settingsRequested();
 }
 

@@ -69,9 +69,10 @@ public:
     // The about dialog's body: what Tarnwick does, its licence and what it includes.
     static QString aboutText();
     QMessageBox* currentAboutDialog() const { return aboutDialog; }
+    QObject* preferencesWindowController() const { return preferecesWindowController.get(); }
 
 signals:
-    // "Settings…" was chosen; whoever owns the settings window opens it.
+    // "Settings…" was chosen (the settings window is opened too, when it is part of the build).
     void settingsRequested();
 
 private:
@@ -87,6 +88,8 @@ private:
     std::unique_ptr<Updater> updaterValue;
     std::unique_ptr<UpdateUserDriver> updateDriver;
     std::unique_ptr<QWidget> mainWindow;
+    // The settings window's controller, created at the first opening.
+    std::unique_ptr<QObject> preferecesWindowController;
     MainWindowFactory mainWindowFactory;
     bool terminated = false;
     bool noTrayAtStartup = false;

@@ -70,6 +70,7 @@ private slots:
     void terminationSavesTheLibrary();
     void openMainWindowBeforeItExistsLogs();
     void aboutShowsNameVersionAndLicence();
+    void settingsOpenOneWindow();
 
     void mailURLs_data();
     void mailURLs();
@@ -255,6 +256,24 @@ void TestAppDelegate::aboutShowsNameVersionAndLicence() {
     QVERIFY(box->informativeText().contains("licence"));
     QVERIFY(!box->iconPixmap().isNull());
     box->close();
+}
+
+void TestAppDelegate::settingsOpenOneWindow() {
+    TarnwickAppDelegate delegate;
+    QSignalSpy requested(&delegate, &TarnwickAppDelegate::settingsRequested);
+    delegate.showSettings();
+    QCOMPARE(requested.size(), 1);
+#ifdef TARNWICK_HAVE_SETTINGS
+    QObject* controller = delegate.preferencesWindowController();
+    QVERIFY(controller);
+    delegate.showSettings();
+    QCOMPARE(delegate.preferencesWindowController(), controller);
+    bool visible = false;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        visible = visible || (w->isVisible() && w->windowTitle().contains("General"));
+    }
+    QVERIFY(visible);
+#endif
 }
 
 void TestAppDelegate::mailURLs_data() {

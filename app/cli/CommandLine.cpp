@@ -1,0 +1,149 @@
+#include "CommandLine.h"
+
+#include "BuildConfig.h"
+
+namespace {
+
+bool isLaunchArgument(const QString& argument) {
+    return argument.size() > 1 && argument.startsWith(QLatin1Char('-')) &&
+           !argument.startsWith(QLatin1String("--"));
+}
+
+bool isHelp(const QString& argument) {
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h") ||
+           argument == QLatin1String("help");
+}
+
+CommandLine::Parsed invalid(const QString& error) {
+    CommandLine::Parsed parsed;
+    parsed.command = CommandLine::Command::invalid;
+    parsed.error = error;
+    return parsed;
+}
+
+} // namespace
+
+CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
+    qsizetype index = 0;
+    // "-Key value" pairs belong to the settings (and to Qt, for example "-platform offscreen").
+    while (index < arguments.size() && isLaunchArgument(arguments.at(index)) &&
+           arguments.at(index) != QLatin1String("-h") && index + 1 < arguments.size()) {
+        index += 2;
+    }
+    if (index >= arguments.size()) {
+        return {};
+    }
+    const QString word = arguments.at(index++);
+    Parsed parsed;
+    if (isHelp(word)) {
+        parsed.command = Command::help;
+        return parsed;
+    }
+    if (word == QLatin1String("--version")) {
+        parsed.command = Command::version;
+        return parsed;
+    }
+    int positionalsWanted = 0;
+    if (word == QLatin1String("list")) {
+        parsed.command = Command::list;
+    } else if (word == QLatin1String("run")) {
+        parsed.command = Command::run;
+        positionalsWanted = 1;
+    } else if (word == QLatin1String("stop")) {
+        parsed.command = Command::stop;
+        positionalsWanted = 1;
+    } else if (word == QLatin1String("show")) {
+        parsed.command = Command::show;
+    } else if (word.startsWith(QLatin1Char('-'))) {
+        return invalid(QStringLiteral("unknown option %1").arg(word));
+    } else {
+        return invalid(QStringLiteral("unknown command %1").arg(word));
+    }
+
+    QStringList positionals;
+    bool optionsEnded = false;
+    for (; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && isHelp(argument) && argument != QLatin1String("help")) {
+            Parsed help;
+            help.command = Command::help;
+            return help;
+        } else if (!optionsEnded && argument == QLatin1String("--wait") &&
+                   parsed.command == Command::run) {
+            parsed.wait = true;
+        } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            return invalid(QStringLiteral("unknown option %1 for %2").arg(argument, word));
+        } else {
+            positionals.append(argument);
+        }
+    }
+    if (positionals.size() < positionalsWanted) {
+        return invalid(parsed.command == Command::run
+                           ? QStringLiteral("run needs the name or id of a script")
+                           : QStringLiteral("stop needs the id of a run"));
+    }
+    if (positionals.size() > positionalsWanted) {
+        return invalid(QStringLiteral("too many arguments for %1: %2")
+                           .arg(word, positionals.at(positionalsWanted)));
+    }
+    if (positionalsWanted == 1) {
+        parsed.target = positionals.first();
+        if (parsed.target.isEmpty()) {
+            return invalid(QStringLiteral("%1 needs a non-empty argument").arg(word));
+        }
+    }
+    return parsed;
+}
+
+QString CommandLine::usage() {
+    return QStringLiteral(
+        "Usage:\n"
+        "  tarnwick                      start Tarnwick (or show the window of the running one)\n"
+        "  tarnwick list                 list the scripts: id, name, category, built-in or user\n"
+        "  tarnwick run NAME-OR-ID       start a script in the running Tarnwick; prints the run's id\n"
+        "  tarnwick run NAME-OR-ID --wait\n"
+        "                                also print the run's output until it ends and exit\n"
+        "                                with the script's exit status\n"
+        "  tarnwick stop RUN-ID          interrupt a run (SIGINT to its process group)\n"
+        "  tarnwick show                 show the main window (starting Tarnwick if needed)\n"
+        "  tarnwick --help | --version\n"
+        "\n"
+        "A script is named by its id or by its exact name; a name that several scripts share\n"
+        "is refused (use the id that `tarnwick list` shows). The script runs exactly as from\n"
+        "the tray menu: its text is written to a new private file, which is executed.\n"
+        "\n"
+        "Without a running Tarnwick, `run` runs the script itself from the library file\n"
+        "(read-only, no window, no display needed), prints its output and waits for its end;\n"
+        "`list` reads the library file. Ctrl-C (or SIGTERM) while waiting stops the run and\n"
+        "waits for it to end; a second one gives up waiting.\n"
+        "\n"
+        "Exit status:\n"
+        "  0        done (run --wait: the script exited with 0)\n"
+        "  1-255    run --wait: the script's own exit status; 128+N when signal N killed it\n"
+        "  64       wrong command line\n"
+        "  125      Tarnwick could not do it: ambiguous name, no such run, Tarnwick not\n"
+        "           running (stop), unreadable library, no answer on the session bus\n"
+        "  126      the script is empty or cannot be executed (for example no #! line)\n"
+        "  127      no script has that id or name\n"
+        "A script may itself exit with 64 or 125 to 127; the message on standard error tells.\n"
+        "\n"
+        "Launch arguments of the settings (for example -CUSTOM_APPLICATION_SUPPORT_DIRECTORY\n"
+        "DIR) go before the command.\n");
+}
+
+QString CommandLine::versionText() {
+    return QStringLiteral("tarnwick ") + QString::fromUtf8(BuildConfig::version) +
+           QLatin1Char('\n');
+}
+
+int CommandLine::exitStatus(std::optional<int> exitCode, std::optional<int> signal) {
+    if (signal) {
+        return 128 + *signal;
+    }
+    if (exitCode) {
+        return *exitCode & 0xff;
+    }
+    return failed;
+}

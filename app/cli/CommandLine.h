@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The command line of the tarnwick binary: without a command it starts the application; with one
+// it talks to the running instance over the session bus (or, for `run` and `list` without an
+// instance, reads the library itself).
+class CommandLine {
+public:
+    CommandLine() = delete;
+
+    enum class Command {
+        startApplication, // no command
+        help,
+        version,
+        list,
+        run,
+        stop,
+        show,
+        invalid,
+    };
+
+    struct Parsed {
+        Command command = Command::startApplication;
+        QString target; // run: the script's id or name; stop: the run's id
+        bool wait = false;
+        QString error; // invalid: what is wrong, one line
+    };
+
+    // `arguments` without the program. Launch arguments ("-Key value" pairs, as the settings
+    // take them) may stand before the command; "--" ends the options of a command.
+    static Parsed parse(const QStringList& arguments);
+
+    // The text of --help.
+    static QString usage();
+    // The text of --version.
+    static QString versionText();
+
+    // The status `tarnwick run` exits with for a run that ended: its exit code, or 128 + the
+    // number of the signal that killed it, as shells report it.
+    static int exitStatus(std::optional<int> exitCode, std::optional<int> signal);
+
+    // Exit codes of the command line itself.
+    static constexpr int usageError = 64;   // a wrong command line
+    static constexpr int failed = 125;      // Tarnwick could not do it (the message says why)
+    static constexpr int cannotStart = 126; // the script is empty or cannot be executed
+    static constexpr int notFound = 127;    // no script has that id or name
+};

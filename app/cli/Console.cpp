@@ -1,0 +1,57 @@
+#include "Console.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+void writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return; // a closed terminal or pipe: nothing more can be told
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+QString escaped(const QString& field) {
+    QString text;
+    text.reserve(field.size());
+    for (const QChar c : field) {
+        if (c == QLatin1Char('\\')) {
+            text += QLatin1String("\\\\");
+        } else if (c == QLatin1Char('\t')) {
+            text += QLatin1String("\\t");
+        } else if (c == QLatin1Char('\n')) {
+            text += QLatin1String("\\n");
+        } else if (c == QLatin1Char('\r')) {
+            text += QLatin1String("\\r");
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void Console::out(const QString& text) {
+    writeAll(STDOUT_FILENO, text.toUtf8());
+}
+
+void Console::error(const QString& message) {
+    writeAll(STDERR_FILENO, (QStringLiteral("tarnwick: ") + message + QLatin1Char('\n')).toUtf8());
+}
+
+QString Console::listLine(const DBusScriptInfo& info) {
+    return escaped(info.id) + QLatin1Char('\t') + escaped(info.name) + QLatin1Char('\t') +
+           escaped(info.category) + QLatin1Char('\t') +
+           (info.builtIn ? QLatin1String("built-in") : QLatin1String("user")) + QLatin1Char('\n');
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ScriptsManager.h"
+
+#include <QString>
+
+// The commands that work without a running instance: they read the library file (never write
+// it) and run a script with an executor of their own, without tray, window or hot keys.
+// Need a QCoreApplication; no display.
+class LocalCommands {
+public:
+    LocalCommands() = delete;
+
+    // The built-in scripts (when "IncludeBuiltInScripts" is on), then the user's records, as the
+    // application loads them. False, with the reason, when the library file exists but cannot
+    // be read.
+    static bool loadLibrary(ScriptsManager& manager, QString* error);
+
+    // `tarnwick list` from the library file.
+    static int list();
+
+    // Runs the script, writes its output (standard output and error, as its log holds them) to
+    // standard output as it comes, and answers its exit status (CommandLine::exitStatus).
+    static int run(const QString& idOrName);
+};
