@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -85,32 +86,39 @@ std::optional<AppError> writeFileAtomically(const QString& path, const QByteArra
                                    QStringLiteral("The file \"%1\" couldn't be saved.").arg(name));
     };
 
-    mode_t mode = 0;
     bool existed = false;
     struct stat st {};
     if (::stat(target.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             return failure(EISDIR);
         }
+        // A file the user made read-only stays unchanged, although its folder would allow a rename.
+        if (::access(target.constData(), W_OK) != 0) {
+            return failure(errno);
+        }
         existed = true;
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
     }
 
     const int slash = target.lastIndexOf('/');
     const QByteArray dir = slash >= 0 ? target.left(slash + 1) : QByteArray();
-    QByteArray templ = dir + '.' + target.mid(slash + 1) + ".XXXXXX";
-    const int fd = ::mkstemp(templ.data());
+    // A new file gets 0666 less the umask from the kernel; an existing one keeps its bits below.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = dir + '.' + target.mid(slash + 1) + '.' +
+                    QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return failure(errno);
+        }
+    }
     if (fd < 0) {
-        return failure(errno);
+        return failure(EEXIST);
     }
     int err = 0;
     if (!writeAll(fd, data)) {
         err = errno;
-    } else if (::fchmod(fd, mode) != 0) {
+    } else if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) {
         err = errno;
     } else if (::fsync(fd) != 0) {
         err = errno;
@@ -124,12 +132,19 @@ std::optional<AppError> writeFileAtomically(const QString& path, const QByteArra
     if (::close(fd) != 0 && err == 0) {
         err = errno;
     }
-    if (err == 0 && ::rename(templ.constData(), target.constData()) != 0) {
+    if (err == 0 && ::rename(temporary.constData(), target.constData()) != 0) {
         err = errno;
     }
     if (err != 0) {
-        ::unlink(templ.constData());
+        ::unlink(temporary.constData());
         return failure(err);
+    }
+    // The rename itself is durable once the folder is flushed too.
+    const int dirFd =
+        ::open(dir.isEmpty() ? "." : dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     return std::nullopt;
 }

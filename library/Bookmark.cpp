@@ -5,24 +5,49 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr quint32 magic = 0x54574246; // "TWBF"
-constexpr quint8 version = 1;
+// Version 1: path, device, inode. Version 2 adds the birth time, because file systems hand a
+// freed inode number to the next new file: an inode alone does not tell a rename from a new file.
+constexpr quint8 version = 2;
 
 struct Identity {
     quint64 device = 0;
     quint64 inode = 0;
+    bool hasBirthTime = false;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
+
+    bool sameFile(const Identity& other) const {
+        if (device != other.device || inode != other.inode) {
+            return false;
+        }
+        if (hasBirthTime && other.hasBirthTime) {
+            return birthSeconds == other.birthSeconds && birthNanoseconds == other.birthNanoseconds;
+        }
+        return true;
+    }
 };
 
 std::optional<Identity> identityOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+    struct statx stx {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME, &stx) !=
+        0) {
         return std::nullopt;
     }
-    return Identity{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+    Identity identity;
+    identity.device = (static_cast<quint64>(stx.stx_dev_major) << 32) | stx.stx_dev_minor;
+    identity.inode = stx.stx_ino;
+    if (stx.stx_mask & STATX_BTIME) {
+        identity.hasBirthTime = true;
+        identity.birthSeconds = stx.stx_btime.tv_sec;
+        identity.birthNanoseconds = stx.stx_btime.tv_nsec;
+    }
+    return identity;
 }
 
 AppError bookmarkError(const QString& description, const QString& reason) {
@@ -51,7 +76,9 @@ std::optional<QByteArray> Bookmark::create(const QString& path, AppError* error)
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_4);
-    out << magic << version << absolute << identity->device << identity->inode;
+    out << magic << version << absolute << identity->device << identity->inode
+        << static_cast<quint8>(identity->hasBirthTime) << identity->birthSeconds
+        << identity->birthNanoseconds;
     return data;
 }
 
@@ -63,7 +90,8 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray& data, Ap
     QString path;
     Identity stored;
     in >> readMagic >> readVersion;
-    if (in.status() != QDataStream::Ok || readMagic != magic || readVersion != version) {
+    if (in.status() != QDataStream::Ok || readMagic != magic || readVersion < 1 ||
+        readVersion > version) {
         if (error) {
             *error = bookmarkError(
                 QStringLiteral(
@@ -73,6 +101,11 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray& data, Ap
         return std::nullopt;
     }
     in >> path >> stored.device >> stored.inode;
+    if (readVersion >= 2) {
+        quint8 hasBirth = 0;
+        in >> hasBirth >> stored.birthSeconds >> stored.birthNanoseconds;
+        stored.hasBirthTime = hasBirth != 0;
+    }
     if (in.status() != QDataStream::Ok || path.isEmpty()) {
         if (error) {
             *error = bookmarkError(
@@ -84,8 +117,7 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray& data, Ap
     }
 
     if (const auto current = identityOf(path)) {
-        const bool same = current->device == stored.device && current->inode == stored.inode;
-        return Resolution{path, !same};
+        return Resolution{path, !current->sameFile(stored)};
     }
 
     // Renamed within its folder: the same device and inode under another name.
@@ -96,7 +128,7 @@ std::optional<Bookmark::Resolution> Bookmark::resolve(const QByteArray& data, Ap
     for (const QString& entry : entries) {
         const QString candidate = folder.absoluteFilePath(entry);
         const auto identity = identityOf(candidate);
-        if (identity && identity->device == stored.device && identity->inode == stored.inode) {
+        if (identity && identity->sameFile(stored)) {
             return Resolution{candidate, true};
         }
     }

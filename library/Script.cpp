@@ -9,8 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
+#include <cerrno>
+#include <cstdlib>
 
 using nlohmann::json;
 
@@ -117,9 +121,9 @@ void Script::updateLinkedFileIfNeeded() {
         AppLogger::error(*error, "updateLinkedFileIfNeeded()", __LINE__);
         return;
     }
-    // The replaced file has a new inode: refresh the reference now rather than on the next read.
+    // The replaced file has a new inode: refresh the reference now, while the path is known.
     if (auto fresh = Bookmark::create(*location); fresh && *fresh != bookmarkValue) {
-        bookmarkValue = *fresh;
+        setBookmark(*fresh);
     }
 }
 
@@ -148,10 +152,34 @@ QString Script::pasteboardType() {
     return type;
 }
 
+namespace {
+
+// The drag files live in a folder of this process's own (mode 0700) in the temporary folder:
+// the shared temporary folder would let another user read the text, or plant a link there.
+std::optional<QString> privateDragFolder() {
+    static QString folder;
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        return folder;
+    }
+    QByteArray templ = QFile::encodeName(QDir::tempPath()) + "/tarnwick-drag-XXXXXX";
+    if (!::mkdtemp(templ.data())) {
+        return std::nullopt;
+    }
+    folder = QFile::decodeName(templ);
+    return folder;
+}
+
+} // namespace
+
 std::unique_ptr<QMimeData> Script::pasteboardItem() const {
     auto item = std::make_unique<QMimeData>();
-    const QString location = QDir::tempPath() + QLatin1Char('/') + exportFileName();
-    if (auto error = FileIO::writeFileAtomically(location, internalContentValue.toUtf8())) {
+    const auto folder = privateDragFolder();
+    const QString location = folder.value_or(QString()) + QLatin1Char('/') + exportFileName();
+    if (!folder) {
+        AppLogger::error(
+            AppError::fromErrno(errno, QStringLiteral("The drag file couldn't be created.")),
+            "pasteboardItem", __LINE__);
+    } else if (auto error = FileIO::writeFileAtomically(location, internalContentValue.toUtf8())) {
         AppLogger::error(*error, "pasteboardItem", __LINE__);
     } else {
         item->setUrls({QUrl::fromLocalFile(location)});

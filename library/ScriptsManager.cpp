@@ -229,10 +229,14 @@ void ScriptsManager::saveScripts() {
     }
     text.append(']');
     if (loadFailed && QFileInfo::exists(path)) {
+        // Through a symbolic link, the damaged target is set aside beside itself and the link
+        // stays.
+        const QFileInfo info(path);
+        const QString damaged = info.isSymLink() ? info.canonicalFilePath() : path;
         const QString aside =
-            path + QStringLiteral(".corrupt-") +
+            damaged + QStringLiteral(".corrupt-") +
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(path, aside)) {
+        if (!QFile::rename(damaged, aside)) {
             AppLogger::error(
                 QStringLiteral(
                     "library file could not be loaded and cannot be set aside; not saving over ") +

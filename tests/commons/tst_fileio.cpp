@@ -42,6 +42,28 @@ private slots:
         QCOMPARE(*FileIO::readWholeFile(target), QByteArray("new"));
     }
 
+    void readOnlyTargetIsRefused() {
+        if (::geteuid() == 0) {
+            QSKIP("root writes read-only files");
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("ro.json");
+        QVERIFY(!FileIO::writeFileAtomically(path, "mine"));
+        ::chmod(QFile::encodeName(path).constData(), 0444);
+        QVERIFY(FileIO::writeFileAtomically(path, "overwritten").has_value());
+        QCOMPARE(*FileIO::readWholeFile(path), QByteArray("mine"));
+    }
+
+    void newFileFollowsUmask() {
+        QTemporaryDir dir;
+        const mode_t previous = ::umask(027);
+        QVERIFY(!FileIO::writeFileAtomically(dir.filePath("new"), "x"));
+        ::umask(previous);
+        struct stat st {};
+        ::stat(QFile::encodeName(dir.filePath("new")).constData(), &st);
+        QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    }
+
     void failuresLeaveTargetAndAnswerError() {
         QTemporaryDir dir;
         auto error = FileIO::writeFileAtomically(dir.filePath("missing/x.json"), "x");

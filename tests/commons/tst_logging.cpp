@@ -2,7 +2,10 @@
 #include "CapturingLogger.h"
 #include "journal/JournalLogger.h"
 
+#include <QTemporaryFile>
 #include <QtTest>
+#include <cstdio>
+#include <unistd.h>
 
 class TestLogging : public QObject {
     Q_OBJECT
@@ -14,6 +17,15 @@ private slots:
         QTest::newRow("severe") << 1 << QStringList{};
         QTest::newRow("error") << 2
                                << QStringList{"error: e",
+                                              "error: f:1 error : d, failure reason: -"};
+        QTest::newRow("warning") << 3
+                                 << QStringList{"error: e",
+                                                "error: f:1 error : d, failure reason: -"};
+        QTest::newRow("notice") << 4
+                                << QStringList{"error: e",
+                                               "error: f:1 error : d, failure reason: -"};
+        QTest::newRow("debug") << 6
+                               << QStringList{"debug: g", "info: i", "error: e",
                                               "error: f:1 error : d, failure reason: -"};
         QTest::newRow("info") << 5
                               << QStringList{"info: i", "error: e",
@@ -29,7 +41,7 @@ private slots:
         AppLogger::debug("g");
         AppLogger::info("i");
         AppLogger::error("e");
-        AppLogger::error(AppError{"d", {}, 0}, "f", 1);
+        AppLogger::error(AppError{"d", {}, 0, {}}, "f", 1);
         QStringList got;
         for (const auto& r : capture->records()) {
             got << r.type + ": " + r.message;
@@ -39,9 +51,9 @@ private slots:
 
     void composedErrorText() {
         ScopedLogCapture capture(LogLevel::error);
-        AppLogger::error(AppError{"The operation couldn’t be completed.", {}, 1},
+        AppLogger::error(AppError{"The operation couldn’t be completed.", {}, 1, {}},
                          "setAutoLaunch(_:)", 31);
-        AppLogger::error(AppError{"No such file", "The file is missing.", 2},
+        AppLogger::error(AppError{"No such file", "The file is missing.", 2, {}},
                          "loadScripts(removing:)", 120);
         QCOMPARE(capture->errors(), (QStringList{"setAutoLaunch(_:):31 error : The operation "
                                                  "couldn’t be completed., failure reason: -",
@@ -65,11 +77,26 @@ private slots:
         QCOMPARE(AppLogger::level(), LogLevel::all);
     }
 
-    void journalBackendFallsBackToStandardError() {
-        // Whether or not a journal is reachable, writing must not fail or block.
+    void journalBackendWritesRecordsOrFallsBack() {
+        // Standard error goes to a file for the length of the test.
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        ::dup2(capture.handle(), 2);
         JournalLogger logger("io.tarnwick.Test", "default");
-        logger.error("journal back-end smoke record");
-        logger.debug("journal back-end smoke record");
+        logger.error("journal back-end record");
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        capture.seek(0);
+        const QByteArray written = capture.readAll();
+        if (logger.usesJournal()) {
+            QVERIFY(written.isEmpty());
+        } else {
+            QCOMPARE(written,
+                     QByteArray("io.tarnwick.Test[default] error: journal back-end record\n"));
+        }
     }
 };
 

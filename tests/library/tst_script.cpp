@@ -222,6 +222,77 @@ private slots:
         QCOMPARE(spy.size(), 1); // fresh now
     }
 
+    void deletedFileIsNotConfusedWithANewOne() {
+        TestEnvironment env;
+        FileIO::writeFileAtomically(env.path("linked.sh"), "script");
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(*Bookmark::create(env.path("linked.sh")));
+        QFile::remove(env.path("linked.sh"));
+        // File times tick every few milliseconds: a new file must not be born in the same tick.
+        QTest::qSleep(20);
+        // The file system hands the freed inode number to the next new file.
+        for (int i = 0; i < 5; ++i) {
+            FileIO::writeFileAtomically(env.path(QString("notes%1.txt").arg(i)), "unrelated");
+        }
+        ScopedLogCapture capture;
+        script->setContent("new text");
+        QCOMPARE(script->content(), QString("new text"));
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(*FileIO::readWholeFile(env.path(QString("notes%1.txt").arg(i))),
+                     QByteArray("unrelated"));
+        }
+        QCOMPARE(URLBookmarkValueTransformer::transformedValue(script->bookmark()), QString());
+    }
+
+    void fileReplacedAtSamePathIsFollowed() {
+        TestEnvironment env;
+        const QString file = env.path("f.sh");
+        FileIO::writeFileAtomically(file, "one");
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(*Bookmark::create(file));
+        const QByteArray before = script->bookmark();
+        QFile::remove(file);
+        QTest::qSleep(20);                        // file times tick every few milliseconds
+        FileIO::writeFileAtomically(file, "two"); // as editors that save by replacing do
+        QSignalSpy spy(script.get(), &Script::bookmarkChanged);
+        QCOMPARE(script->content(), QString("two"));
+        QCOMPARE(spy.size(), 1);
+        QVERIFY(script->bookmark() != before);
+    }
+
+    void unwritableLinkedFileKeepsNewTextInRecord() {
+        if (::geteuid() == 0) {
+            QSKIP("root writes read-only files");
+        }
+        TestEnvironment env;
+        const QString file = env.path("ro.sh");
+        FileIO::writeFileAtomically(file, "protected");
+        ::chmod(QFile::encodeName(file).constData(), 0444);
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(*Bookmark::create(file));
+        ScopedLogCapture capture;
+        script->setContent("edited");
+        QCOMPARE(capture->errors().filter("updateLinkedFileIfNeeded():").size(), 1);
+        QCOMPARE(script->internalContent(), QString("edited"));
+        QCOMPARE(*FileIO::readWholeFile(file), QByteArray("protected"));
+    }
+
+    void dragFileIsPrivateAndIgnoresPlantedLinks() {
+        TestEnvironment env;
+        const QString victim = env.path("victim.txt");
+        FileIO::writeFileAtomically(victim, "keep me");
+        // Another user planting a link in the shared temporary folder.
+        QFile::link(victim, QDir::tempPath() + "/Backup.sh");
+        auto script = Script::create("Backup", "script text", false);
+        auto item = script->pasteboardItem();
+        QCOMPARE(*FileIO::readWholeFile(victim), QByteArray("keep me"));
+        const QString file = item->urls().value(0).toLocalFile();
+        QCOMPARE(*FileIO::readWholeFile(file), QByteArray("script text"));
+        struct stat st {};
+        ::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &st);
+        QCOMPARE(st.st_mode & 0777, mode_t(0700));
+    }
+
     void deletedOrUnreadableLinkedFileAnswersLastText_data() {
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("expectedRecord");
@@ -281,6 +352,11 @@ private slots:
         QCOMPARE(URLBookmarkValueTransformer::transformedValue(QVariant()), QString());
         QCOMPARE(URLBookmarkValueTransformer::transformedValue(QByteArray("garbage")), QString());
         QCOMPARE(URLBookmarkValueTransformer::transformedValue(QString("text")), QString());
+        TestEnvironment env;
+        FileIO::writeFileAtomically(env.path("gone.sh"), "x");
+        const QByteArray bookmark = *Bookmark::create(env.path("gone.sh"));
+        QFile::remove(env.path("gone.sh"));
+        QCOMPARE(URLBookmarkValueTransformer::transformedValue(bookmark), QString());
         QVERIFY(capture->records().empty());
     }
 };

@@ -137,6 +137,50 @@ private slots:
             1);
     }
 
+    void damagedLibraryBehindALinkIsSetAsideBesideItsTarget() {
+        TestEnvironment env;
+        QDir().mkpath(env.dataDirectory());
+        QDir().mkpath(env.path("dotfiles"));
+        FileIO::writeFileAtomically(env.path("dotfiles/Tarnwick.json"), "[{broken");
+        QVERIFY(QFile::link(env.path("dotfiles/Tarnwick.json"), env.libraryFile()));
+        QVERIFY(QFileInfo(env.libraryFile()).isSymLink());
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadScripts(false);
+        store.addNewScript();
+        QVERIFY(QFileInfo(env.libraryFile()).isSymLink());
+        QCOMPARE(
+            QDir(env.path("dotfiles")).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files).size(),
+            1);
+        QCOMPARE(readLibrary(env.path("dotfiles/Tarnwick.json")).size(), 1u);
+    }
+
+    void failedReloadKeepsTheList() {
+        TestEnvironment env;
+        QDir().mkpath(env.dataDirectory());
+        FileIO::writeFileAtomically(env.libraryFile(), "not json");
+        ScriptsManager store;
+        store.scripts.set({Script::create("kept", "", true)});
+        ScopedLogCapture capture;
+        store.loadScripts(true);
+        QCOMPARE(names(store.scripts()), QStringList{"kept"});
+    }
+
+    void builtInsTwiceAndRemovalLeavesFile() {
+        TestEnvironment env;
+        makeBuiltIns(env, "<key>One</key><dict><key>ID</key><string>1</string></dict>",
+                     {{"One.txt", "x"}});
+        ScriptsManager store;
+        store.addNewScript();
+        const QByteArray file = *FileIO::readWholeFile(env.libraryFile());
+        store.loadBuiltInScripts();
+        store.loadBuiltInScripts();
+        QCOMPARE(names(store.scripts()), (QStringList{"One", "One", "New Script"}));
+        store.removeBuiltInScripts();
+        QCOMPARE(names(store.scripts()), QStringList{"New Script"});
+        QCOMPARE(*FileIO::readWholeFile(env.libraryFile()), file);
+    }
+
     void unreadableLibraryIsNotOverwritten() {
         if (::geteuid() == 0) {
             QSKIP("root reads every file");
@@ -340,7 +384,8 @@ private slots:
 
     void shippedBuiltInsLoad() {
         TestEnvironment env;
-        AppConfig::setResourcesDirectoryOverride(QString::fromUtf8(BuildConfig::sourceDir) + "/resources");
+        AppConfig::setResourcesDirectoryOverride(QString::fromUtf8(BuildConfig::sourceDir) +
+                                                 "/resources");
         ScriptsManager store;
         ScopedLogCapture capture;
         store.loadBuiltInScripts();
