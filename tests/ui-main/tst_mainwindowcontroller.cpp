@@ -6,6 +6,7 @@
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
 #include "NotificationCenter.h"
+#include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
@@ -17,14 +18,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 #include <sys/stat.h>
-
 
 namespace {
 
@@ -87,6 +91,7 @@ private slots:
     void saveTo_data();
     void saveTo();
     void saveToFailureIsPresented();
+    void saveDialogCarriesTheAccessory();
     void sidebarToggle();
     void startFailureIsLogged();
 
@@ -629,6 +634,67 @@ void TestMainWindowController::saveToFailureIsPresented() {
     QObject unrelated;
     controller->saveTo(&unrelated);
     QVERIFY(!asked);
+}
+
+void TestMainWindowController::saveDialogCarriesTheAccessory() {
+    // The real dialog, answered by a timer as a user would: a name typed, then Save.
+    const ScriptPtr script = addScript("Dialog", "#!/bin/sh\necho dialog\n");
+    showWindow();
+    QDir().mkpath(env->path("chosen"));
+    controller->setSaveLocationChooser([this](QWidget* accessory) {
+        return SaveLocationPanel::chooseSaveLocation(controller->window(), accessory);
+    });
+    QString title;
+    QStringList texts;
+    bool accessoryShown = false;
+    QTimer poll;
+    int attempts = 0;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                dialog = d;
+            }
+        }
+        if (!dialog) {
+            if (++attempts > 100) { // never hang: give up on the dialog
+                poll.stop();
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* d = qobject_cast<QDialog*>(w)) {
+                        d->reject();
+                    }
+                }
+            }
+            return;
+        }
+        poll.stop();
+        title = dialog->windowTitle();
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("executionRightButton"));
+        accessoryShown = box && box->isVisible();
+        if (box) {
+            box->setChecked(true);
+        }
+        // Typed into the name field, as a user does.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setText(env->path("chosen/from-dialog"));
+        }
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll.start();
+    controller->saveTo(script.get());
+    QCOMPARE(title, QStringLiteral("Save script to"));
+    QVERIFY2(texts.contains(QStringLiteral("Name:")), qPrintable(texts.join('|')));
+    QVERIFY(texts.contains(QStringLiteral("Choose a folder and a name to save your script.")));
+    QVERIFY(accessoryShown);
+    // The extension is added, and the box ticked in the dialog made the file executable.
+    const QString written = env->path("chosen/from-dialog.sh");
+    QCOMPARE(MainWindowTestEnvironment::read(written), QByteArray("#!/bin/sh\necho dialog\n"));
+    QVERIFY(modeOf(written) & 0100);
+    QCOMPARE(script->resolveBookmarkAndUpdateIfNeeded(), std::optional<QString>(written));
 }
 
 void TestMainWindowController::sidebarToggle() {
