@@ -36,8 +36,7 @@ constexpr int wholeDocumentThreshold = 2000;
 
 HVCodeEditorSyntaxtHighlighter::HVCodeEditorSyntaxtHighlighter(HVCodeEditorTextView* textView)
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), textView(textView),
-      formatTable(std::make_shared<HighlightFormatTable>()),
-      syntaxHighlither(std::make_unique<SyntaxHighlight>()) {
+      formatTable(std::make_shared<HighlightFormatTable>()) {
     if (textView) {
         setDocument(textView->document());
         connect(textView->document(), &QTextDocument::contentsChanged, this,
@@ -93,6 +92,11 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
         asyncPass = pass;
         worker->request(pass, std::move(text), language, theme);
         return;
+    }
+    // The engine is made on the first pass: a view that never colours (the log viewer) never
+    // pays for loading highlight.js.
+    if (!syntaxHighlither) {
+        syntaxHighlither = std::make_unique<SyntaxHighlight>();
     }
     QElapsedTimer timer;
     timer.start();

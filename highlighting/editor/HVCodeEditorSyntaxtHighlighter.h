@@ -102,6 +102,7 @@ private:
     QPointer<HVCodeEditorTextView> textView;
     ThemeAttributes theme;
     std::shared_ptr<HighlightFormatTable> formatTable;
+    // Made on the first synchronous pass.
     std::unique_ptr<SyntaxHighlight> syntaxHighlither;
     std::unique_ptr<HighlightWorker> worker;
     std::optional<bool> forcedAsync;
