@@ -5,7 +5,7 @@
 #include "Console.h"
 #include "Preferences.h"
 #include "ScriptExecutorManager.h"
-#include "ScriptLookup.h"
+#include "ScriptStart.h"
 #include "UnixSignalWatcher.h"
 
 #include <QCoreApplication>
@@ -80,37 +80,20 @@ int LocalCommands::run(const QString& idOrName) {
         Console::error(error);
         return CommandLine::failed;
     }
-    const ScriptLookup::Result found = ScriptLookup::find(manager.scripts.value(), idOrName);
-    if (found.outcome == ScriptLookup::Outcome::notFound) {
-        Console::error(QStringLiteral("no script has the id or name \u201C%1\u201D").arg(idOrName));
-        return CommandLine::notFound;
+    const ScriptStart::Outcome found = ScriptStart::find(manager.scripts.value(), idOrName);
+    if (found.failure != ScriptStart::Failure::none) {
+        Console::error(found.message);
+        return found.failure == ScriptStart::Failure::noSuchScript ? CommandLine::notFound
+                                                                   : CommandLine::failed;
     }
-    if (found.outcome == ScriptLookup::Outcome::ambiguous) {
-        Console::error(QStringLiteral("%1 scripts are named \u201C%2\u201D; name one by its id "
-                                      "(tarnwick list)")
-                           .arg(found.matches)
-                           .arg(idOrName));
-        return CommandLine::failed;
-    }
-
     ScriptExecutorManager executor;
-    const ExecutionResult result = executor.startExecution(found.script);
-    if (!result) {
-        const AppError cause = result.error();
-        const bool empty = cause.domain == QLatin1String("ExecutorManagerError") &&
-                           cause.code == static_cast<int>(ExecutorManagerError::scriptIsEmpty);
-        QString message = empty ? QStringLiteral("the script \u201C%1\u201D is empty")
-                                      .arg(found.script->name())
-                                : QStringLiteral("the script \u201C%1\u201D could not be started: %2")
-                                      .arg(found.script->name(), cause.description);
-        if (!empty && !cause.failureReason.isEmpty()) {
-            message += QStringLiteral(" (") + cause.failureReason + QLatin1Char(')');
-        }
-        Console::error(message);
+    const ScriptStart::Outcome started = ScriptStart::start(found.script, executor, nullptr);
+    if (started.failure != ScriptStart::Failure::none) {
+        Console::error(started.message);
         return CommandLine::cannotStart;
     }
 
-    const RunningScriptPtr running = result.runningScript();
+    const RunningScriptPtr running = started.running;
     qsizetype printed = 0;
     const Subscription output = running->logs.subscribe([&printed](const QString& log) {
         if (log.size() > printed) {
@@ -119,21 +102,21 @@ int LocalCommands::run(const QString& idOrName) {
         }
     });
     QObject::connect(running.get(), &RunningScript::ended, running.get(), [&running] {
-                         QCoreApplication::exit(CommandLine::exitStatus(
-                             running->exitCode(), running->terminationSignal()));
-                     });
+        QCoreApplication::exit(
+            CommandLine::exitStatus(running->exitCode(), running->terminationSignal()));
+    });
     // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
     // first one stops the run as the stop button does, a second one stops waiting.
     UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
     int interrupts = 0;
-    QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher,
-                     [&](int signalNumber) {
-                         if (++interrupts == 1) {
-                             Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
-                             executor.stop(running);
-                         } else {
-                             QCoreApplication::exit(128 + signalNumber);
-                         }
-                     });
+    QObject::connect(
+        &signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher, [&](int signalNumber) {
+            if (++interrupts == 1) {
+                Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
+                executor.stop(running);
+            } else {
+                QCoreApplication::exit(128 + signalNumber);
+            }
+        });
     return QCoreApplication::exec();
 }

@@ -102,7 +102,8 @@ int RemoteCommands::run(const QString& idOrName, bool wait) {
     follower.setRunId(runId);
     const int status = follow(runId, follower);
     bus.disconnect(owner, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
-                   QStringLiteral("RunEnded"), &follower, SLOT(runEnded(QString, QString, int, int)));
+                   QStringLiteral("RunEnded"), &follower,
+                   SLOT(runEnded(QString, QString, int, int)));
     bus.disconnect(owner, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
                    QStringLiteral("RunOutput"), &follower, SLOT(runOutput(QString, QString)));
     return status;
@@ -136,14 +137,14 @@ int RemoteCommands::follow(const QString& runId, RunFollower& follower) {
     // Ctrl-C stops the run in the instance, as its stop button does; a second one stops waiting.
     UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
     int interrupts = 0;
-    QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher,
-                     [&](int signalNumber) {
-                         if (++interrupts == 1) {
-                             Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
-                             proxy.StopRun(runId);
-                         } else {
-                             QCoreApplication::exit(128 + signalNumber);
-                         }
-                     });
+    QObject::connect(
+        &signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher, [&](int signalNumber) {
+            if (++interrupts == 1) {
+                Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
+                proxy.StopRun(runId);
+            } else {
+                QCoreApplication::exit(128 + signalNumber);
+            }
+        });
     return QCoreApplication::exec();
 }

@@ -28,8 +28,7 @@ bool SingleInstance::isRunning(QDBusConnection bus) {
     if (!bus.isConnected() || !bus.interface()) {
         return false;
     }
-    const QDBusReply<bool> reply =
-        bus.interface()->isServiceRegistered(TarnwickBus::serviceName());
+    const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(TarnwickBus::serviceName());
     return reply.isValid() && reply.value();
 }
 

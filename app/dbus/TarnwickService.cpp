@@ -2,6 +2,7 @@
 
 #include "AppLogger.h"
 #include "ScriptLookup.h"
+#include "ScriptStart.h"
 #include "TarnwickAdaptor.h"
 #include "TarnwickBus.h"
 
@@ -21,6 +22,21 @@ QString quoted(const QString& text) {
     return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
 }
 
+QString errorName(ScriptStart::Failure failure) {
+    switch (failure) {
+    case ScriptStart::Failure::noSuchScript:
+        return TarnwickBus::noSuchScriptError();
+    case ScriptStart::Failure::ambiguousName:
+        return TarnwickBus::ambiguousNameError();
+    case ScriptStart::Failure::emptyScript:
+        return TarnwickBus::emptyScriptError();
+    case ScriptStart::Failure::none:
+    case ScriptStart::Failure::launchFailed:
+        break;
+    }
+    return TarnwickBus::launchFailedError();
+}
+
 } // namespace
 
 TarnwickService::TarnwickService(ScriptsManager& scriptsManager, ScriptExecutorManager& executor,
@@ -32,8 +48,8 @@ TarnwickService::TarnwickService(ScriptsManager& scriptsManager, ScriptExecutorM
     followerWatcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(&followerWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
             &TarnwickService::followerGone);
-    runsSubscription =
-        executor.runningScripts.subscribe([this](const RunningScriptList& list) { runsChanged(list); });
+    runsSubscription = executor.runningScripts.subscribe(
+        [this](const RunningScriptList& list) { runsChanged(list); });
 }
 
 TarnwickService::~TarnwickService() {
@@ -79,7 +95,8 @@ bool TarnwickService::callerAllowed() {
     }
     // The session bus admits only its user, but a bus configured otherwise must not let
     // another account run this user's scripts.
-    const QDBusReply<uint> uid = QDBusContext::connection().interface()->serviceUid(message().service());
+    const QDBusReply<uint> uid =
+        QDBusContext::connection().interface()->serviceUid(message().service());
     if (uid.isValid() && uid.value() == static_cast<uint>(::getuid())) {
         return true;
     }
@@ -103,44 +120,20 @@ QString TarnwickService::RunScript(const QString& idOrName) {
     if (!callerAllowed()) {
         return {};
     }
-    const ScriptLookup::Result found = ScriptLookup::find(scriptsManager.scripts.value(), idOrName);
-    if (found.outcome == ScriptLookup::Outcome::notFound) {
-        sendErrorReply(TarnwickBus::noSuchScriptError(),
-                       QStringLiteral("No script has the id or name ") + quoted(idOrName) +
-                           QLatin1Char('.'));
-        return {};
-    }
-    if (found.outcome == ScriptLookup::Outcome::ambiguous) {
-        sendErrorReply(TarnwickBus::ambiguousNameError(),
-                       QStringLiteral("%1 scripts are named %2; name one by its id (tarnwick list).")
-                           .arg(found.matches)
-                           .arg(quoted(idOrName)));
+    const ScriptStart::Outcome found = ScriptStart::find(scriptsManager.scripts.value(), idOrName);
+    if (found.failure != ScriptStart::Failure::none) {
+        sendErrorReply(errorName(found.failure), found.message);
         return {};
     }
     startingScript = found.script;
-    const ExecutionResult result = executor.startExecution(found.script);
+    const ScriptStart::Outcome started =
+        ScriptStart::start(found.script, executor, "RunScript(_:)");
     startingScript.reset();
-    if (!result) {
-        const AppError error = result.error();
-        AppLogger::error(error, "RunScript(_:)", __LINE__);
-        const bool empty =
-            error.domain == QLatin1String("ExecutorManagerError") &&
-            error.code == static_cast<int>(ExecutorManagerError::scriptIsEmpty);
-        if (empty) {
-            sendErrorReply(TarnwickBus::emptyScriptError(),
-                           QStringLiteral("The script ") + quoted(found.script->name()) +
-                               QStringLiteral(" is empty."));
-        } else {
-            QString text = QStringLiteral("The script ") + quoted(found.script->name()) +
-                           QStringLiteral(" could not be started: ") + error.description;
-            if (!error.failureReason.isEmpty()) {
-                text += QStringLiteral(" (") + error.failureReason + QLatin1Char(')');
-            }
-            sendErrorReply(TarnwickBus::launchFailedError(), text);
-        }
+    if (started.failure != ScriptStart::Failure::none) {
+        sendErrorReply(errorName(started.failure), started.message);
         return {};
     }
-    const RunningScriptPtr running = result.runningScript();
+    const RunningScriptPtr& running = started.running;
     auto it = runs.find(running->id());
     Run& run = it != runs.end() ? it->second : track(running, found.script->id());
     run.held = running;
@@ -207,8 +200,8 @@ QString TarnwickService::FollowRun(const QString& runId, bool& ended, int& exitC
         // Every append is published here at once, so the log of the reply plus the RunOutput
         // signals that follow it are the whole log, in order.
         run.sentLength = running->logs.value().size();
-        run.logsSubscription = running->logs.subscribe(
-            [this, runId](const QString& log) { sendOutput(runId, log); });
+        run.logsSubscription =
+            running->logs.subscribe([this, runId](const QString& log) { sendOutput(runId, log); });
     }
     return running->logs.value();
 }

@@ -52,7 +52,7 @@ private:
         std::weak_ptr<RunningScript> running;
         RunningScriptPtr held; // runs started here: kept for their followers after the end
         QString scriptId;
-        QSet<QString> followers;    // unique bus names of the callers of FollowRun
+        QSet<QString> followers;       // unique bus names of the callers of FollowRun
         Subscription logsSubscription; // while followed
         qsizetype sentLength = 0;      // log length already sent to the followers
         bool ended = false;

@@ -1,0 +1,149 @@
+#include "TarnwickMain.h"
+
+#include "AppLogger.h"
+#include "BuildConfig.h"
+#include "CommandLine.h"
+#include "Console.h"
+#include "LocalCommands.h"
+#include "RemoteCommands.h"
+#include "SingleInstance.h"
+#include "TarnwickApp.h"
+#include "TarnwickAppDelegate.h"
+#include "TarnwickBus.h"
+#include "TarnwickService.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace {
+
+// The main window exists once the start-up sequence has run; a request that comes earlier (a
+// second start right after the first) is kept until then.
+void showWhenReady(QPointer<TarnwickAppDelegate> delegate, int attemptsLeft = 400) {
+    if (!delegate) {
+        return;
+    }
+    if (delegate->mainWindowController()) {
+        delegate->openMainWindow();
+        return;
+    }
+    if (attemptsLeft > 0) {
+        QTimer::singleShot(25, delegate,
+                           [delegate, attemptsLeft] { showWhenReady(delegate, attemptsLeft - 1); });
+    }
+}
+
+} // namespace
+
+int TarnwickMain::run(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const CommandLine::Parsed parsed = CommandLine::parse(arguments);
+    switch (parsed.command) {
+    case CommandLine::Command::startApplication:
+        return startApplication(argc, argv, false);
+    case CommandLine::Command::show:
+        return startApplication(argc, argv, true);
+    case CommandLine::Command::help:
+        Console::out(CommandLine::usage());
+        return 0;
+    case CommandLine::Command::version:
+        Console::out(CommandLine::versionText());
+        return 0;
+    case CommandLine::Command::invalid:
+        Console::error(parsed.error + QStringLiteral(" (see tarnwick --help)"));
+        return CommandLine::usageError;
+    case CommandLine::Command::list:
+    case CommandLine::Command::run:
+    case CommandLine::Command::stop:
+        break;
+    }
+
+    // No GUI object: the commands work without a display, from cron or over ssh.
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("tarnwick.io"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QCoreApplication::setApplicationVersion(QString::fromUtf8(BuildConfig::version));
+    AppLogger::setLevel(LogLevel::error);
+
+    RemoteCommands remote(QDBusConnection::sessionBus());
+    switch (parsed.command) {
+    case CommandLine::Command::list:
+        return remote.instanceRunning() ? remote.list() : LocalCommands::list();
+    case CommandLine::Command::run:
+        return remote.instanceRunning() ? remote.run(parsed.target, parsed.wait)
+                                        : LocalCommands::run(parsed.target);
+    case CommandLine::Command::stop:
+        if (!remote.instanceRunning()) {
+            Console::error(QStringLiteral("Tarnwick is not running"));
+            return CommandLine::failed;
+        }
+        return remote.stop(parsed.target);
+    default:
+        return CommandLine::failed;
+    }
+}
+
+int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
+    TarnwickApp app(argc, argv);
+    QPointer<TarnwickAppDelegate> delegate = app.appDelegate();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+
+    // The object is in place before the name is claimed, so that whoever sees the name finds it.
+    auto service = std::make_unique<TarnwickService>(
+        delegate->scriptsManager(), delegate->executor(), [delegate] { showWhenReady(delegate); });
+    service->exportOn(bus);
+
+    // Before anything of the start-up sequence: the instance that owns the name is the only one
+    // with a tray icon, hot-key grabs and a writer of the library file.
+    for (int attempt = 0;; ++attempt) {
+        const SingleInstance::Claim claim = SingleInstance::claim(bus);
+        if (claim == SingleInstance::Claim::owner) {
+            break;
+        }
+        if (claim == SingleInstance::Claim::noBus) {
+            AppLogger::error(QStringLiteral(
+                "no session bus: Tarnwick starts without its bus interface and cannot tell "
+                "whether it already runs"));
+            service.reset();
+            break;
+        }
+        service->unexport();
+        QString error;
+        if (SingleInstance::showRunningInstance(bus, &error)) {
+            return 0;
+        }
+        // The other instance may have been ending just now: then the name is free again.
+        if (attempt >= 2 || SingleInstance::isRunning(bus)) {
+            Console::error(QStringLiteral("Tarnwick is already running but does not answer: ") +
+                           error);
+            return 1;
+        }
+        service->exportOn(bus);
+    }
+
+    if (service) {
+        // Released only after the library has been saved on the way out (connected after the
+        // application's own handler, so it runs after it).
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, service.get(), [&service, bus] {
+            QDBusConnection connection = bus;
+            service->unexport();
+            if (connection.interface()) {
+                connection.interface()->unregisterService(TarnwickBus::serviceName());
+            }
+        });
+    }
+    if (showMainWindow) {
+        showWhenReady(delegate);
+    }
+    const int status = app.run();
+    service.reset();
+    return status;
+}

@@ -1,0 +1,65 @@
+#include "ScriptStart.h"
+
+#include "AppLogger.h"
+#include "ScriptLookup.h"
+
+namespace {
+
+QString quoted(const QString& text) {
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+}
+
+} // namespace
+
+ScriptStart::Outcome ScriptStart::find(const ScriptList& scripts, const QString& idOrName) {
+    Outcome outcome;
+    const ScriptLookup::Result found = ScriptLookup::find(scripts, idOrName);
+    switch (found.outcome) {
+    case ScriptLookup::Outcome::found:
+        outcome.script = found.script;
+        break;
+    case ScriptLookup::Outcome::notFound:
+        outcome.failure = Failure::noSuchScript;
+        outcome.message =
+            QStringLiteral("No script has the id or name ") + quoted(idOrName) + QLatin1Char('.');
+        break;
+    case ScriptLookup::Outcome::ambiguous:
+        outcome.failure = Failure::ambiguousName;
+        outcome.message = QStringLiteral("%1 scripts are named %2; name one by its id "
+                                         "(tarnwick list).")
+                              .arg(found.matches)
+                              .arg(quoted(idOrName));
+        break;
+    }
+    return outcome;
+}
+
+ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorManager& executor,
+                                        const char* function) {
+    Outcome outcome;
+    outcome.script = script;
+    const ExecutionResult result = executor.startExecution(script);
+    if (result) {
+        outcome.running = result.runningScript();
+        return outcome;
+    }
+    const AppError error = result.error();
+    if (function) {
+        AppLogger::error(error, function, __LINE__);
+    }
+    const bool empty = error.domain == QLatin1String("ExecutorManagerError") &&
+                       error.code == static_cast<int>(ExecutorManagerError::scriptIsEmpty);
+    if (empty) {
+        outcome.failure = Failure::emptyScript;
+        outcome.message =
+            QStringLiteral("The script ") + quoted(script->name()) + QStringLiteral(" is empty.");
+        return outcome;
+    }
+    outcome.failure = Failure::launchFailed;
+    outcome.message = QStringLiteral("The script ") + quoted(script->name()) +
+                      QStringLiteral(" could not be started: ") + error.description;
+    if (!error.failureReason.isEmpty() && error.failureReason != QLatin1String("-")) {
+        outcome.message += QStringLiteral(" (") + error.failureReason + QLatin1Char(')');
+    }
+    return outcome;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ScriptExecutorManager.h"
+#include "ScriptsManager.h"
+
+#include <QString>
+
+// A start asked for from outside the program (the bus, the command line): find the script by id
+// or exact name, start it with an executor, and say in one sentence what went wrong.
+class ScriptStart {
+public:
+    ScriptStart() = delete;
+
+    enum class Failure { none, noSuchScript, ambiguousName, emptyScript, launchFailed };
+
+    struct Outcome {
+        Failure failure = Failure::none;
+        QString message;          // a sentence, when failed
+        ScriptPtr script;         // the script found
+        RunningScriptPtr running; // after a successful start
+    };
+
+    // Only finds the script (ScriptLookup); `script` is set unless it failed.
+    static Outcome find(const ScriptList& scripts, const QString& idOrName);
+
+    // Starts the script found; a start failure is also logged under `function` unless it is null
+    // (the command line tells its user directly).
+    static Outcome start(const ScriptPtr& script, ScriptExecutorManager& executor,
+                         const char* function);
+};

@@ -1,0 +1,5 @@
+#include "TarnwickMain.h"
+
+int main(int argc, char** argv) {
+    return TarnwickMain::run(argc, argv);
+}
