@@ -37,10 +37,15 @@ Facility choose(bool waylandSession, bool hasX11Connection,
 
 bool waylandSessionFromEnvironment() {
     const QByteArray type = qgetenv("XDG_SESSION_TYPE").trimmed().toLower();
-    if (type == "wayland") {
+    if (type == "x11") {
+        return false;
+    }
+    if (!qgetenv("WAYLAND_DISPLAY").isEmpty()) {
         return true;
     }
-    return type != "x11" && !qgetenv("WAYLAND_DISPLAY").isEmpty();
+    // A Wayland session's programs that were given only an X display (a nested X server, a
+    // forwarded one) talk X11.
+    return type == "wayland" && qgetenv("DISPLAY").isEmpty();
 }
 
 void noteFacility(Facility chosen, bool waylandSession, const QString& reason) {

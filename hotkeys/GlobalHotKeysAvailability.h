@@ -35,7 +35,8 @@ struct Availability {
 // connection to an X server.
 Facility choose(bool waylandSession, bool hasX11Connection,
                 std::optional<std::uint32_t> portalShortcutsVersion);
-// XDG_SESSION_TYPE is "wayland", or WAYLAND_DISPLAY is set and the session type is not "x11".
+// WAYLAND_DISPLAY is set and XDG_SESSION_TYPE is not "x11", or XDG_SESSION_TYPE is "wayland"
+// and there is no X display (DISPLAY) either.
 bool waylandSessionFromEnvironment();
 
 // Recorded by the place that picks the back-end.

@@ -196,25 +196,38 @@ private slots:
     void waylandSession_data() {
         QTest::addColumn<QByteArray>("sessionType");
         QTest::addColumn<QByteArray>("waylandDisplay");
+        QTest::addColumn<QByteArray>("display");
         QTest::addColumn<bool>("wayland");
-        QTest::newRow("wayland") << QByteArray("wayland") << QByteArray() << true;
-        QTest::newRow("display only") << QByteArray() << QByteArray("wayland-0") << true;
-        QTest::newRow("x11 with a display")
-            << QByteArray("x11") << QByteArray("wayland-0") << false;
-        QTest::newRow("tty") << QByteArray("tty") << QByteArray() << false;
-        QTest::newRow("nothing") << QByteArray() << QByteArray() << false;
+        QTest::newRow("Wayland with XWayland")
+            << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0") << true;
+        QTest::newRow("Wayland display only")
+            << QByteArray() << QByteArray("wayland-0") << QByteArray() << true;
+        QTest::newRow("Wayland type only")
+            << QByteArray("wayland") << QByteArray() << QByteArray() << true;
+        QTest::newRow("nested X server in Wayland")
+            << QByteArray("wayland") << QByteArray() << QByteArray(":5") << false;
+        QTest::newRow("x11 with a stray Wayland display")
+            << QByteArray("x11") << QByteArray("wayland-0") << QByteArray(":0") << false;
+        QTest::newRow("X11") << QByteArray("x11") << QByteArray() << QByteArray(":0") << false;
+        QTest::newRow("tty") << QByteArray("tty") << QByteArray() << QByteArray() << false;
+        QTest::newRow("nothing") << QByteArray() << QByteArray() << QByteArray() << false;
     }
     void waylandSession() {
         QFETCH(QByteArray, sessionType);
         QFETCH(QByteArray, waylandDisplay);
+        QFETCH(QByteArray, display);
         QFETCH(bool, wayland);
-        const QByteArray oldType = qgetenv("XDG_SESSION_TYPE");
-        const QByteArray oldDisplay = qgetenv("WAYLAND_DISPLAY");
-        qputenv("XDG_SESSION_TYPE", sessionType);
-        qputenv("WAYLAND_DISPLAY", waylandDisplay);
+        const char* names[] = {"XDG_SESSION_TYPE", "WAYLAND_DISPLAY", "DISPLAY"};
+        const QByteArray values[] = {sessionType, waylandDisplay, display};
+        QByteArray saved[3];
+        for (int i = 0; i < 3; ++i) {
+            saved[i] = qgetenv(names[i]);
+            values[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], values[i]);
+        }
         const bool answer = GlobalHotKeysAvailability::waylandSessionFromEnvironment();
-        qputenv("XDG_SESSION_TYPE", oldType);
-        qputenv("WAYLAND_DISPLAY", oldDisplay);
+        for (int i = 0; i < 3; ++i) {
+            saved[i].isEmpty() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
+        }
         QCOMPARE(answer, wayland);
     }
 
