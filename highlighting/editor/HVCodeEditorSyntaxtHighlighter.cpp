@@ -84,7 +84,7 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
         return;
     }
     const quint64 pass = ++requestedPass;
-    QString text = document()->toPlainText();
+    QString text = textView->string();
     if (shouldRunAsync(text.size())) {
         if (!worker) {
             worker = std::make_unique<HighlightWorker>(this, formatTable);

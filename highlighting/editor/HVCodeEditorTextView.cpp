@@ -61,6 +61,11 @@ void HVCodeEditorTextView::setUpEditor() {
         placeFindBar();
     });
 
+    // Connected before the highlighter, so that it reads the new text.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        cachedStringValid = false;
+        cachedString = QString();
+    });
     highlighter = std::make_unique<HVCodeEditorSyntaxtHighlighter>(this);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (!highlighter || !highlighter->isApplyingColours()) {
@@ -69,6 +74,14 @@ void HVCodeEditorTextView::setUpEditor() {
         }
     });
     updateBackground();
+}
+
+QString HVCodeEditorTextView::string() const {
+    if (!cachedStringValid) {
+        cachedString = toPlainText();
+        cachedStringValid = true;
+    }
+    return cachedString;
 }
 
 void HVCodeEditorTextView::setSyntaxHighlightEnabled(bool value) {

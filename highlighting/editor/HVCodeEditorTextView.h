@@ -37,7 +37,9 @@ public:
 
     // Replaces the whole text and colours it at once.
     void setString(const QString& text);
-    QString string() const { return toPlainText(); }
+    // The whole text; taken from the document once per change (the highlighter and the editor
+    // pane both read it after every keystroke).
+    QString string() const;
 
     void updateBackground();
 
@@ -79,4 +81,6 @@ private:
     std::unique_ptr<HVCodeEditorSyntaxtHighlighter> highlighter;
     HVFindBar* findBarValue = nullptr;
     bool editedSinceFocus = false;
+    mutable QString cachedString;
+    mutable bool cachedStringValid = false;
 };

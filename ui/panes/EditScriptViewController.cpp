@@ -288,7 +288,7 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
             return;
         }
         d->updatingRecord = true;
-        record->setContent(codeEditorValue->toPlainText());
+        record->setContent(codeEditorValue->string());
         d->updatingRecord = false;
     });
     d->bindings << connect(record.get(), &Script::contentChanged, this, [this] {
@@ -296,7 +296,7 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
             return;
         }
         const QString content = record->content();
-        if (content != codeEditorValue->toPlainText()) {
+        if (content != codeEditorValue->string()) {
             d->updatingEditor = true;
             codeEditorValue->setString(content);
             d->updatingEditor = false;
