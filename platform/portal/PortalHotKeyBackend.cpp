@@ -3,6 +3,7 @@
 #include "AppLogger.h"
 #include "PortalTrigger.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -131,6 +132,9 @@ PortalHotKeyBackend::PortalHotKeyBackend(QDBusConnection connection)
     : bus(std::move(connection)), connected(bus.isConnected()) {
     registerWireTypes();
     rebindTimer.setSingleShot(true);
+    if (auto* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &PortalHotKeyBackend::shutDown);
+    }
     connect(&rebindTimer, &QTimer::timeout, this, &PortalHotKeyBackend::rebind);
     if (!connected) {
         return;
@@ -160,10 +164,22 @@ PortalHotKeyBackend::PortalHotKeyBackend(QDBusConnection connection)
 }
 
 PortalHotKeyBackend::~PortalHotKeyBackend() {
+    // After the application object is gone the bus may be too (a back-end kept in a static).
+    if (QCoreApplication::instance()) {
+        shutDown();
+    }
+}
+
+void PortalHotKeyBackend::shutDown() {
     handler = nullptr;
     rebindTimer.stop();
+    if (!connected) {
+        return;
+    }
     unwatchRequest();
     closeSession();
+    serviceWatcher.reset();
+    connected = false;
 }
 
 void PortalHotKeyBackend::setDescriber(Describer newDescriber) {

@@ -81,6 +81,10 @@ public:
     // True while a session is being opened or bound (or a change waits to be bound).
     bool isBusy() const;
 
+    // Closes the session and leaves the bus (at the application's end); the back-end is then
+    // unavailable.
+    void shutDown();
+
 signals:
     // A bind finished: accepted (possibly with changed triggers) or refused.
     void shortcutsBound(bool accepted);

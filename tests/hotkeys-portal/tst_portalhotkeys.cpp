@@ -293,6 +293,14 @@ private slots:
         QCOMPARE(shortcutOf(bind, 1).value("preferred_trigger").toString(), "CTRL+ALT+5");
         QCOMPARE(backend->boundShortcuts().size(), std::size_t(2));
         QCOMPARE(backend->boundShortcuts().front().triggerDescription, "SHIFT+LOGO+k");
+
+        // At the application's end the session is closed.
+        const QString session = backend->sessionHandle();
+        backend->shutDown();
+        QVERIFY(!backend->isAvailable());
+        QTRY_COMPARE(portal.calls(QStringLiteral("Session.Close")).size(), 1);
+        QCOMPARE(portal.calls(QStringLiteral("Session.Close")).front().value("path").toString(),
+                 session);
     }
 
     // Activated and Deactivated become down and up of the registration; other sessions'
