@@ -58,6 +58,7 @@ private slots:
     void cleanup();
     void pinningSetsWindowManagerStates();
     void startsPinnedWhenThePreferenceIsOn();
+    void dragWithinTheListReorders();
     void screenshot();
 
 private:
@@ -128,6 +129,70 @@ void TestMainWindowX11::startsPinnedWhenThePreferenceIsOn() {
     QCOMPARE(controller->toolbarItem("pinWindow")->property("symbol").toString(),
              QStringLiteral("pin.fill"));
     UserDefaults::standard().setValue("MainWindowIsPinned", false);
+}
+
+// A real drag with the pointer (XTest through xdotool): the record at the top is dragged below
+// the last one, which reorders the list without saving it.
+void TestMainWindowX11::dragWithinTheListReorders() {
+    for (const char* name : {"First", "Second", "Third"}) {
+        ScriptPtr s = Script::create(QString::fromUtf8(name), "#!/bin/sh\n", false);
+        store->scripts.modify([&](ScriptList& list) { list.append(s); });
+    }
+    store->saveScripts();
+    const QByteArray saved = MainWindowTestEnvironment::read(env->libraryFile());
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->move(0, 0);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+
+    HVOutlineView* view = controller->sidebar()->sourceListView();
+    SidebarModel* model = controller->sidebar()->model();
+    auto globalCentre = [&](const ScriptPtr& s) {
+        const QModelIndex at = model->index(controller->sidebar()->rootNode()->node(s.get()));
+        return view->viewport()->mapToGlobal(view->visualRect(at).center());
+    };
+    const QPoint from = globalCentre(store->scripts.value().at(0));
+    const QPoint last = globalCentre(store->scripts.value().at(2));
+    const QPoint to(last.x(), last.y() + 7); // the lower half of the last row: after it
+
+    // One xdotool run for the whole gesture: once the drag has begun, this thread sits in the
+    // drag's own event loop until the button is released.
+    QStringList gesture{"mousemove",
+                        QString::number(from.x()),
+                        QString::number(from.y()),
+                        "sleep",
+                        "0.2",
+                        "mousedown",
+                        "1",
+                        "sleep",
+                        "0.2"};
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint p = from + (to - from) * step / 10;
+        gesture << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
+                << "0.08";
+    }
+    gesture << "sleep"
+            << "0.3"
+            << "mouseup"
+            << "1";
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), gesture);
+    QVERIFY(xdotool.waitForStarted(5000));
+
+    auto names = [this] {
+        QStringList out;
+        for (const ScriptPtr& s : store->scripts.value()) {
+            out << s->name();
+        }
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{"Second", "Third", "First"}), 10000);
+    QTRY_VERIFY(xdotool.state() == QProcess::NotRunning);
+    QCOMPARE(xdotool.exitCode(), 0);
+    QCOMPARE(MainWindowTestEnvironment::read(env->libraryFile()), saved);
 }
 
 void TestMainWindowX11::screenshot() {

@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -78,6 +79,7 @@ private slots:
     void toolbarEnabling_data();
     void toolbarEnabling();
     void stopTurnsOffWhenTheProcessEnds();
+    void runningStateFromAnotherThreadRevalidatesOnTheMainThread();
     void selectionShowsPanes();
     void managersReachAdopters();
     void deleteKeyDeletesScriptBindingAndFileEntries();
@@ -275,6 +277,27 @@ void TestMainWindowController::stopTurnsOffWhenTheProcessEnds() {
     QVERIFY(!second->isRunning());
     QVERIFY(!item("stopScript")->isEnabled());
     QVERIFY(executor->runningScripts.value().contains(second));
+}
+
+void TestMainWindowController::runningStateFromAnotherThreadRevalidatesOnTheMainThread() {
+    const ScriptPtr script = addScript("Threaded", "#!/bin/sh\nsleep 20\n", true);
+    const RunningScriptPtr running = start(script);
+    QVERIFY(running);
+    controller->sidebar()->select(running.get());
+    QAction* stop = item("stopScript");
+    QVERIFY(stop->isEnabled());
+    QList<QThread*> threads;
+    connect(
+        stop, &QAction::changed, this, [&] { threads << QThread::currentThread(); },
+        Qt::DirectConnection);
+    // The end of a process may be reported on another thread.
+    std::thread reporter([running] { running->setRunning(false); });
+    reporter.join();
+    QTRY_VERIFY(!stop->isEnabled());
+    QVERIFY(!threads.isEmpty());
+    for (QThread* t : threads) {
+        QCOMPARE(t, QCoreApplication::instance()->thread());
+    }
 }
 
 void TestMainWindowController::selectionShowsPanes() {
