@@ -87,13 +87,29 @@ int LocalCommands::run(const QString& idOrName) {
                                                                    : CommandLine::failed;
     }
     ScriptExecutorManager executor;
+    RunningScriptPtr running;
+    // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
+    // first one stops the run as the stop button does, a second one stops waiting.
+    UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
+    int interrupts = 0;
+    QObject::connect(
+        &signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher, [&](int signalNumber) {
+            if (++interrupts == 1) {
+                Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
+                if (running) {
+                    executor.stop(running);
+                }
+            } else {
+                QCoreApplication::exit(128 + signalNumber);
+            }
+        });
     const ScriptStart::Outcome started = ScriptStart::start(found.script, executor, nullptr);
     if (started.failure != ScriptStart::Failure::none) {
         Console::error(started.message);
         return CommandLine::cannotStart;
     }
 
-    const RunningScriptPtr running = started.running;
+    running = started.running;
     qsizetype printed = 0;
     const Subscription output = running->logs.subscribe([&printed](const QString& log) {
         if (log.size() > printed) {
@@ -105,18 +121,5 @@ int LocalCommands::run(const QString& idOrName) {
         QCoreApplication::exit(
             CommandLine::exitStatus(running->exitCode(), running->terminationSignal()));
     });
-    // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
-    // first one stops the run as the stop button does, a second one stops waiting.
-    UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
-    int interrupts = 0;
-    QObject::connect(
-        &signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher, [&](int signalNumber) {
-            if (++interrupts == 1) {
-                Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
-                executor.stop(running);
-            } else {
-                QCoreApplication::exit(128 + signalNumber);
-            }
-        });
     return QCoreApplication::exec();
 }

@@ -121,6 +121,19 @@ int RemoteCommands::follow(const QString& runId, RunFollower& follower) {
         QCoreApplication::exit(CommandLine::failed);
     });
 
+    // From now on (the signals wait in their pipe until the loop runs), Ctrl-C stops the run in the
+    // instance, as its stop button does; a second one stops waiting.
+    UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
+    int interrupts = 0;
+    QObject::connect(
+        &signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher, [&](int signalNumber) {
+            if (++interrupts == 1) {
+                Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
+                proxy.StopRun(runId);
+            } else {
+                QCoreApplication::exit(128 + signalNumber);
+            }
+        });
     // The log so far comes with the answer; every later part follows as RunOutput, in order.
     QDBusPendingReply<QString, bool, int, int> followed = proxy.FollowRun(runId);
     followed.waitForFinished();
@@ -134,17 +147,5 @@ int RemoteCommands::follow(const QString& runId, RunFollower& follower) {
                                        signalOf(followed.argumentAt<3>()));
     }
 
-    // Ctrl-C stops the run in the instance, as its stop button does; a second one stops waiting.
-    UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
-    int interrupts = 0;
-    QObject::connect(
-        &signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher, [&](int signalNumber) {
-            if (++interrupts == 1) {
-                Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
-                proxy.StopRun(runId);
-            } else {
-                QCoreApplication::exit(128 + signalNumber);
-            }
-        });
     return QCoreApplication::exec();
 }

@@ -144,7 +144,7 @@ inline QByteArray testLibrary() {
         record("A0000000-0000-4000-8000-000000000009", "Lines",
                "#!/bin/sh\ni=0\nwhile [ $i -lt 20000 ]; do echo \"line $i of the output\"; "
                "i=$((i+1));\n"
-               "[ $i = 10000 ] && sleep 0.3; done\n"),
+               "if [ $i = 10000 ]; then sleep 0.3; fi; done\n"),
         record("A0000000-0000-4000-8000-00000000000A", "Arguments", "#!/bin/sh\necho \"$1 $2\"\n"),
     };
     return "[\n" + records.join(",\n") + "\n]\n";

@@ -1,0 +1,264 @@
+// The command line of the real binary. Built twice: against a running instance on the test's
+// session bus, and (TARNWICK_HEADLESS) with no instance, where `run` runs the script itself; the
+// same table must give the same results both ways.
+#include "TarnwickProcess.h"
+
+#include <QRegularExpression>
+#include <csignal>
+
+namespace {
+
+const QByteArray uuidLine = R"(^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\n$)";
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+    TarnwickHome home;
+    QProcess instance;
+    QByteArray libraryBefore;
+
+    // Without an instance: also without a display and without any session bus.
+    QProcessEnvironment commandEnvironment() const {
+        QProcessEnvironment env = home.environment();
+#ifdef TARNWICK_HEADLESS
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path("no-bus"));
+#endif
+        return env;
+    }
+    CommandResult tarnwick(const QStringList& arguments) const {
+        return home.command(arguments, commandEnvironment());
+    }
+
+    // Waits until the process wrote `text` on standard output.
+    static bool waitForOutput(QProcess& process, QByteArray& out, const QByteArray& text) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!out.contains(text) && timer.elapsed() < 15000) {
+            process.waitForReadyRead(100);
+            out += process.readAllStandardOutput();
+        }
+        return out.contains(text);
+    }
+
+private slots:
+    void initTestCase() {
+        home.writeLibrary(testLibrary());
+        libraryBefore = home.library();
+#ifndef TARNWICK_HEADLESS
+        home.startInstance(instance);
+        QVERIFY(waitForInstance(true, 30000));
+#else
+        QVERIFY(!instanceOnBus());
+#endif
+    }
+
+    void cleanupTestCase() {
+#ifdef TARNWICK_HEADLESS
+        // Read only: the library file is exactly as written, and nothing was added beside it.
+        QCOMPARE(home.library(), libraryBefore);
+        QCOMPARE(QDir(home.dataDirectory()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"Tarnwick.json"});
+#endif
+        stopInstance(instance);
+    }
+
+    void runWaitPassesTheExitStatusAndOutput_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("exit 0") << QStringList{"run", "Exit three", "--wait"} << 3
+                                << QByteArray("three\n");
+        QTest::newRow("killed by SIGKILL")
+            << QStringList{"run", "--wait", "Killed"} << 128 + 9 << QByteArray("before\n");
+        QTest::newRow("by id, shared name")
+            << QStringList{"run", "A0000000-0000-4000-8000-000000000005", "--wait"} << 0
+            << QByteArray("second\n");
+        QTest::newRow("arguments")
+            << QStringList{"run", "Arguments", "--wait"} << 0 << QByteArray("/bin/sh -c\n");
+        QTest::newRow("long output in order")
+            << QStringList{"run", "Lines", "--wait"} << 0 << linesOutput();
+        QTest::newRow("after --") << QStringList{"run", "--wait", "--", "Exit three"} << 3
+                                  << QByteArray("three\n");
+    }
+    void runWaitPassesTheExitStatusAndOutput() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        const CommandResult result = tarnwick(arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        QCOMPARE(result.out, out);
+    }
+
+    void bothStreamsReachStandardOutput() {
+        const CommandResult result = tarnwick({"run", "Succeed", "--wait"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out.size(), 8);
+        QVERIFY(result.out.contains("out\n"));
+        QVERIFY(result.out.contains("err\n"));
+    }
+
+    void refusedRuns_data() {
+        QTest::addColumn<QString>("idOrName");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("missing") << "Nope" << 127 << QByteArray("No script has the id or name");
+        QTest::newRow("other case") << "exit three" << 127
+                                    << QByteArray("\xE2\x80\x9C"
+                                                  "exit three");
+        QTest::newRow("shared name") << "Twice" << 125 << QByteArray("2 scripts are named");
+        QTest::newRow("empty") << "Empty" << 126 << QByteArray("is empty");
+        QTest::newRow("no interpreter")
+            << "No interpreter" << 126 << QByteArray("could not be started");
+    }
+    void refusedRuns() {
+        QFETCH(QString, idOrName);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        for (const QStringList& arguments :
+             {QStringList{"run", idOrName, "--wait"}, QStringList{"run", idOrName}}) {
+            const CommandResult result = tarnwick(arguments);
+            QCOMPARE(result.exitCode, exitCode);
+            QVERIFY2(result.err.startsWith("tarnwick: "), result.err.constData());
+            QVERIFY2(result.err.contains(message), result.err.constData());
+            QCOMPARE(result.out, QByteArray());
+        }
+    }
+
+    void listShowsEveryScript() {
+        const CommandResult result = tarnwick({"list"});
+        QCOMPARE(result.exitCode, 0);
+        const QList<QByteArray> lines = result.out.split('\n');
+        QCOMPARE(lines.size(), 11); // ten records and the end of the last line
+        QCOMPARE(lines.at(0),
+                 QByteArray("A0000000-0000-4000-8000-000000000001\tSucceed\tNet\tuser"));
+        QCOMPARE(lines.at(4), QByteArray("A0000000-0000-4000-8000-000000000005\tTwice\t\tuser"));
+        QCOMPARE(lines.at(10), QByteArray());
+    }
+
+    void interruptStopsTheRun() {
+        // Ctrl-C stops the run as the stop button does (SIGINT to its process group) and the
+        // command ends with the run's status.
+        QProcess command;
+        command.setProcessEnvironment(commandEnvironment());
+        command.start(TARNWICK_EXECUTABLE, {"run", "Sleep", "--wait"});
+        QVERIFY(command.waitForStarted());
+        QByteArray out;
+        QVERIFY(waitForOutput(command, out, "sleeping\n"));
+        ::kill(static_cast<pid_t>(command.processId()), SIGINT);
+        QVERIFY(command.waitForFinished(15000));
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(command.exitCode(), 128 + 2);
+        QVERIFY(command.readAllStandardError().contains("stopping the run"));
+    }
+
+#ifndef TARNWICK_HEADLESS
+    void runWithoutWaitAnswersTheRunId() {
+        const CommandResult result = tarnwick({"run", "Succeed"});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(QRegularExpression(QString::fromLatin1(uuidLine))
+                     .match(QString::fromUtf8(result.out))
+                     .hasMatch(),
+                 result.out.constData());
+    }
+
+    void stopARunById() {
+        const CommandResult started = tarnwick({"run", "Sleep"});
+        QCOMPARE(started.exitCode, 0);
+        const QString runId = QString::fromUtf8(started.out).trimmed();
+        const CommandResult stopped = tarnwick({"stop", runId});
+        QCOMPARE(stopped.exitCode, 0);
+        QCOMPARE(stopped.err, QByteArray());
+        QTest::qWait(100);
+        const CommandResult again = tarnwick({"stop", runId});
+        QCOMPARE(again.exitCode, 125);
+        QVERIFY(again.err.contains("has already ended or been stopped"));
+        const CommandResult unknown = tarnwick({"stop", "F0000000-0000-4000-8000-000000000000"});
+        QCOMPARE(unknown.exitCode, 125);
+        QVERIFY(unknown.err.contains("No run has the id"));
+    }
+#else
+    void runWithoutWaitStillWaitsWithoutAnInstance() {
+        const CommandResult result = tarnwick({"run", "Exit three"});
+        QCOMPARE(result.exitCode, 3);
+        QCOMPARE(result.out, QByteArray("three\n"));
+    }
+
+    void stopNeedsAnInstance() {
+        const CommandResult result = tarnwick({"stop", "F0000000-0000-4000-8000-000000000000"});
+        QCOMPARE(result.exitCode, 125);
+        QVERIFY(result.err.contains("Tarnwick is not running"));
+    }
+
+    void builtInScriptsWhenIncluded() {
+        const CommandResult result = tarnwick({"-IncludeBuiltInScripts", "true", "list"});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out.count("\tbuilt-in\n"), 4);
+        QCOMPARE(result.out.count("\tuser\n"), 10);
+        QVERIFY(result.out.indexOf("\tbuilt-in\n") < result.out.indexOf("\tuser\n"));
+    }
+
+    void unreadableLibrary() {
+        TarnwickHome other;
+        other.writeLibrary("[{\"id\": \"x\"}]");
+        QProcessEnvironment env = other.environment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + other.path("no-bus"));
+        for (const QStringList& arguments : {QStringList{"list"}, QStringList{"run", "x"}}) {
+            const CommandResult result = other.command(arguments, env);
+            QCOMPARE(result.exitCode, 125);
+            QVERIFY2(result.err.contains("cannot be read"), result.err.constData());
+        }
+        QCOMPARE(other.library(), QByteArray("[{\"id\": \"x\"}]"));
+    }
+
+    void noLibraryYet() {
+        TarnwickHome other;
+        QProcessEnvironment env = other.environment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + other.path("no-bus"));
+        const CommandResult list = other.command({"list"}, env);
+        QCOMPARE(list.exitCode, 0);
+        QCOMPARE(list.out, QByteArray());
+        QCOMPARE(list.err, QByteArray());
+        QCOMPARE(other.command({"run", "Anything"}, env).exitCode, 127);
+        QVERIFY(!QFile::exists(other.libraryFile()));
+    }
+#endif
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("err");
+        QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("Usage:") << QByteArray();
+        QTest::newRow("run --help")
+            << QStringList{"run", "--help"} << 0 << QByteArray("Exit status:") << QByteArray();
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("tarnwick 0.1.0\n")
+                                 << QByteArray();
+        QTest::newRow("unknown command")
+            << QStringList{"frob"} << 64 << QByteArray() << QByteArray("unknown command frob");
+        QTest::newRow("run without name") << QStringList{"run", "--wait"} << 64 << QByteArray()
+                                          << QByteArray("run needs the name or id");
+        QTest::newRow("unknown option") << QStringList{"run", "-x", "Succeed"} << 64 << QByteArray()
+                                        << QByteArray("unknown option -x");
+        QTest::newRow("two names") << QStringList{"run", "a", "b"} << 64 << QByteArray()
+                                   << QByteArray("too many arguments");
+    }
+    void usage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, err);
+        const CommandResult result = tarnwick(arguments);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(out.isEmpty() ? result.out.isEmpty() : result.out.contains(out),
+                 result.out.constData());
+        QVERIFY2(err.isEmpty() ? result.err.isEmpty() : result.err.contains(err),
+                 result.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_cli.moc"
