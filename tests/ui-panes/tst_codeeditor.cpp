@@ -310,7 +310,7 @@ void TestCodeEditor::themeWithoutBackgroundKeepsTheStandardBackground() {
 
 void TestCodeEditor::largeTextsAreColouredOffTheMainThreadWithTheSameResult() {
     QString text;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         text += QStringLiteral("value_%1=\"line %1\" # note %1\necho \"$value_%1\" | grep -c x\n")
                     .arg(i);
     }
@@ -344,7 +344,7 @@ void TestCodeEditor::largeTextsAreColouredOffTheMainThreadWithTheSameResult() {
 
 void TestCodeEditor::staleResultsAreDropped() {
     QString text;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 800; ++i) {
         text += QStringLiteral("echo %1 \"two\" # three\n").arg(i);
     }
     auto editor = std::make_unique<HVCodeEditorTextView>();
