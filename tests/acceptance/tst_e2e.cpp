@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <csignal>
 #include <sys/types.h>
@@ -255,7 +257,20 @@ void tst_e2e::firstLaunchShowsWindowAndTray() {
         8000);
     QVERIFY2(window, "no window is shown on the first launch with an empty library");
     QTest::qWait(600); // let the window manager map and paint it
-    screenshot(QStringLiteral("e2e-first-launch"));
+    const QString picture = screenshot(QStringLiteral("e2e-first-launch"));
+    // The icon is drawn in the tray: its area of the screen holds the icon's colours, not the
+    // tray's plain background.
+    const QImage screen(picture);
+    QVERIFY2(!screen.isNull(), qPrintable(picture));
+    const QRect area = DesktopSession::rect(*icon).intersected(screen.rect());
+    QVERIFY(!area.isEmpty());
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            colours.insert(screen.pixel(x, y));
+        }
+    }
+    QVERIFY2(colours.size() >= 4, "the tray icon's area is blank");
     const auto main = session.findWidget(isMainWindow);
     if (!main) {
         QSKIP(qPrintable(QStringLiteral("the window shown is a %1, not the main window")
@@ -482,8 +497,9 @@ void tst_e2e::longRunGrowsAndStopsFromToolbar() {
     QVERIFY2(second->value("text").toString().size() > first->value("text").toString().size(),
              "the log did not grow while the script ran");
     QVERIFY(second->value("text").toString().startsWith(QLatin1String("line 1\n")));
-    QVERIFY2(laterLabel->value("text").toString() != label->value("text").toString(),
-             "the elapsed time did not change");
+    QVERIFY2(laterLabel->value("text").toString() != label->value("text").toString() &&
+                 laterLabel->value("text").toString().contains(QLatin1String("elapsed")),
+             qPrintable(laterLabel->value("text").toString()));
     screenshot(QStringLiteral("e2e-live-log"));
 
     QVERIFY(clickToolbarItem(QStringLiteral("stopScript")));
