@@ -261,16 +261,17 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     });
 
     // The language list follows "RestrictSyntaxHighlight".
-    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
-        if (key == restrictKey) {
-            reloadLanguages();
-        } else if (key == useHighlightingKey && codeEditorValue) {
-            codeEditorValue->setSyntaxHighlightEnabled(
-                UserDefaults::standard().boolValue(useHighlightingKey));
-        } else if (key == themeNameKey && codeEditorValue) {
-            codeEditorValue->setThemeName(UserDefaults::standard().stringValue(themeNameKey));
-        }
-    });
+    d->bindings << connect(
+        &UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
+            if (key == restrictKey) {
+                reloadLanguages();
+            } else if (key == useHighlightingKey && codeEditorValue) {
+                codeEditorValue->setSyntaxHighlightEnabled(
+                    UserDefaults::standard().boolValue(useHighlightingKey));
+            } else if (key == themeNameKey && codeEditorValue) {
+                codeEditorValue->setThemeName(UserDefaults::standard().stringValue(themeNameKey));
+            }
+        });
     reloadLanguages();
     d->bindings << connect(languages, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (isLanguageSelectionEnabled && index >= 0 && index < languageObjects.size()) {
