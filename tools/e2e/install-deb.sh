@@ -2,7 +2,8 @@
 # By hand, not in CI (it changes the machine): builds the Debian package from a built tree,
 # installs it with apt-get (which pulls the declared dependencies), starts the installed
 # /usr/bin/tarnwick on a private Xvfb with a tray and checks that it lists its installed
-# built-in scripts, then removes the package again unless --keep is given.
+# built-in scripts and runs the acceptance scenarios against it, then removes the package again
+# unless --keep is given.
 # Usage: tools/e2e/install-deb.sh BUILD_DIR [--keep]
 set -eu
 build=$(cd "$1" && pwd); keep=${2:-}
@@ -22,6 +23,9 @@ names=$(grep '^	<key>' /usr/share/tarnwick/BuiltIn\ Scripts/IDs.plist | sed -e '
 rc=0
 TARNWICK_BINARY=/usr/bin/tarnwick TARNWICK_EXPECTED_BUILT_INS="$names" QT_QPA_PLATFORM=xcb \
   "$src/tests/support/with-xvfb.sh" --wm --tray --dbus -- "$build/tests/acceptance/tst_installed" || rc=$?
+# The whole user path against the installed program as well.
+TARNWICK_BINARY=/usr/bin/tarnwick TARNWICK_E2E_SCREENSHOTS="$out/screenshots" QT_QPA_PLATFORM=xcb \
+  "$src/tests/support/with-xvfb.sh" --wm --tray --dbus -- "$build/tests/acceptance/tst_e2e" || rc=$?
 
 if [ "$keep" != --keep ]; then
   "${SUDO[@]}" apt-get remove -y tarnwick
