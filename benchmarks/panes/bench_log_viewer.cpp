@@ -8,6 +8,7 @@
 #include "RunningScript.h"
 #include "Script.h"
 #include "ScriptExecutorManager.h"
+#include "Subscription.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -84,6 +85,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     RunningScriptPtr running = result.runningScript();
+    // Subscribers are called in order: the time from the first to the last is the pane's share
+    // of each log update.
+    QElapsedTimer paneClock;
+    double paneWorst = 0, paneTotal = 0;
+    int updates = 0;
+    Subscription before = running->logs.subscribe([&](const QString&) { paneClock.start(); });
     std::unique_ptr<LogViewerViewController> pane;
     if (withPane) {
         pane = std::make_unique<LogViewerViewController>(running);
@@ -94,6 +101,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    Subscription after = running->logs.subscribe([&](const QString&) {
+        const double ms = static_cast<double>(paneClock.nsecsElapsed()) / 1e6;
+        paneWorst = std::max(paneWorst, ms);
+        paneTotal += ms;
+        ++updates;
+    });
     std::vector<double> lateness;
     QElapsedTimer clock;
     clock.start();
@@ -161,6 +174,8 @@ int main(int argc, char** argv) {
                 mb(baseline), mb(rss), mb(peakDuring), mb(peak),
                 static_cast<double>(std::max(peakDuring, peak) - baseline) /
                     static_cast<double>(bytes));
+    std::printf("  the pane's share of the %d log updates: %.1f ms in all, worst %.2f ms\n",
+                updates, paneTotal, paneWorst);
     const bool ok =
         !pane || running->logs.value().endsWith(pane->codeEditorView()->toPlainText().right(1000));
     std::printf("  the viewer's text ends like the log: %s\n", ok ? "yes" : "NO");
