@@ -75,6 +75,7 @@ private slots:
     void init();
     void cleanup();
 
+    void windowThatOwnsItsController();
     void toolbarLayout();
     void toolbarEnabling_data();
     void toolbarEnabling();
@@ -152,6 +153,28 @@ void TestMainWindowController::showWindow() {
     controller->window()->show();
     controller->window()->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(controller->window()));
+}
+
+void TestMainWindowController::windowThatOwnsItsController() {
+    const ScriptPtr script = addScript("Owned", "#!/bin/sh\n");
+    const std::size_t observersBefore = NotificationCenter::defaultCenter().observerCount();
+    std::unique_ptr<QWidget> window = MainWindowContoller::makeMainWindow(*store, *executor);
+    QPointer<MainWindowContoller> owned = MainWindowContoller::of(window.get());
+    QVERIFY(owned);
+    QCOMPARE(owned->window(), window.get());
+    QCOMPARE(owned->scriptsManager(), store.get());
+    owned->sidebar()->select(script.get());
+    QCOMPARE(owned->selectedObject().get(), script.get());
+    QVERIFY(!MainWindowContoller::of(nullptr));
+    QVERIFY(!MainWindowContoller::of(controller->toolbar()));
+
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(owned.isNull());
+    QCOMPARE(NotificationCenter::defaultCenter().observerCount(), observersBefore);
+    // Nothing is left to call back.
+    NotificationCenter::defaultCenter().post("SelectionChanged", script.get());
+    store->scripts.modify([](ScriptList& list) { list.clear(); });
 }
 
 void TestMainWindowController::toolbarLayout() {

@@ -88,10 +88,25 @@ MainWindowContoller::MainWindowContoller(ScriptsManager& scriptsStore,
     setScriptExecutor(&scriptExecutor);
 }
 
+std::unique_ptr<QWidget>
+MainWindowContoller::makeMainWindow(ScriptsManager& scriptsStore,
+                                    ScriptExecutorManager& scriptExecutor) {
+    auto* controller = new MainWindowContoller(scriptsStore, scriptExecutor);
+    std::unique_ptr<QWidget> window = std::move(controller->ownedWindow);
+    // Destroying the window destroys its controller.
+    controller->setParent(window.get());
+    return window;
+}
+
+MainWindowContoller* MainWindowContoller::of(QWidget* window) {
+    auto* main = qobject_cast<MainWindow*>(window);
+    return main ? qobject_cast<MainWindowContoller*>(main->windowController()) : nullptr;
+}
+
 MainWindowContoller::~MainWindowContoller() {
     QObject::disconnect(runningScriptStateObserver);
     // The panes go first, while everything they may call back into still exists.
-    windowValue.reset();
+    ownedWindow.reset();
 }
 
 void MainWindowContoller::windowDidLoad() {
@@ -100,18 +115,19 @@ void MainWindowContoller::windowDidLoad() {
     };
     presentError = [this](const AppError& error) {
         QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
-                        error.description, QMessageBox::Ok, windowValue.get());
+                        error.description, QMessageBox::Ok, windowValue.data());
         if (!error.failureReason.isEmpty()) {
             box.setInformativeText(error.failureReason);
         }
         box.exec();
     };
     chooseSaveLocation = [this](QWidget* accessory) {
-        return SaveLocationPanel::chooseSaveLocation(windowValue.get(), accessory);
+        return SaveLocationPanel::chooseSaveLocation(windowValue.data(), accessory);
     };
 
-    windowValue = std::make_unique<MainWindow>();
-    MainWindow* w = windowValue.get();
+    ownedWindow = std::make_unique<MainWindow>();
+    windowValue = ownedWindow.get();
+    MainWindow* w = windowValue;
     w->setWindowController(this);
     w->setWindowTitle(QCoreApplication::applicationName());
     w->setKeyDownHandler([this](QKeyEvent* event) { return keyDown(event); });
@@ -212,7 +228,7 @@ QAction* MainWindowContoller::makeToolbarItem(const QString& identifier) {
 }
 
 void MainWindowContoller::buildToolbar() {
-    auto* bar = new QToolBar(tr("Toolbar"), windowValue.get());
+    auto* bar = new QToolBar(tr("Toolbar"), windowValue.data());
     bar->setObjectName(QLatin1String(toolbarIdentifier));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     bar->setMovable(false);
@@ -438,7 +454,7 @@ void MainWindowContoller::addNewScript() {
         list->select(record.get());
     }
     QWidget* editor = ContentPaneFactory::findEditor(contentPane());
-    if (editor && editor->window() == windowValue.get()) {
+    if (editor && editor->window() == windowValue.data()) {
         if (QWidget* codeEditor = ContentPaneFactory::codeEditor(editor)) {
             codeEditor->setFocus(Qt::OtherFocusReason);
         }
@@ -583,7 +599,7 @@ void MainWindowContoller::toggleMainWindowSidebar() {
         return;
     }
     QSplitter* split = findSplitViewController();
-    if (list->isVisibleTo(windowValue.get())) {
+    if (list->isVisibleTo(windowValue.data())) {
         collapsedSidebarWidth = list->width();
         list->hide();
     } else {

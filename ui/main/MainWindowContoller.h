@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppError.h"
+#include "MainWindow.h"
 #include "NilTargetActions.h"
 #include "NotificationsObserver.h"
 #include "RunningScript.h"
@@ -13,12 +14,12 @@
 #include <QSplitter>
 #include <QStringList>
 #include <QToolBar>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class MainWindow;
 class QAction;
 class QKeyEvent;
 class ScriptExecutorManager;
@@ -52,7 +53,14 @@ public:
                         QObject* parent = nullptr);
     ~MainWindowContoller() override;
 
-    MainWindow* window() const { return windowValue.get(); }
+    // The window; owned by the controller, except for one made by makeMainWindow().
+    MainWindow* window() const { return windowValue; }
+
+    // A main window that owns its controller (for owners that keep only the window); the
+    // controller is found again with of().
+    static std::unique_ptr<QWidget> makeMainWindow(ScriptsManager& store,
+                                                   ScriptExecutorManager& executor);
+    static MainWindowContoller* of(QWidget* window);
 
     ScriptsManager* scriptsManager() const { return store; }
     // Stores the manager and hands it to every pane that adopts the injection interface.
@@ -142,7 +150,8 @@ private:
     std::shared_ptr<QObject> selected;
     QMetaObject::Connection runningScriptStateObserver;
 
-    std::unique_ptr<MainWindow> windowValue;
+    std::unique_ptr<MainWindow> ownedWindow;
+    QPointer<MainWindow> windowValue;
     QPointer<QToolBar> toolbarValue;
     QPointer<QSplitter> splitView;
     QPointer<SidebarTrackingSeparator> trackingSeparator;
