@@ -43,14 +43,27 @@ inline bool isViewable(const QString& id) {
     return runTool("xwininfo", {"-id", id}).contains("Map State: IsViewable");
 }
 
+// Whether the tray has taken the window in (it is no longer a child of the root window).
+inline bool isEmbedded(const QString& id) {
+    const QString tree = runTool("xwininfo", {"-id", id, "-tree"});
+    const auto parent = QRegularExpression(R"(Parent window id: (0x[0-9a-f]+)(.*))").match(tree);
+    return parent.hasMatch() && !parent.captured(2).contains("root window");
+}
+
 // The tray icon: a small window of ours inside the tray.
 inline XWindow waitForTrayIcon(int timeoutMs = 8000) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         for (const XWindow& w : tarnwickWindows()) {
-            if (w.width <= 64 && w.height <= 64 && w.width > 4 && isViewable(w.id)) {
-                return w;
+            if (w.width <= 64 && w.height <= 64 && w.width > 4 && isViewable(w.id) &&
+                isEmbedded(w.id)) {
+                // Read the place again now that it is settled in the tray.
+                for (const XWindow& settled : tarnwickWindows()) {
+                    if (settled.id == w.id) {
+                        return settled;
+                    }
+                }
             }
         }
         QThread::msleep(50);
@@ -81,6 +94,15 @@ inline XWindow waitForWindow(int minHeight, int timeoutMs = 5000, const QString&
         QThread::msleep(50);
     }
     return {};
+}
+
+// Waits until no window of ours is left (the last run's icon would mislead the next test).
+inline void waitForNoWindows(int timeoutMs = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!tarnwickWindows().isEmpty() && timer.elapsed() < timeoutMs) {
+        QThread::msleep(50);
+    }
 }
 
 inline void xdotool(const QStringList& arguments) {

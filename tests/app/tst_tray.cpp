@@ -50,9 +50,11 @@ void TestTray::clickOpensTheMenuAndAScriptRuns() {
 
     app.terminate();
     QVERIFY(app.waitForFinished(5000));
+    waitForNoWindows();
 }
 
 void TestTray::quitFromTheMenuSavesTheLibrary() {
+    waitForNoWindows();
     TarnwickHome home;
     const QByteArray original = home.writeLibrary();
     QProcess app;
@@ -70,6 +72,7 @@ void TestTray::quitFromTheMenuSavesTheLibrary() {
     QVERIFY(saved.startsWith(
         "[{\"id\":\"6B1D4C3E-0000-4000-8000-000000000001\",\"name\":\"Write marker\""));
     QVERIFY(!QFile::exists(home.marker()));
+    waitForNoWindows();
 }
 
 void TestTray::sigtermSavesTheLibrary() {
@@ -85,6 +88,7 @@ void TestTray::sigtermSavesTheLibrary() {
     const QByteArray saved = home.library();
     QVERIFY(saved != original);
     QVERIFY(saved.contains("\"name\":\"Write marker\""));
+    waitForNoWindows();
 }
 
 QTEST_GUILESS_MAIN(TestTray)
