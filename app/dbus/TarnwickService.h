@@ -35,6 +35,8 @@ public:
     // How long a run started through RunScript can still be followed after it ended.
     static int followableAfterEndMs();
     static void setFollowableAfterEndMs(int milliseconds); // tests
+    // Runs known now: those that run and those that ended within the time above.
+    qsizetype trackedRuns() const { return static_cast<qsizetype>(runs.size()); }
 
     // The interface's methods, called by the generated adaptor within a D-Bus call.
     DBusScriptInfoList ListScripts();
