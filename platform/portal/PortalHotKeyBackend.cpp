@@ -247,6 +247,11 @@ QString PortalHotKeyBackend::newToken() {
 }
 
 void PortalHotKeyBackend::scheduleRebind(int delayMilliseconds) {
+    // After shutDown() (the application's end, when process-wide owners let go of their hot
+    // keys) there is nothing to tell the desktop.
+    if (!connected || !QCoreApplication::instance()) {
+        return;
+    }
     if (step != Step::none) {
         changedWhileBusy = true;
         return;
