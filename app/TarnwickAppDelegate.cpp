@@ -16,6 +16,10 @@
 #include "SettingsEnvironment.h"
 #endif
 
+#ifdef TARNWICK_HAVE_MAIN_WINDOW
+#include "MainWindowContoller.h"
+#endif
+
 #ifdef TARNWICK_HAVE_HOTKEYS
 #include "HotKeyStartup.h"
 #include "KeyboardLayout.h"
@@ -181,7 +185,11 @@ void TarnwickAppDelegate::setUpMainWindow() {
 std::unique_ptr<QWidget>
 TarnwickAppDelegate::createDefaultMainWindow(ScriptsManager& scriptsManager,
                                              ScriptExecutorManager& executor) {
+#ifdef TARNWICK_HAVE_MAIN_WINDOW
+    return MainWindowContoller::makeMainWindow(scriptsManager, executor);
+#else
     return std::make_unique<ScriptsWindow>(scriptsManager, executor);
+#endif
 }
 
 void TarnwickAppDelegate::applicationWillTerminate() {

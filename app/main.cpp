@@ -1,6 +1,5 @@
-#include "TarnwickApp.h"
+#include "TarnwickMain.h"
 
 int main(int argc, char** argv) {
-    TarnwickApp app(argc, argv);
-    return app.run();
+    return TarnwickMain::run(argc, argv);
 }
