@@ -17,11 +17,17 @@ bool journalReachable() {
 JournalLogger::JournalLogger(const QString& subsystem_, const QString& category_)
     : subsystem(subsystem_.toUtf8()), category(category_.toUtf8()), journal(journalReachable()) {}
 
-void JournalLogger::debug(const QString& message) { write(LOG_DEBUG, "debug", message); }
+void JournalLogger::debug(const QString& message) {
+    write(LOG_DEBUG, "debug", message);
+}
 
-void JournalLogger::info(const QString& message) { write(LOG_INFO, "info", message); }
+void JournalLogger::info(const QString& message) {
+    write(LOG_INFO, "info", message);
+}
 
-void JournalLogger::error(const QString& message) { write(LOG_ERR, "error", message); }
+void JournalLogger::error(const QString& message) {
+    write(LOG_ERR, "error", message);
+}
 
 void JournalLogger::write(int priority, const char* type, const QString& message) {
     const QByteArray text = message.toUtf8();
