@@ -92,6 +92,15 @@ int TarnwickMain::run(int argc, char** argv) {
 }
 
 int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
+    // Qt would abort with a message about platform plugins; say what is missing instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        Console::error(QStringLiteral(
+            "Tarnwick needs a graphical session, and none was found (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set). Start it from your desktop, or on a virtual display: "
+            "xvfb-run -a tarnwick. Without a display, \"tarnwick run NAME\" runs a script."));
+        return 1;
+    }
     TarnwickApp app(argc, argv);
     QPointer<TarnwickAppDelegate> delegate = app.appDelegate();
     QDBusConnection bus = QDBusConnection::sessionBus();
