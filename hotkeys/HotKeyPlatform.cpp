@@ -1,5 +1,9 @@
 #include "HotKeyPlatform.h"
 
+#include "AppLogger.h"
+#include "GlobalHotKeysAvailability.h"
+#include "HotKeyDescriptions.h"
+#include "PortalHotKeyBackend.h"
 #include "UnavailableHotKeyBackend.h"
 #include "X11HotKeyBackend.h"
 #include "X11KeymapBackend.h"
@@ -7,6 +11,7 @@
 #include "XkbRulesKeymapBackend.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QGuiApplication>
 
 namespace {
@@ -16,17 +21,44 @@ QString noHotKeysReason() {
         return QStringLiteral("there is no graphical session");
     }
     const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith(QLatin1String("wayland"))) {
-        return QStringLiteral("this Wayland session offers applications no global hot keys "
-                              "(hot keys work in an X11 session, or under XWayland with "
-                              "QT_QPA_PLATFORM=xcb while one of its windows has the focus)");
-    }
     if (platform == QLatin1String("xcb")) {
         return QStringLiteral("there is no X11 connection");
     }
     return QStringLiteral("the display platform \u201C%1\u201D has no global hot keys; an X11 "
                           "display is needed")
         .arg(platform);
+}
+
+// Why a Wayland session has no hot keys; the record names the interface that was looked for,
+// so that the user (or whoever reads the log) knows what the desktop lacks.
+QString noPortalReason(bool hasBus, std::optional<std::uint32_t> version) {
+    const QString interface = QString::fromLatin1(PortalHotKeyBackend::interfaceName);
+    QString why;
+    if (!hasBus) {
+        why = QStringLiteral("there is no session bus to reach the desktop portal (%1)")
+                  .arg(interface);
+    } else if (version) {
+        why = QStringLiteral("the desktop portal's %1 has version %2, which binds no shortcuts")
+                  .arg(interface)
+                  .arg(*version);
+    } else {
+        why = QStringLiteral("this Wayland desktop's portal does not offer %1").arg(interface);
+    }
+    return why + QStringLiteral("; bind \u201Ctarnwick run NAME\u201D in the desktop's keyboard "
+                                "shortcut settings instead");
+}
+
+std::shared_ptr<HotKeyBackend> makePortalBackend() {
+    auto backend = std::make_shared<PortalHotKeyBackend>();
+    // The desktop shows each shortcut under its script's name.
+    backend->setDescriber([](HotKeyBackend::HotKeyID id) {
+        const auto description = describeHotKey(id.id);
+        return description ? PortalHotKeyBackend::ShortcutInfo{description->identifier,
+                                                               description->description,
+                                                               description->keyText}
+                           : PortalHotKeyBackend::ShortcutInfo{};
+    });
+    return backend;
 }
 
 } // namespace
@@ -44,10 +76,35 @@ std::shared_ptr<KeymapBackend> makeKeymapBackend() {
 }
 
 std::shared_ptr<HotKeyBackend> makeHotKeyBackend() {
-    if (auto* connection = X11Session::connection()) {
-        return std::make_shared<X11HotKeyBackend>(connection);
+    using GlobalHotKeysAvailability::Facility;
+    const bool wayland = GlobalHotKeysAvailability::waylandSessionFromEnvironment();
+    auto* connection = X11Session::connection();
+    // The portal is asked only in a Wayland session, and only with an event loop to deliver
+    // its answers.
+    const bool hasBus = QCoreApplication::instance() && QDBusConnection::sessionBus().isConnected();
+    std::optional<std::uint32_t> portalVersion;
+    if (wayland && hasBus) {
+        portalVersion = PortalHotKeyBackend::portalVersion(QDBusConnection::sessionBus());
     }
-    return std::make_shared<UnavailableHotKeyBackend>(noHotKeysReason());
+    const Facility chosen =
+        GlobalHotKeysAvailability::choose(wayland, connection != nullptr, portalVersion);
+    switch (chosen) {
+    case Facility::x11:
+        GlobalHotKeysAvailability::noteFacility(chosen, wayland);
+        return std::make_shared<X11HotKeyBackend>(connection);
+    case Facility::desktopPortal:
+        AppLogger::info(QStringLiteral("global hot keys through the desktop portal (%1 version %2)")
+                            .arg(QString::fromLatin1(PortalHotKeyBackend::interfaceName))
+                            .arg(*portalVersion));
+        GlobalHotKeysAvailability::noteFacility(chosen, wayland);
+        return makePortalBackend();
+    case Facility::undecided:
+    case Facility::none:
+        break;
+    }
+    const QString reason = wayland ? noPortalReason(hasBus, portalVersion) : noHotKeysReason();
+    GlobalHotKeysAvailability::noteFacility(Facility::none, wayland, reason);
+    return std::make_shared<UnavailableHotKeyBackend>(reason);
 }
 
 } // namespace HotKeyPlatform

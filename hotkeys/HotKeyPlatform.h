@@ -5,8 +5,11 @@
 
 #include <memory>
 
-// The one place that picks the platform's back-ends: X11 when the Qt platform is xcb; otherwise
-// a keymap compiled from the system's keyboard settings and no hot-key facility.
+// The one place that picks the platform's back-ends. Hot keys: the desktop portal's global
+// shortcuts in a Wayland session that offers them, X11 grabs in a session with an X connection
+// (the Qt platform is xcb) that is not Wayland, and no facility otherwise; the choice is noted
+// in GlobalHotKeysAvailability. Keymap: the X server's, else one compiled from the system's
+// keyboard settings.
 namespace HotKeyPlatform {
 
 std::shared_ptr<KeymapBackend> makeKeymapBackend();
