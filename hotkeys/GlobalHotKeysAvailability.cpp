@@ -89,11 +89,12 @@ Availability forScript(const QString& scriptName) {
                    "shortcut settings:"),
                 commandToRun(scriptName)};
     }
-    QString message = tr("Global hot keys are unavailable in this session.");
-    if (!state.reason.isEmpty()) {
-        message += QLatin1Char(' ') + state.reason;
+    if (state.reason.isEmpty()) {
+        return {Kind::unavailable, tr("Global hot keys are unavailable in this session."), {}};
     }
-    return {Kind::unavailable, message, {}};
+    return {Kind::unavailable,
+            tr("Global hot keys are unavailable in this session: %1.").arg(state.reason),
+            {}};
 }
 
 } // namespace GlobalHotKeysAvailability

@@ -13,9 +13,12 @@
 #include "URLBookmarkValueTransformer.h"
 #include "UserDefaults.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +49,9 @@ public:
 
     // Shows the binding's refusal under the field, or hides the line (empty `combination`).
     void showRefusal(const QString& combination, const QString& reason);
+    // Shows what global hot keys need in this session (and the command to bind where the
+    // desktop's settings must start the script), or hides the notice when they just work.
+    void showHotKeyNotice();
 
     EditScriptViewController* pane;
     // The bindings between the widgets and the record (removed before the pane goes).
@@ -54,7 +60,23 @@ public:
     bool updatingEditor = false;
     std::optional<PaneHotKeyBinding> scriptHotKeyInfos;
     bool saved = false;
+    QWidget* hotKeyNotice = nullptr;
+    QLabel* hotKeyNoticeText = nullptr;
+    QLabel* hotKeyCommand = nullptr;
+    QPushButton* copyHotKeyCommand = nullptr;
 };
+
+void EditScriptViewController::Private::showHotKeyNotice() {
+    if (!hotKeyNotice) {
+        return;
+    }
+    const PaneHotKeyNotice notice = PaneHotKeys::notice(pane->record->name());
+    hotKeyNoticeText->setText(notice.message);
+    hotKeyCommand->setText(notice.command);
+    hotKeyCommand->setHidden(notice.command.isEmpty());
+    copyHotKeyCommand->setHidden(notice.command.isEmpty());
+    hotKeyNotice->setHidden(notice.message.isEmpty() && notice.command.isEmpty());
+}
 
 void EditScriptViewController::Private::showRefusal(const QString& combination,
                                                     const QString& reason) {
@@ -176,6 +198,38 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     hotKeyMessage->setForegroundRole(QPalette::PlaceholderText);
     hotKeyMessage->hide();
     hotKeyMessageLabelValue = hotKeyMessage;
+    // What global hot keys need in this session, under the field.
+    auto* notice = new QWidget(this);
+    notice->setObjectName(QStringLiteral("hotKeyNoticeView"));
+    auto* noticeLayout = new QGridLayout(notice);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* noticeText = new QLabel(notice);
+    noticeText->setObjectName(QStringLiteral("hotKeyNoticeLabel"));
+    noticeText->setWordWrap(true);
+    noticeText->setForegroundRole(QPalette::PlaceholderText);
+    auto* command = new QLabel(notice);
+    command->setObjectName(QStringLiteral("hotKeyCommandLabel"));
+    command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    command->setTextFormat(Qt::PlainText);
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* copyCommand = new QPushButton(tr("Copy Command"), notice);
+    copyCommand->setObjectName(QStringLiteral("copyHotKeyCommandButton"));
+    copyCommand->setToolTip(tr("Copy the command for the desktop's keyboard shortcut settings"));
+    connect(copyCommand, &QPushButton::clicked, this, [this] {
+        if (d->hotKeyCommand) {
+            QApplication::clipboard()->setText(d->hotKeyCommand->text());
+        }
+    });
+    noticeLayout->addWidget(noticeText, 0, 0, 1, 2);
+    noticeLayout->addWidget(command, 1, 0);
+    noticeLayout->addWidget(copyCommand, 1, 1);
+    noticeLayout->setColumnStretch(0, 1);
+    notice->hide();
+    d->hotKeyNotice = notice;
+    d->hotKeyNoticeText = noticeText;
+    d->hotKeyCommand = command;
+    d->copyHotKeyCommand = copyCommand;
 
     auto* linkedRow = new QWidget(this);
     linkedRow->setObjectName(QStringLiteral("linkedToStackView"));
@@ -218,6 +272,7 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     grid->addWidget(hotKeyLabel, 2, 0, Qt::AlignRight);
     grid->addWidget(hotKey, 2, 1);
     grid->addWidget(hotKeyMessage, 2, 2, 1, 4);
+    grid->addWidget(notice, 3, 1, 1, 5);
     grid->setColumnStretch(3, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -229,7 +284,8 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     setTabOrder(keepLog, languages);
     setTabOrder(languages, category);
     setTabOrder(category, hotKey);
-    setTabOrder(hotKey, editor);
+    setTabOrder(hotKey, copyCommand);
+    setTabOrder(copyCommand, editor);
 
     // Set-up, in order.
     start->hide();
@@ -336,6 +392,10 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
         d->scriptHotKeyInfos = infos;
     }
     hotKey->setDelegate(d.get());
+    d->showHotKeyNotice();
+    // The command names the script.
+    d->bindings << connect(record.get(), &Script::nameChanged, this,
+                           [this] { d->showHotKeyNotice(); });
 
     // The linked file.
     const auto updateLink = [this] {

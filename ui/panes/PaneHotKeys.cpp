@@ -1,6 +1,7 @@
 #include "PaneHotKeys.h"
 
 #include "AppHotKeyManager.h"
+#include "GlobalHotKeysAvailability.h"
 #include "HotKeyManager.h"
 #include "KeyboardLayout.h"
 
@@ -45,4 +46,9 @@ std::optional<PaneHotKeyBinding> PaneHotKeys::updateHotKey(const QString& id, co
         }
     }
     return std::nullopt;
+}
+
+PaneHotKeyNotice PaneHotKeys::notice(const QString& scriptName) {
+    const auto availability = GlobalHotKeysAvailability::forScript(scriptName);
+    return {availability.message, availability.command};
 }

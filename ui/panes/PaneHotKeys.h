@@ -11,6 +11,14 @@ struct PaneHotKeyBinding {
     quint64 modifiers = 0;
 };
 
+// What the pane says under the hot-key field about global hot keys in this session: empty
+// when they work as recorded; otherwise a sentence and, where the desktop's own shortcut
+// settings must start the script, the command to bind there.
+struct PaneHotKeyNotice {
+    QString message;
+    QString command;
+};
+
 // The editor pane's way to the application's hot-key bindings.
 class PaneHotKeys {
 public:
@@ -24,4 +32,6 @@ public:
     // refuses it, with the reason in `reason`.
     static std::optional<PaneHotKeyBinding> updateHotKey(const QString& id, const QString& key,
                                                          quint64 modifiers, QString* reason);
+    // The notice for the script with this name.
+    static PaneHotKeyNotice notice(const QString& scriptName);
 };
