@@ -60,3 +60,31 @@ bool Preferences::boolValue(Identifier identifier) {
 void Preferences::setBool(bool value, Identifier identifier) {
     UserDefaults::standard().setValue(rawValue(identifier), value);
 }
+
+QString Preferences::rawValue(RunEndNotifications value) {
+    switch (value) {
+    case RunEndNotifications::onFailure:
+        return QStringLiteral("failure");
+    case RunEndNotifications::onEveryEnd:
+        return QStringLiteral("always");
+    case RunEndNotifications::never:
+        return QStringLiteral("never");
+    }
+    return {};
+}
+
+Preferences::RunEndNotifications Preferences::runEndNotifications() {
+    const QString stored =
+        UserDefaults::standard().stringValue(QLatin1String(runEndNotificationsKey));
+    for (RunEndNotifications candidate :
+         {RunEndNotifications::onEveryEnd, RunEndNotifications::never}) {
+        if (stored == rawValue(candidate)) {
+            return candidate;
+        }
+    }
+    return RunEndNotifications::onFailure;
+}
+
+void Preferences::setRunEndNotifications(RunEndNotifications value) {
+    UserDefaults::standard().setValue(QLatin1String(runEndNotificationsKey), rawValue(value));
+}

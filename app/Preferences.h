@@ -35,4 +35,13 @@ public:
     static bool boolValue(Identifier identifier);
     // Stores the Boolean persistently; readers and observers see it at once.
     static void setBool(bool value, Identifier identifier);
+
+    // Which ends of the runs started from the status menu or a hot key a desktop notification
+    // tells. Kept apart from the identifiers above: a text under its own key ("failure",
+    // "always" or "never"); anything else reads as the default, on failure.
+    enum class RunEndNotifications { onFailure, onEveryEnd, never };
+    static constexpr const char* runEndNotificationsKey = "NotifyWhenScriptsEnd";
+    static RunEndNotifications runEndNotifications();
+    static void setRunEndNotifications(RunEndNotifications value);
+    static QString rawValue(RunEndNotifications value);
 };

@@ -4,6 +4,7 @@
 #include "AppLogger.h"
 #include "BuildConfig.h"
 #include "Preferences.h"
+#include "RunOutcomeNotifier.h"
 #include "ScriptsWindow.h"
 #include "StatusMenuBuilder.h"
 #include "TrayStatusBar.h"
@@ -18,6 +19,7 @@
 
 #ifdef TARNWICK_HAVE_MAIN_WINDOW
 #include "MainWindowContoller.h"
+#include "SidebarViewController.h"
 #endif
 
 #ifdef TARNWICK_HAVE_HOTKEYS
@@ -56,6 +58,8 @@ TarnwickAppDelegate::TarnwickAppDelegate(QObject* parent)
 TarnwickAppDelegate::~TarnwickAppDelegate() {
     // The status item goes before its menu.
     statusItemValue.reset();
+    // The notifier refers to the executor.
+    outcomeNotifier.reset();
 }
 
 const QStringList& TarnwickAppDelegate::startupStepNames() {
@@ -115,6 +119,7 @@ void TarnwickAppDelegate::step(int index) {
         prepareHotKeysManager(
             scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
                 const ExecutionResult result = executorValue.startExecution(script);
+                tellOutcome(script, result);
                 if (result) {
                     return std::nullopt;
                 }
@@ -228,9 +233,43 @@ void TarnwickAppDelegate::execute(QAction* sender) {
         return;
     }
     const ExecutionResult result = executorValue.startExecution(script);
+    tellOutcome(script, result);
     if (!result) {
         AppLogger::error(result.error(), "execute(_:)", 226);
     }
+}
+
+RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
+    if (!outcomeNotifier) {
+        outcomeNotifier = std::make_unique<RunOutcomeNotifier>(executorValue, notificationsFactory);
+        outcomeNotifier->openRun = [this](const RunningScriptPtr& running) {
+            openMainWindowOn(running);
+        };
+        outcomeNotifier->openScript = [this](const ScriptPtr& script) { openMainWindowOn(script); };
+    }
+    return *outcomeNotifier;
+}
+
+void TarnwickAppDelegate::tellOutcome(const ScriptPtr& script, const ExecutionResult& result) {
+    if (result) {
+        runOutcomeNotifier().follow(result.runningScript(), script);
+    } else {
+        runOutcomeNotifier().startFailed(script, result.error());
+    }
+}
+
+void TarnwickAppDelegate::openMainWindowOn(const std::shared_ptr<QObject>& object) {
+    openMainWindow();
+#ifdef TARNWICK_HAVE_MAIN_WINDOW
+    MainWindowContoller* controller = MainWindowContoller::of(mainWindow.get());
+    if (!object || !controller || !controller->sidebar()) {
+        return;
+    }
+    // A record that left the library has no row: the selection then stays as it is.
+    controller->sidebar()->select(object.get());
+#else
+    (void)object;
+#endif
 }
 
 void TarnwickAppDelegate::openMainWindow() {

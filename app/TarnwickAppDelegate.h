@@ -15,6 +15,8 @@ class QAction;
 class QMenu;
 class QMessageBox;
 class QWidget;
+class DesktopNotifications;
+class RunOutcomeNotifier;
 class Updater;
 class UpdateUserDriver;
 
@@ -51,6 +53,15 @@ public:
     // Whether a system tray can show the status item (replaceable for tests).
     std::function<bool()> trayAvailable;
 
+    // Tells how the runs started from the status menu and the hot keys ended; made at the first
+    // such start. It uses the desktop's notification service on the session bus unless a
+    // factory is set (tests).
+    RunOutcomeNotifier& runOutcomeNotifier();
+    using NotificationsFactory = std::function<std::unique_ptr<DesktopNotifications>()>;
+    void setNotificationsFactory(NotificationsFactory factory) {
+        notificationsFactory = std::move(factory);
+    }
+
 public slots:
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
@@ -80,6 +91,10 @@ private:
     void setUpUpdater();
     void setUpStatusItem();
     void setUpMainWindow();
+    // Hands a start from the status menu or a hot key to the outcome notifier.
+    void tellOutcome(const ScriptPtr& script, const ExecutionResult& result);
+    // Shows the main window with this run's log, or this script, selected (none: as it is).
+    void openMainWindowOn(const std::shared_ptr<QObject>& object);
 
     ScriptsManager* scriptsManagerRef;
     ScriptExecutorManager executorValue;
@@ -94,4 +109,6 @@ private:
     bool terminated = false;
     bool noTrayAtStartup = false;
     QPointer<QMessageBox> aboutDialog;
+    NotificationsFactory notificationsFactory;
+    std::unique_ptr<RunOutcomeNotifier> outcomeNotifier;
 };

@@ -1,5 +1,8 @@
 #include "SidebarModel.h"
 
+#include "RunOutcome.h"
+#include "RunStateIcon.h"
+
 #include <QFont>
 
 SidebarModel::SidebarModel(SidebarNode* root, QObject* parent)
@@ -51,6 +54,7 @@ void SidebarModel::replaceChildren(SidebarNode* section,
         endInsertRows();
     }
     followNames(section);
+    followRunStates(section);
 }
 
 SidebarNode* SidebarModel::appendSection(std::unique_ptr<SidebarNode> section) {
@@ -80,6 +84,28 @@ void SidebarModel::followNames(SidebarNode* section) {
                     }
                 }
             }));
+    }
+}
+
+void SidebarModel::followRunStates(SidebarNode* section) {
+    auto& connections = nameConnections[section];
+    for (int i = 0; i < section->childCount(); ++i) {
+        const RunningScriptPtr running = section->child(i)->runningScript();
+        if (!running) {
+            continue;
+        }
+        const auto refresh = [this, section, raw = running.get()] {
+            for (int r = 0; r < section->childCount(); ++r) {
+                SidebarNode* n = section->child(r);
+                if (n->representedObject().get() == raw) {
+                    const QModelIndex at = index(n);
+                    emit dataChanged(at, at, {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
+                }
+            }
+        };
+        connections.push_back(
+            connect(running.get(), &RunningScript::isRunningChanged, this, refresh));
+        connections.push_back(connect(running.get(), &RunningScript::ended, this, refresh));
     }
 }
 
@@ -139,6 +165,17 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
             return running->name();
         }
         return n->name;
+    case Qt::DecorationRole:
+        if (const RunningScriptPtr running = n->runningScript()) {
+            return RunStateIcon::of(*running);
+        }
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        if (const RunningScriptPtr running = n->runningScript()) {
+            const RunOutcome outcome = RunOutcome::of(*running);
+            return outcome.state() == RunOutcome::State::running ? tr("Running") : outcome.text();
+        }
+        return {};
     case IsHeaderRole:
         return n->isHeader();
     case Qt::FontRole:

@@ -10,7 +10,8 @@
 
 // The item model over the sidebar's node tree: one column, a header node per section, one row
 // per record or running script. A record's row shows the record's current name, so renaming it
-// updates the row without a rebuild.
+// updates the row without a rebuild. A running script's row carries an icon of its state
+// (running, succeeded, failed), which follows the run.
 class SidebarModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -41,8 +42,10 @@ public:
 
 private:
     void followNames(SidebarNode* section);
+    void followRunStates(SidebarNode* section);
 
     SidebarNode* rootNode;
-    // The name observations of each section's records, renewed with the section's rows.
+    // The name observations of each section's records and the state observations of its
+    // runs, renewed with the section's rows.
     std::map<SidebarNode*, std::vector<QMetaObject::Connection>> nameConnections;
 };

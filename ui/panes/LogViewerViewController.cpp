@@ -1,6 +1,8 @@
 #include "LogViewerViewController.h"
 
 #include "HVCodeEditorTextView.h"
+#include "RunOutcome.h"
+#include "RunStateIcon.h"
 #include "RunningScript.h"
 
 #include <QDateTime>
@@ -36,7 +38,20 @@ LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript,
     stop->setObjectName(QStringLiteral("stopButton"));
     // Stopping is the toolbar's; the button stays hidden and does nothing.
     stopButtonValue = stop;
-    header->addWidget(label, 1);
+    // How the run ended, in a label of its own beside the start time.
+    auto* outcomeIcon = new QLabel(this);
+    outcomeIcon->setObjectName(QStringLiteral("outcomeIcon"));
+    outcomeIcon->hide();
+    outcomeIconValue = outcomeIcon;
+    auto* outcome = new QLabel(this);
+    outcome->setObjectName(QStringLiteral("outcomeLabel"));
+    outcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    outcomeLabelValue = outcome;
+    header->addWidget(label);
+    header->addSpacing(12);
+    header->addWidget(outcomeIcon);
+    header->addWidget(outcome);
+    header->addStretch(1);
     header->addWidget(stop);
     layout->addLayout(header);
 
@@ -70,6 +85,7 @@ LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript,
     }
     label->clear();
     updateRunningFromLabel();
+    updateOutcomeLabel();
     stop->hide();
     if (running) {
         updateTimer.stop();
@@ -80,6 +96,10 @@ LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript,
         // The elapsed time goes as soon as the run ends, not at the next tick.
         connect(running.get(), &RunningScript::isRunningChanged, this,
                 &LogViewerViewController::updateRunningFromLabel);
+        connect(running.get(), &RunningScript::isRunningChanged, this,
+                &LogViewerViewController::updateOutcomeLabel);
+        connect(running.get(), &RunningScript::ended, this,
+                &LogViewerViewController::updateOutcomeLabel);
     }
 }
 
@@ -112,6 +132,24 @@ void LogViewerViewController::updateRunningFromLabel() {
         text += QStringLiteral(", elapsed time: ") + formatElapsedTime(seconds);
     }
     runningFromLabelValue->setText(text);
+}
+
+void LogViewerViewController::updateOutcomeLabel() {
+    if (!outcomeLabelValue) {
+        return;
+    }
+    const RunOutcome outcome = running ? RunOutcome::of(*running) : RunOutcome();
+    const QString text = running ? outcome.text() : QString();
+    outcomeLabelValue->setText(text);
+    outcomeLabelValue->setAccessibleName(text);
+    if (text.isEmpty()) {
+        outcomeIconValue->hide();
+        return;
+    }
+    const int side = outcomeLabelValue->fontMetrics().height();
+    outcomeIconValue->setPixmap(
+        RunStateIcon::forState(outcome.state()).pixmap(QSize(side, side), devicePixelRatioF()));
+    outcomeIconValue->show();
 }
 
 void LogViewerViewController::updateLog(const QString& text) {

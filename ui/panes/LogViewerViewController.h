@@ -37,6 +37,9 @@ public:
     void setScriptExecutor(ScriptExecutorManager* value) override { executor = value; }
 
     void updateRunningFromLabel();
+    // Shows how the run stands beside the start time: nothing while it runs, then how it
+    // ended ("Exited with status 3", "Stopped by signal 2 (SIGINT)").
+    void updateOutcomeLabel();
     // Shows a new log text, keeping the selection and the caret where they were. When the text
     // extends the one shown, only the new part is added.
     void updateLog(const QString& text);
@@ -64,6 +67,8 @@ public:
     QLabel* trimmedLabel() const { return trimmedLabelValue; }
 
     QLabel* runningFromLabel() const { return runningFromLabelValue; }
+    QLabel* outcomeLabel() const { return outcomeLabelValue; }
+    QLabel* outcomeIcon() const { return outcomeIconValue; }
     QPushButton* stopButton() const { return stopButtonValue; }
     HVCodeEditorTextView* codeEditorView() const { return codeEditorViewValue; }
     bool isTimerActive() const { return updateTimer.isActive(); }
@@ -75,6 +80,8 @@ private:
     void updateTrimmedLabel();
 
     QLabel* runningFromLabelValue = nullptr;
+    QLabel* outcomeLabelValue = nullptr;
+    QLabel* outcomeIconValue = nullptr;
     QLabel* trimmedLabelValue = nullptr;
     QPushButton* stopButtonValue = nullptr;
     HVCodeEditorTextView* codeEditorViewValue = nullptr;

@@ -5,6 +5,8 @@
 #include "UserDefaults.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,12 +36,53 @@ ScriptsPreferences::ScriptsPreferences(ScriptsManager* scriptsManager, QWidget* 
     categoriesHint->setWordWrap(true);
     categoriesHint->setEnabled(false);
     layout->addWidget(categoriesHint);
+    layout->addSpacing(8);
+
+    auto* notificationsRow = new QHBoxLayout;
+    auto* notificationsLabel = new QLabel(tr("&Notify when a script ends:"), this);
+    notificationsPopUp = new QComboBox(this);
+    notificationsPopUp->setObjectName(QStringLiteral("runEndNotificationsPopUp"));
+    notificationsPopUp->addItem(tr("When it fails"), QStringLiteral("failure"));
+    notificationsPopUp->addItem(tr("Every time"), QStringLiteral("always"));
+    notificationsPopUp->addItem(tr("Never"), QStringLiteral("never"));
+    notificationsLabel->setBuddy(notificationsPopUp);
+    notificationsRow->addWidget(notificationsLabel);
+    notificationsRow->addWidget(notificationsPopUp);
+    notificationsRow->addStretch(1);
+    layout->addLayout(notificationsRow);
+    auto* notificationsHint = new QLabel(
+        tr("For scripts started from the tray menu or a hot key: a desktop notification tells "
+           "how the run ended, with the last lines of its output. A failure is an exit status "
+           "other than 0, a signal, or a start that failed."),
+        this);
+    notificationsHint->setWordWrap(true);
+    notificationsHint->setEnabled(false);
+    layout->addWidget(notificationsHint);
     layout->addStretch(1);
 
     new PreferenceCheckBoxBinding(builtInBox, QString::fromLatin1(includeBuiltInScriptsKey));
     new PreferenceCheckBoxBinding(categoriesBox, QString::fromLatin1(arrangeByCategoriesKey));
     connect(builtInBox, &QCheckBox::clicked, this,
             &ScriptsPreferences::changeIncludeBuiltInScripts);
+
+    showRunEndNotifications();
+    connect(notificationsPopUp, &QComboBox::activated, this, [this](int index) {
+        UserDefaults::standard().setValue(QString::fromLatin1(runEndNotificationsKey),
+                                          notificationsPopUp->itemData(index));
+    });
+    // Follows the stored value, whoever changes it.
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(runEndNotificationsKey)) {
+            showRunEndNotifications();
+        }
+    });
+}
+
+void ScriptsPreferences::showRunEndNotifications() {
+    const int index = notificationsPopUp->findData(
+        UserDefaults::standard().stringValue(QString::fromLatin1(runEndNotificationsKey)));
+    // Unset or unknown: the default, on failure.
+    notificationsPopUp->setCurrentIndex(index >= 0 ? index : 0);
 }
 
 QString ScriptsPreferences::toolbarItemIdentifier() const {

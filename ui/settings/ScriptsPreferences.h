@@ -3,6 +3,7 @@
 #include "PreferencesPaneViewController.h"
 
 class QCheckBox;
+class QComboBox;
 class ScriptsManager;
 
 // Scripts: the built-in scripts and the arrangement of the status menu.
@@ -11,6 +12,9 @@ class ScriptsPreferences : public PreferencesPaneViewController {
 public:
     static constexpr const char* includeBuiltInScriptsKey = "IncludeBuiltInScripts";
     static constexpr const char* arrangeByCategoriesKey = "ArrangeScriptMenuByCategories";
+    // When a desktop notification tells the end of a run started from the tray menu or a hot
+    // key: "failure" (also when unset), "always" or "never".
+    static constexpr const char* runEndNotificationsKey = "NotifyWhenScriptsEnd";
 
     // `scriptsManager` none means the shared store.
     explicit ScriptsPreferences(ScriptsManager* scriptsManager = nullptr,
@@ -22,6 +26,8 @@ public:
 
     QCheckBox* includeBuiltInScriptsCheckBox() const { return builtInBox; }
     QCheckBox* arrangeByCategoriesCheckBox() const { return categoriesBox; }
+    // Its items carry the stored texts as their data.
+    QComboBox* runEndNotificationsPopUp() const { return notificationsPopUp; }
 
 public slots:
     // Adds the built-in scripts to the store when "IncludeBuiltInScripts" is on, removes them
@@ -32,4 +38,6 @@ private:
     ScriptsManager* store;
     QCheckBox* builtInBox = nullptr;
     QCheckBox* categoriesBox = nullptr;
+    QComboBox* notificationsPopUp = nullptr;
+    void showRunEndNotifications();
 };

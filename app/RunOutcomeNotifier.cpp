@@ -1,0 +1,218 @@
+#include "RunOutcomeNotifier.h"
+
+#include "BuildConfig.h"
+#include "FreedesktopNotifications.h"
+#include "ScriptExecutorManager.h"
+
+#include <QDBusConnection>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+// Only the end of a long log is looked at.
+constexpr qsizetype scannedTail = 16 * 1024;
+constexpr qsizetype longestLine = 120;
+
+QString quoted(const QString& name) {
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+
+// The program an interpreter line names ("#!/usr/bin/env python3" names /usr/bin/env).
+QString interpreterOf(const QString& content) {
+    if (!content.startsWith(QLatin1String("#!"))) {
+        return {};
+    }
+    const QString line = content.mid(2, content.indexOf(QLatin1Char('\n')) - 2).trimmed();
+    return line.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
+}
+
+} // namespace
+
+RunOutcomeNotifier::RunOutcomeNotifier(ScriptExecutorManager& executor,
+                                       NotificationsFactory makeNotifications, QObject* parent)
+    : QObject(parent), executorRef(executor), factory(std::move(makeNotifications)) {}
+
+RunOutcomeNotifier::~RunOutcomeNotifier() = default;
+
+DesktopNotifications& RunOutcomeNotifier::notifications() {
+    if (!desktop) {
+        desktop = factory ? factory() : nullptr;
+        if (!desktop) {
+            desktop = std::make_unique<FreedesktopNotifications>(
+                QDBusConnection::sessionBus(), QStringLiteral("Tarnwick"),
+                QString::fromLatin1(BuildConfig::bundleIdentifier));
+        }
+        connect(desktop.get(), &DesktopNotifications::activated, this,
+                &RunOutcomeNotifier::activated);
+        connect(desktop.get(), &DesktopNotifications::closed, this,
+                [this](quint32 id) { shown.erase(id); });
+    }
+    return *desktop;
+}
+
+void RunOutcomeNotifier::follow(const RunningScriptPtr& running, const ScriptPtr& script) {
+    if (!running) {
+        return;
+    }
+    std::weak_ptr<RunningScript> run = running;
+    std::weak_ptr<Script> record = script;
+    connect(running.get(), &RunningScript::ended, this,
+            [this, run, record] { runEnded(run, record); });
+}
+
+void RunOutcomeNotifier::startFailed(const ScriptPtr& script, const AppError& error) {
+    const RunOutcome outcome = startFailure(script, error);
+    if (!shouldNotify(setting(), outcome)) {
+        return;
+    }
+    show(notification(script ? script->name() : QString(), outcome, {}), {}, script);
+}
+
+void RunOutcomeNotifier::runEnded(const std::weak_ptr<RunningScript>& run,
+                                  const std::weak_ptr<Script>& script) {
+    const RunningScriptPtr running = run.lock();
+    if (!running) {
+        return;
+    }
+    const RunOutcome outcome = RunOutcome::of(*running);
+    if (!shouldNotify(setting(), outcome)) {
+        return;
+    }
+    show(notification(running->name(), outcome, running->logs.value()), run, script);
+}
+
+void RunOutcomeNotifier::show(const DesktopNotification& notification,
+                              std::weak_ptr<RunningScript> run, std::weak_ptr<Script> script) {
+    QPointer<RunOutcomeNotifier> self(this);
+    notifications().show(notification,
+                         [self, run = std::move(run), script = std::move(script)](quint32 id) {
+                             if (self && id != 0) {
+                                 self->shown[id] = Shown{run, script};
+                             }
+                         });
+}
+
+void RunOutcomeNotifier::activated(quint32 id) {
+    const auto found = shown.find(id);
+    if (found == shown.end()) {
+        return; // not one of ours
+    }
+    const Shown target = found->second;
+    shown.erase(found);
+    if (const RunningScriptPtr running = target.run.lock()) {
+        const RunningScriptList& listed = executorRef.runningScripts.value();
+        if (listed.contains(running)) {
+            if (openRun) {
+                openRun(running);
+            }
+            return;
+        }
+    }
+    if (openScript) {
+        openScript(target.script.lock());
+    }
+}
+
+bool RunOutcomeNotifier::shouldNotify(Preferences::RunEndNotifications setting,
+                                      const RunOutcome& outcome) {
+    if (!outcome.hasEnded()) {
+        return false;
+    }
+    switch (setting) {
+    case Preferences::RunEndNotifications::never:
+        return false;
+    case Preferences::RunEndNotifications::onEveryEnd:
+        return true;
+    case Preferences::RunEndNotifications::onFailure:
+        return outcome.isFailure() && !outcome.wasStoppedByUser();
+    }
+    return false;
+}
+
+DesktopNotification RunOutcomeNotifier::notification(const QString& name, const RunOutcome& outcome,
+                                                     const QString& log) {
+    DesktopNotification n;
+    const QString script = name.isEmpty() ? tr("A script") : quoted(name);
+    switch (outcome.state()) {
+    case RunOutcome::State::notStarted:
+        n.summary = tr("%1 could not start").arg(script);
+        break;
+    case RunOutcome::State::failed:
+        n.summary = outcome.wasStoppedByUser() ? tr("%1 was stopped").arg(script)
+                                               : tr("%1 failed").arg(script);
+        break;
+    default:
+        n.summary = tr("%1 finished").arg(script);
+        break;
+    }
+    n.body = outcome.text();
+    const QString lines = lastLines(log);
+    if (!lines.isEmpty()) {
+        n.body += QLatin1Char('\n') + lines;
+    }
+    // A failure shows the desktop's error icon, anything else the application's own.
+    n.iconName = outcome.isFailure() ? QStringLiteral("dialog-error")
+                                     : QString::fromLatin1(BuildConfig::bundleIdentifier);
+    n.clickable = true;
+    return n;
+}
+
+QString RunOutcomeNotifier::lastLines(const QString& log, int count) {
+    static const QRegularExpression escapes(QStringLiteral(
+        "\\x1B(\\[[0-9;?]*[ -/]*[@-~]|\\][^\\x07\\x1B]*(\\x07|\\x1B\\\\)|[@-Z\\\\-_])"));
+    QString tail = log.right(scannedTail);
+    tail.remove(escapes);
+    const QStringList all = tail.split(QLatin1Char('\n'));
+    QStringList picked;
+    // The first line of the scanned end may be cut; it counts only when the log is whole.
+    const qsizetype first = log.size() > scannedTail ? 1 : 0;
+    for (qsizetype i = all.size() - 1; i >= first && picked.size() < count; --i) {
+        QString line = all.at(i);
+        // A line rewritten with carriage returns (a progress display) shows its last state.
+        line = line.section(QLatin1Char('\r'), -1).trimmed();
+        line.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        if (line.isEmpty()) {
+            continue;
+        }
+        if (line.size() > longestLine) {
+            line = line.left(longestLine - 1) + QStringLiteral("\u2026");
+        }
+        picked.prepend(line);
+    }
+    return picked.join(QLatin1Char('\n'));
+}
+
+RunOutcome RunOutcomeNotifier::startFailure(const ScriptPtr& script, const AppError& error) {
+    if (!script || error.domain != QLatin1String("NSPOSIXErrorDomain")) {
+        return RunOutcome::startFailure(error);
+    }
+    const QString content = script->content();
+    const QString firstLine = content.left(content.indexOf(QLatin1Char('\n')));
+    const QString interpreter = interpreterOf(content);
+    QString explanation;
+    if (error.code == ENOEXEC || (interpreter.isEmpty() && error.code == ENOENT)) {
+        explanation = tr("The script does not start with an interpreter line such as #!/bin/sh.");
+    } else if (error.code == ENOENT && firstLine.endsWith(QLatin1Char('\r'))) {
+        explanation = tr("Its interpreter line ends in a carriage return (Windows line ends).");
+    } else if (!interpreter.isEmpty()) {
+        // Only what can be checked here: the same errors also come from the script's own file.
+        const QFileInfo program(interpreter);
+        if (error.code == ENOENT && !program.exists()) {
+            explanation = tr("The interpreter %1 does not exist.").arg(interpreter);
+        } else if (error.code == EACCES && program.exists() &&
+                   (!program.isExecutable() || program.isDir())) {
+            explanation = tr("The interpreter %1 cannot be executed.").arg(interpreter);
+        }
+    }
+    if (explanation.isEmpty()) {
+        return RunOutcome::startFailure(error);
+    }
+    AppError explained = error;
+    explained.description = explanation;
+    explained.failureReason.clear();
+    return RunOutcome::startFailure(explained);
+}

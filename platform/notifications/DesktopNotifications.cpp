@@ -1,0 +1,3 @@
+#include "DesktopNotifications.h"
+
+DesktopNotifications::~DesktopNotifications() = default;

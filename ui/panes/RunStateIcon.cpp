@@ -1,0 +1,105 @@
+#include "RunStateIcon.h"
+
+#include "RunningScript.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+// Draws the icon in a 16 by 16 grid scaled to the rectangle.
+void draw(QPainter& painter, const QRect& rect, RunOutcome::State state) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = qMin(rect.width(), rect.height());
+    painter.translate(rect.x() + (rect.width() - side) / 2.0,
+                      rect.y() + (rect.height() - side) / 2.0);
+    painter.scale(side / 16.0, side / 16.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(RunStateIcon::colour(state));
+    painter.drawEllipse(QRectF(1, 1, 14, 14));
+
+    QPen mark(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    switch (state) {
+    case RunOutcome::State::running: {
+        QPainterPath triangle;
+        triangle.moveTo(6.2, 4.6);
+        triangle.lineTo(11.4, 8);
+        triangle.lineTo(6.2, 11.4);
+        triangle.closeSubpath();
+        painter.setBrush(Qt::white);
+        painter.drawPath(triangle);
+        break;
+    }
+    case RunOutcome::State::stopping:
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(5.5, 5.5, 5, 5));
+        break;
+    case RunOutcome::State::succeeded:
+        painter.setPen(mark);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(
+            QPolygonF({QPointF(4.8, 8.3), QPointF(7.1, 10.6), QPointF(11.3, 5.6)}));
+        break;
+    case RunOutcome::State::failed:
+    case RunOutcome::State::notStarted:
+        painter.setPen(mark);
+        painter.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        painter.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        break;
+    }
+    painter.restore();
+}
+
+// Sharp at every size and scale, and nothing to keep beyond the state.
+class RunStateIconEngine : public QIconEngine {
+public:
+    explicit RunStateIconEngine(RunOutcome::State state) : state(state) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        if (mode == QIcon::Disabled) {
+            painter->setOpacity(0.5);
+        }
+        draw(*painter, rect, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State iconState) override {
+        QPixmap image(size);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, iconState);
+        return image;
+    }
+    QIconEngine* clone() const override { return new RunStateIconEngine(state); }
+    QString key() const override { return QStringLiteral("RunStateIconEngine"); }
+
+private:
+    const RunOutcome::State state;
+};
+
+} // namespace
+
+QColor RunStateIcon::colour(RunOutcome::State state) {
+    switch (state) {
+    case RunOutcome::State::running:
+        return QColor(0x35, 0x84, 0xe4);
+    case RunOutcome::State::stopping:
+        return QColor(0x86, 0x8e, 0x96);
+    case RunOutcome::State::succeeded:
+        return QColor(0x26, 0xa2, 0x69);
+    case RunOutcome::State::failed:
+    case RunOutcome::State::notStarted:
+        return QColor(0xe0, 0x1b, 0x24);
+    }
+    return {};
+}
+
+QIcon RunStateIcon::forState(RunOutcome::State state) {
+    // The icon owns its engine.
+    return QIcon(new RunStateIconEngine(state));
+}
+
+QIcon RunStateIcon::of(const RunningScript& running) {
+    return forState(RunOutcome::of(running).state());
+}
