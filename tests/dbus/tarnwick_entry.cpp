@@ -1,5 +1,0 @@
-#include "TarnwickMain.h"
-
-int main(int argc, char** argv) {
-    return TarnwickMain::run(argc, argv);
-}
