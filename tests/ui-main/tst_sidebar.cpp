@@ -12,10 +12,13 @@
 #include "SidebarViewController.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDragMoveEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -126,6 +129,7 @@ private slots:
     void rowsAndHeaders();
     void rowFollowsRename();
     void selectionKeptAcrossListChanges();
+    void userInputKeepsTheSelectedRow();
     void changeWithoutSelectionPostsNothingSelected();
     void runningScriptsSection();
     void contextMenus();
@@ -287,6 +291,55 @@ void TestSidebar::selectionKeptAcrossListChanges() {
     QCOMPARE(posts.objects, (QList<QObject*>{nullptr}));
     QCOMPARE(sidebar->scriptsNode()->childCount(), 2);
     QCOMPARE(sidebar->rootNode()->node(a.get())->indexInParent(), 0);
+}
+
+void TestSidebar::userInputKeepsTheSelectedRow() {
+    // The pane beside the list shows the selected row: clicks on a header or on empty space,
+    // walking over a header with the keys and a right click never leave the list without it.
+    const ScriptPtr a = add("A");
+    const ScriptPtr b = add("B");
+    HVOutlineView* view = sidebar->sourceListView();
+    view->setFocus();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(indexOf(a.get())).center());
+    QCOMPARE(sidebar->selectedObject().get(), a.get());
+
+    SelectionPosts posts;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(scriptsIndex()).center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(10, view->viewport()->height() - 5));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      view->visualRect(indexOf(a.get())).center());
+    QCOMPARE(sidebar->selectedObject().get(), a.get());
+
+    // Up from the first record onto its header, then down twice: A stays until B is reached.
+    view->setCurrentIndex(indexOf(a.get()));
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(view->currentIndex(), scriptsIndex());
+    QCOMPARE(sidebar->selectedObject().get(), a.get());
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(sidebar->selectedObject().get(), b.get());
+    QCOMPARE(posts.objects, (QList<QObject*>{b.get()}));
+
+    // A right click opens the row's menu, outlines the row while it is open, selects nothing.
+    bool outlinedWhileOpen = false;
+    QTimer::singleShot(0, this, [&] {
+        outlinedWhileOpen = view->menuRow() == indexOf(a.get());
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+    });
+    const QPoint onA = view->visualRect(indexOf(a.get())).center();
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, onA);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onA, view->viewport()->mapToGlobal(onA));
+    QCoreApplication::sendEvent(view->viewport(), &menuEvent);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, onA);
+    QVERIFY(outlinedWhileOpen);
+    QVERIFY(!view->menuRow().isValid());
+    QCOMPARE(sidebar->selectedObject().get(), b.get());
+    QCOMPARE(posts.objects.size(), 1);
 }
 
 void TestSidebar::changeWithoutSelectionPostsNothingSelected() {

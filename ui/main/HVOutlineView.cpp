@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 
 HVOutlineView::HVOutlineView(QWidget* parent) : QTreeView(parent) {
@@ -35,14 +36,55 @@ std::unique_ptr<QMenu> HVOutlineView::menuForEvent(const QPoint& viewportPositio
 }
 
 void HVOutlineView::contextMenuEvent(QContextMenuEvent* event) {
-    const QPoint at = viewport()->mapFrom(this, event->pos());
+    QPoint at = viewport()->mapFrom(this, event->pos());
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key: the menu of the selected row, below it.
+        const QModelIndex current =
+            selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+        if (!current.isValid()) {
+            event->ignore();
+            return;
+        }
+        at = visualRect(current).center();
+    }
     std::unique_ptr<QMenu> menu = menuForEvent(at);
     if (!menu) {
         event->ignore();
         return;
     }
     event->accept();
-    menu->exec(event->globalPos());
+    // The row the menu acts on is outlined while the menu is open; the selection stays.
+    menuItem = indexAt(at);
+    viewport()->update();
+    const QPoint global = event->reason() == QContextMenuEvent::Keyboard
+                              ? viewport()->mapToGlobal(visualRect(menuItem).bottomLeft())
+                              : event->globalPos();
+    menu->exec(global);
+    menuItem = QPersistentModelIndex();
+    viewport()->update();
+}
+
+void HVOutlineView::mousePressEvent(QMouseEvent* event) {
+    // A right click opens the row's menu (contextMenuEvent) without selecting the row.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags HVOutlineView::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const {
+    // A header or empty space keeps the selection, and so does Ctrl with the selected row:
+    // the pane beside the list always shows the row that is selected.
+    if (!index.isValid() || !(model()->flags(index) & Qt::ItemIsSelectable)) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) {
+        return QItemSelectionModel::NoUpdate;
+    }
+    return command;
 }
 
 void HVOutlineView::keyPressEvent(QKeyEvent* event) {

@@ -10,7 +10,9 @@ class OutlineViewDropDataSource;
 class QMenu;
 
 // The sidebar's outline: a tree view that asks its delegate for the context menu of the row
-// under the pointer (without selecting it) and hands drags and drops to its data source.
+// under the pointer (without selecting it) and hands drags and drops to its data source. Rows
+// that cannot be selected (section headers) and empty space never take the selection away:
+// clicking them, or walking over a header with the arrow keys, keeps the selected row.
 class HVOutlineView : public QTreeView {
     Q_OBJECT
 public:
@@ -32,9 +34,15 @@ public:
 
     bool isDraggingFromHere() const { return draggingFromHere; }
 
+    // The row whose context menu is open (outlined while it is); invalid otherwise.
+    QModelIndex menuRow() const { return menuItem; }
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -51,4 +59,5 @@ private:
     OutlineViewDropDataSource* dropSource = nullptr;
     bool draggingFromHere = false;
     QRect dropIndicator;
+    QPersistentModelIndex menuItem;
 };

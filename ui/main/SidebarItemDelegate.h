@@ -2,7 +2,9 @@
 
 #include <QStyledItemDelegate>
 
-// Row heights of the sidebar: section headers 25 points, other rows 20.
+// Rows of the sidebar: section headers 25 points high, other rows 20. A header is never drawn
+// as selected; it shows keyboard focus as an outline. The row whose context menu is open is
+// outlined as well.
 class SidebarItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -12,4 +14,6 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 };
