@@ -16,6 +16,16 @@
 #include <QStyleOptionFrame>
 #include <QToolButton>
 
+// The icons are compiled into this static library: register them before the first use (outside
+// any namespace, where the resource's initialiser is declared).
+static void registerRecorderIcons() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(recorder_icons);
+        return true;
+    }();
+    (void)registered;
+}
+
 namespace {
 
 bool isModifierKey(int key) {
@@ -73,6 +83,16 @@ std::uint64_t flagsOf(Qt::KeyboardModifiers modifiers) {
     return flags;
 }
 
+// The desktop's "clear" icon where its theme has one, else ours (a crossed square).
+QIcon resetIcon() {
+    registerRecorderIcons();
+    const QIcon own(QStringLiteral(":/icons/recorder/xmark.square.fill.svg"));
+    if (QIcon::hasThemeIcon(QStringLiteral("edit-clear"))) {
+        return QIcon::fromTheme(QStringLiteral("edit-clear"), own);
+    }
+    return own;
+}
+
 std::optional<QString> defaultKeyString(std::uint16_t keyCode) {
     return KeyboardLayout::shared().keyString(keyCode, 0);
 }
@@ -107,11 +127,7 @@ HVHotKeyField::HVHotKeyField(QWidget* parent) : QWidget(parent) {
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    QIcon icon = QIcon::fromTheme(QStringLiteral("edit-clear"));
-    if (icon.isNull()) {
-        icon = style()->standardIcon(QStyle::SP_DialogCloseButton);
-    }
-    button->setIcon(icon);
+    button->setIcon(resetIcon());
     button->setIconSize(QSize(14, 14));
     button->setFixedSize(20, 20);
     button->setToolTip(tr("Remove the hot key"));
