@@ -4,8 +4,6 @@
 #include "HVFindBar.h"
 
 #include <QApplication>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -27,16 +25,13 @@ QStringList HVCodeEditorTextView::exposedBindings() {
 }
 
 QFont HVCodeEditorTextView::editorFont() {
+    // The same font the highlighter's colours carry, so that colouring never changes the
+    // metrics; where Monaco is not installed the fixed-pitch hint makes fontconfig choose the
+    // system's monospace font.
     QFont font(QStringLiteral("Monaco"));
     font.setPointSizeF(13.0);
-    font.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    if (!QFontInfo(font).fixedPitch()) {
-        // No Monaco here: the system's fixed-pitch font at the same size.
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        fixed.setPointSizeF(13.0);
-        return fixed;
-    }
     return font;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <map>
 #include <vector>
 
 int HighlightFormatTable::intern(const QTextCharFormat& format) {
@@ -15,6 +16,11 @@ int HighlightFormatTable::intern(const QTextCharFormat& format) {
     }
     formats.append(format);
     return static_cast<int>(formats.size() - 1);
+}
+
+QTextCharFormat HighlightFormatTable::format(int id) const {
+    std::lock_guard lock(mutex);
+    return id >= 0 && id < formats.size() ? formats[id] : QTextCharFormat();
 }
 
 QList<QTextCharFormat> HighlightFormatTable::snapshot() const {
@@ -43,6 +49,30 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
         const qsizetype end =
             qBound<qsizetype>(start, range.range.location + range.range.length, length);
         if (start == end && length > 0) {
+            continue;
+        }
+        if (!range.attributes.hasProperty(QTextFormat::ForegroundBrush)) {
+            // No colour of its own: each stretch keeps the colour it has so far.
+            std::map<int, int> merged; // format below -> format with this range's font
+            qsizetype at = start;
+            while (at < end) {
+                const int below = owner[static_cast<std::size_t>(at)];
+                qsizetype stretchEnd = at + 1;
+                while (stretchEnd < end && owner[static_cast<std::size_t>(stretchEnd)] == below) {
+                    ++stretchEnd;
+                }
+                auto found = merged.find(below);
+                if (found == merged.end()) {
+                    QTextCharFormat format = range.attributes;
+                    const QTextCharFormat under = table.format(below);
+                    if (under.hasProperty(QTextFormat::ForegroundBrush)) {
+                        format.setForeground(under.foreground());
+                    }
+                    found = merged.emplace(below, table.intern(format)).first;
+                }
+                std::fill(owner.begin() + at, owner.begin() + stretchEnd, found->second);
+                at = stretchEnd;
+            }
             continue;
         }
         int id;

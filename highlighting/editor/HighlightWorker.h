@@ -19,6 +19,7 @@ struct HighlightRange;
 class HighlightFormatTable {
 public:
     int intern(const QTextCharFormat& format);
+    QTextCharFormat format(int id) const;
     QList<QTextCharFormat> snapshot() const;
 
 private:
@@ -35,7 +36,9 @@ struct HighlightResult {
 };
 
 // Applies the ranges in order, each replacing the format of its range (so an inner span wins
-// over the outer ones), and cuts the outcome into runs per line.
+// over the outer ones), and cuts the outcome into runs per line. A range without a colour of
+// its own keeps the colour of the text it lies on (as the theme's style sheets do), rather than
+// falling back to black, which cannot be read on a dark background.
 HighlightResult computeHighlightResult(quint64 pass, const QString& text,
                                        const QList<HighlightRange>& ranges,
                                        HighlightFormatTable& table);

@@ -10,7 +10,8 @@
 #include <vector>
 
 // What a text should look like: the engine's ranges applied in order, each replacing the
-// format of its range, so the last range that covers a position gives its format.
+// format of its range, so the last range that covers a position gives its format; a range
+// without a colour keeps the colour that the position had.
 inline std::vector<QTextCharFormat> expectedFormats(const QString& text, const QString& language,
                                                     const QString& themeName) {
     ThemeAttributes theme = BuiltInThemes::theme(themeName).value_or(ThemeAttributes());
@@ -18,8 +19,14 @@ inline std::vector<QTextCharFormat> expectedFormats(const QString& text, const Q
     SyntaxHighlight engine;
     std::vector<QTextCharFormat> formats(static_cast<std::size_t>(text.size()));
     for (const auto& range : engine.highlightRanges(text, language, theme)) {
+        const bool coloured = range.attributes.hasProperty(QTextFormat::ForegroundBrush);
         for (qint64 i = range.range.location; i < range.range.location + range.range.length; ++i) {
-            formats[static_cast<std::size_t>(i)] = range.attributes;
+            QTextCharFormat& format = formats[static_cast<std::size_t>(i)];
+            const QTextCharFormat under = format;
+            format = range.attributes;
+            if (!coloured && under.hasProperty(QTextFormat::ForegroundBrush)) {
+                format.setForeground(under.foreground());
+            }
         }
     }
     return formats;

@@ -53,6 +53,7 @@ private slots:
     void initialStateAndSettings();
     void settingTheTextColoursItAtOnce();
     void typingRecoloursTheWholeText();
+    void spansWithoutColourKeepTheSurroundingColour();
     void colouringIsNoEdit();
     void pastingRichTextInsertsItsCharacters_data();
     void pastingRichTextInsertsItsCharacters();
@@ -121,6 +122,27 @@ void TestCodeEditor::typingRecoloursTheWholeText() {
     QTest::keyClick(editor.get(), Qt::Key_Backspace);
     QTest::keyClicks(editor.get(), "x");
     QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+}
+
+void TestCodeEditor::spansWithoutColourKeepTheSurroundingColour() {
+    // The theme has no colour for a command substitution: it keeps the string's colour instead
+    // of turning black on the dark background.
+    const QString text = QStringLiteral("echo \"at $(date +%H) now\"\n");
+    auto editor = makeEditor(text);
+    const ThemeAttributes theme = *BuiltInThemes::theme("solarized-dark");
+    const QColor string = theme.string->color->toQColor();
+    QCOMPARE(lookOf(shownFormat(*editor, text.indexOf("at"))).color, string);
+    QCOMPARE(lookOf(shownFormat(*editor, text.indexOf("$("))).color, string);
+    QCOMPARE(lookOf(shownFormat(*editor, text.indexOf("+%H"))).color, string);
+    QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+    // The same text in the background worker's way.
+    auto worker = std::make_unique<HVCodeEditorTextView>();
+    worker->syntaxtHilighter()->setForcedMode(true);
+    worker->setSyntaxHighlightEnabled(true);
+    worker->setThemeName("solarized-dark");
+    worker->setString(text);
+    QVERIFY(worker->syntaxtHilighter()->waitForPendingPass());
+    QCOMPARE(lookOf(shownFormat(*worker, text.indexOf("$("))).color, string);
 }
 
 void TestCodeEditor::colouringIsNoEdit() {
