@@ -1,11 +1,17 @@
 // Shows the editor pane or the log viewer pane on the X display and photographs the screen
 // with ImageMagick's `import` (for looking at the panes, and for the README's pictures).
 //
-// Usage (under tests/support/with-xvfb.sh --wm): pane_snapshot editor|log OUTPUT.png
+// Usage (under tests/support/with-xvfb.sh --wm):
+//   pane_snapshot editor|refused|log OUTPUT.png [FOLDER]
+// ("refused" shows the editor pane after the bindings refused a recorded combination; the
+// script is linked to a file in FOLDER, by default one in a temporary home).
 #include "../library/TestEnvironment.h"
+#include "Bookmark.h"
 #include "EditScriptViewController.h"
+#include "FileIO.h"
 #include "HVCodeEditorTextView.h"
 #include "HVHotKeyField.h"
+#include "HVHotKeyFieldDelegate.h"
 #include "LogViewerViewController.h"
 #include "RunningScript.h"
 #include "ScriptsManager.h"
@@ -19,7 +25,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pane_snapshot editor|log OUTPUT.png\n");
+        std::fprintf(stderr, "usage: pane_snapshot editor|refused|log OUTPUT.png\n");
         return 2;
     }
     const QString which = QString::fromLocal8Bit(argv[1]);
@@ -31,9 +37,9 @@ int main(int argc, char** argv) {
     ScriptsManager manager;
     std::unique_ptr<QWidget> pane;
     RunningScriptPtr running;
-    if (which == QLatin1String("editor")) {
-        auto script = Script::create(
-            "Back up the notes",
+    const bool editor = which == QLatin1String("editor") || which == QLatin1String("refused");
+    if (editor) {
+        const QByteArray text =
             "#!/bin/bash\n"
             "# Copies the notes folder to the backup disk, keeping five old copies.\n"
             "set -euo pipefail\n\n"
@@ -46,18 +52,35 @@ int main(int argc, char** argv) {
             "fi\n\n"
             "rsync -a --delete \"$SOURCE/\" \"$TARGET/\"\n"
             "ls -1d /media/backup/notes-* | head -n -$KEEP | xargs -r rm -rf\n"
-            "echo \"backed up $(du -sh \"$TARGET\" | cut -f1) to $TARGET\"\n",
-            false);
+            "echo \"backed up $(du -sh \"$TARGET\" | cut -f1) to $TARGET\"\n";
+        // A script linked to a file of the user's: the text comes from the file.
+        const QString folder =
+            argc > 3 ? QString::fromLocal8Bit(argv[3]) : environment.path("Scripts");
+        const QString file = folder + "/backup-notes.sh";
+        QDir().mkpath(folder);
+        if (FileIO::writeFileAtomically(file, text) != std::nullopt) {
+            return 1;
+        }
+        auto script = Script::create("Back up the notes", QString(), false);
+        script->setBookmark(Bookmark::create(file).value_or(QByteArray()));
         script->setCategory("Maintenance");
         script->setKeepLog(true);
         auto other = Script::create("Other", "", false);
         other->setCategory("Tools");
         manager.scripts.set({script, other});
-        auto editor = std::make_unique<EditScriptViewController>(script);
-        editor->setScriptsManager(&manager);
-        editor->hotkeyView()->setKey("b");
-        editor->hotkeyView()->setModifiers(HVHotKeyField::shiftFlag | HVHotKeyField::commandFlag);
-        pane = std::move(editor);
+        auto editorPane = std::make_unique<EditScriptViewController>(script);
+        editorPane->setScriptsManager(&manager);
+        editorPane->hotkeyView()->setKey("b");
+        editorPane->hotkeyView()->setModifiers(HVHotKeyField::shiftFlag |
+                                               HVHotKeyField::commandFlag);
+        if (which == QLatin1String("refused")) {
+            // A key that the keyboard layout lacks: the bindings refuse it.
+            HVHotKeyField* field = editorPane->hotkeyView();
+            field->setKey(QStringLiteral("\u00FC"));
+            field->setModifiers(HVHotKeyField::controlFlag | HVHotKeyField::optionFlag);
+            field->delegate()->hotKeyFieldDidRecord(field);
+        }
+        pane = std::move(editorPane);
     } else {
         running = RunningScript::create("Back up the notes");
         running->setRunning(true);
@@ -77,8 +100,7 @@ int main(int argc, char** argv) {
         viewer->codeEditorView()->setTextCursor(selection);
         pane = std::move(viewer);
     }
-    pane->setWindowTitle(which == QLatin1String("editor") ? "Tarnwick — script editor pane"
-                                                          : "Tarnwick — log viewer pane");
+    pane->setWindowTitle(editor ? "Tarnwick — script editor pane" : "Tarnwick — log viewer pane");
     pane->resize(820, 560);
     pane->move(40, 40);
     pane->show();
