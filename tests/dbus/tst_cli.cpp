@@ -70,7 +70,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("out");
-        QTest::newRow("exit 0") << QStringList{"run", "Exit three", "--wait"} << 3
+        QTest::newRow("exit 3") << QStringList{"run", "Exit three", "--wait"} << 3
                                 << QByteArray("three\n");
         QTest::newRow("killed by SIGKILL")
             << QStringList{"run", "--wait", "Killed"} << 128 + 9 << QByteArray("before\n");
