@@ -19,8 +19,10 @@ QAction* addCommand(QMenu& menu, const QString& title, const char* actionName,
     if (handler) {
         QObject::connect(item, &QAction::triggered, item, [handler] { handler(); });
     } else {
-        // No target: the command finds no handler and does nothing.
+        // No target: the command finds no handler, so it is shown greyed out, as a menu does
+        // with an item that nothing answers.
         item->setProperty("target", QStringLiteral("none"));
+        item->setEnabled(false);
     }
     return item;
 }

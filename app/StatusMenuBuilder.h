@@ -20,7 +20,7 @@ class StatusMenuBuilder {
 public:
     struct Commands {
         std::function<void()> showAbout;
-        std::function<void()> checkForUpdates; // none: the item has no target and does nothing
+        std::function<void()> checkForUpdates; // none: the item has no target and is disabled
         std::function<void()> showSettings;
         std::function<void()> sendFeedbacks;
         std::function<void()> terminate;

@@ -5,7 +5,6 @@
 #include "BuildConfig.h"
 #include "Preferences.h"
 #include "RunOutcomeNotifier.h"
-#include "ScriptsWindow.h"
 #include "StatusMenuBuilder.h"
 #include "TrayStatusBar.h"
 #include "UpdateUserDriver.h"
@@ -190,11 +189,7 @@ void TarnwickAppDelegate::setUpMainWindow() {
 std::unique_ptr<QWidget>
 TarnwickAppDelegate::createDefaultMainWindow(ScriptsManager& scriptsManager,
                                              ScriptExecutorManager& executor) {
-#ifdef TARNWICK_HAVE_MAIN_WINDOW
     return MainWindowContoller::makeMainWindow(scriptsManager, executor);
-#else
-    return std::make_unique<ScriptsWindow>(scriptsManager, executor);
-#endif
 }
 
 void TarnwickAppDelegate::applicationWillTerminate() {

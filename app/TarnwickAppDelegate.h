@@ -39,11 +39,12 @@ public:
     StatusItem* statusItem() const { return statusItemValue.get(); }
     QMenu* statusMenu() const { return statusMenuValue.get(); }
     Updater* updaterController() const { return updaterValue.get(); }
-    // The main window (a placeholder until the main window controller is wired in).
+    // The main window, which owns its controller (absent before the last start-up step).
     QWidget* mainWindowController() const { return mainWindow.get(); }
 
-    // Creates the main window at start-up; replaceable so that the real controller can be
-    // plugged in. The default is createDefaultMainWindow().
+    // Creates the main window at start-up; replaceable (tests). The default is
+    // createDefaultMainWindow(): the main window with its controller, given the store and the
+    // executor.
     using MainWindowFactory =
         std::function<std::unique_ptr<QWidget>(ScriptsManager&, ScriptExecutorManager&)>;
     void setMainWindowFactory(MainWindowFactory factory) { mainWindowFactory = std::move(factory); }

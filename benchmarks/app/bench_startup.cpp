@@ -3,7 +3,11 @@
 // with trayer as the tray. "Shown" is the moment the program's icon window is embedded and mapped
 // in the tray, seen by polling the X server.
 //
-// Without a display it runs itself under tests/support/with-xvfb.sh --tray.
+// Without a display it runs itself under tests/support/with-xvfb.sh --tray --dbus: both programs
+// then find a session bus, as they do on a desktop (tarnwick claims its bus name before its
+// start-up sequence; Qt's tray icon looks for a StatusNotifierItem host there).
+//
+// Arguments: [runs (10)] [scripts in the library (1000)].
 #include "BuildConfig.h"
 
 #include <QCoreApplication>
@@ -150,11 +154,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         const QString wrapper =
             QString::fromUtf8(BuildConfig::sourceDir) + "/tests/support/with-xvfb.sh";
-        return QProcess::execute(
-            wrapper, QStringList{"--tray", "--", QCoreApplication::applicationFilePath()} +
-                         app.arguments().mid(1));
+        return QProcess::execute(wrapper, QStringList{"--tray", "--dbus", "--",
+                                                      QCoreApplication::applicationFilePath()} +
+                                              app.arguments().mid(1));
     }
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int scripts = argc > 2 ? std::max(0, atoi(argv[2])) : 1000;
     const QString tarnwick = QString::fromUtf8(TARNWICK_EXECUTABLE);
     const QString minimal = dir + "/bench_tray_minimal";
 
@@ -170,14 +175,13 @@ int main(int argc, char** argv) {
     QFile::setPermissions(home.path() + "/run",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString libraryFile = home.path() + "/data/io.tarnwick.Tarnwick/Tarnwick.json";
-    const QByteArray json = library(1000);
+    const QByteArray json = library(scripts);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home.path());
     env.insert("XDG_DATA_HOME", home.path() + "/data");
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
 
     // One warm-up run of each (shared libraries into the page cache), then alternate.
     std::vector<double> app1, base;
@@ -189,8 +193,11 @@ int main(int argc, char** argv) {
         const double a = measure(x, tarnwick, {}, env);
         const double b = measure(x, minimal, {}, env);
         if (a < 0 || b < 0) {
-            std::fprintf(stderr, "a program's icon did not appear (tarnwick %.1f, minimal %.1f)\n",
-                         a, b);
+            std::fprintf(
+                stderr,
+                "a program's icon did not appear (tarnwick %.1f, minimal %.1f); is Tarnwick "
+                "already running on this session bus?\n",
+                a, b);
             return 1;
         }
         if (i >= 0) {
@@ -200,9 +207,8 @@ int main(int argc, char** argv) {
     }
     const Stats t = stats(app1);
     const Stats m = stats(base);
-    std::printf(
-        "start-up to status item shown, %d runs each, library of 1000 scripts (%lld bytes)\n", runs,
-        static_cast<long long>(json.size()));
+    std::printf("start-up to status item shown, %d runs each, library of %d scripts (%lld bytes)\n",
+                runs, scripts, static_cast<long long>(json.size()));
     std::printf("  tarnwick          median %7.1f ms  min %7.1f ms  mean %7.1f ms\n", t.median,
                 t.min, t.mean);
     std::printf("  minimal tray app  median %7.1f ms  min %7.1f ms  mean %7.1f ms\n", m.median,

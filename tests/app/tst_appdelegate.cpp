@@ -174,8 +174,10 @@ void TestAppDelegate::withoutFeedThereIsNoUpdater() {
     QCOMPARE(capture->errors().count("SUFeedURL is not defined in Info.plist or empty"), 1);
     // "Check Updates…" is there without a handler.
     delegate.menuNeedsUpdate();
-    QCOMPARE(delegate.statusMenu()->actions().at(2)->property("target").toString(),
-             QString("none"));
+    QAction* check = delegate.statusMenu()->actions().at(2);
+    QCOMPARE(check->text(), QString("Check Updates…"));
+    QCOMPARE(check->property("target").toString(), QString("none"));
+    QVERIFY(!check->isEnabled());
 }
 
 void TestAppDelegate::feedGivesAnUpdaterCheckingAutomatically() {
@@ -189,6 +191,8 @@ void TestAppDelegate::feedGivesAnUpdaterCheckingAutomatically() {
     QVERIFY(delegate.updaterController()->automaticallyChecksForUpdates());
     QCOMPARE(delegate.updaterController()->feedURL(), QUrl("http://127.0.0.1:9/appcast.xml"));
     QVERIFY(!capture->errors().contains("SUFeedURL is not defined in Info.plist or empty"));
+    delegate.menuNeedsUpdate();
+    QVERIFY(delegate.statusMenu()->actions().at(2)->isEnabled());
 }
 
 void TestAppDelegate::menuOpensWithCurrentLibraryAndRunsAScript() {

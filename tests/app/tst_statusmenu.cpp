@@ -26,7 +26,8 @@ ScriptList makeScripts(const QStringList& specs) {
 }
 
 // One line per item: "-" a separator; "title [action]" a command or script item, with "=name" for
-// a script item's represented object; "title #tag > (submenu title) { ... }" a holder.
+// a script item's represented object and "(disabled)" for a greyed-out one; "title #tag >
+// (submenu title) { ... }" a holder.
 QStringList describe(const QMenu& menu) {
     QStringList lines;
     for (const QAction* item : menu.actions()) {
@@ -44,6 +45,9 @@ QStringList describe(const QMenu& menu) {
         }
         if (const ScriptPtr script = StatusMenuBuilder::representedScript(item)) {
             line += " =" + script->name();
+        }
+        if (!item->isEnabled()) {
+            line += " (disabled)";
         }
         if (!item->shortcut().isEmpty()) {
             line += " ^" + item->shortcut().toString();
@@ -182,6 +186,9 @@ void TestStatusMenu::commandsAndScriptItemsCallTheirHandlers() {
     QCOMPARE(calls, QStringList({"about", "settings", "feedback", "quit", "open", "execute two",
                                  "execute one"}));
     QCOMPARE(menu.actions().at(2)->property("target").toString(), QString("none"));
+    // Nothing answers it, so it is greyed out rather than doing nothing when chosen.
+    QCOMPARE(describe(menu).at(2), QString("Check Updates… [checkForUpdates:] (disabled)"));
+    QCOMPARE(describe(menu).filter("(disabled)").size(), 1);
 }
 
 void TestStatusMenu::renamedScriptShowsItsNewNameAtNextOpening() {

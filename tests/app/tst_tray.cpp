@@ -8,7 +8,8 @@ class TestTray : public QObject {
 private slots:
     void clickOpensTheMenuAndAScriptRuns();
     void quitFromTheMenuSavesTheLibrary();
-    void sigtermSavesTheLibrary();
+    void signalSavesTheLibrary_data();
+    void signalSavesTheLibrary();
 };
 
 namespace {
@@ -75,13 +76,22 @@ void TestTray::quitFromTheMenuSavesTheLibrary() {
     waitForNoWindows();
 }
 
-void TestTray::sigtermSavesTheLibrary() {
+void TestTray::signalSavesTheLibrary_data() {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestTray::signalSavesTheLibrary() {
+    QFETCH(int, signalNumber);
+    waitForNoWindows();
     TarnwickHome home;
     const QByteArray original = home.writeLibrary();
     QProcess app;
     home.start(app);
     QVERIFY(waitForTrayIcon().isValid());
-    ::kill(pid_t(app.processId()), SIGTERM);
+    ::kill(pid_t(app.processId()), signalNumber);
     QVERIFY(app.waitForFinished(5000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
