@@ -96,6 +96,8 @@ private slots:
     void saveToFailureIsPresented();
     void saveDialogCarriesTheAccessory();
     void sidebarToggle();
+    void frameAndSidebarWidthKeptAcrossStarts();
+    void keysOfTheToolbarItems();
     void startFailureIsLogged();
 
 private:
@@ -760,6 +762,73 @@ void TestMainWindowController::sidebarToggle() {
     QTRY_COMPARE(list->width(), 300);
     QTRY_COMPARE(separator->mapTo(controller->window(), QPoint(separator->width(), 0)).x(),
                  list->mapTo(controller->window(), QPoint(list->width(), 0)).x());
+}
+
+void TestMainWindowController::frameAndSidebarWidthKeptAcrossStarts() {
+    showWindow();
+    MainWindow* w = controller->window();
+    w->setGeometry(70, 80, 820, 520);
+    controller->findSplitViewController()->setSizes({280, 540});
+    QTRY_COMPARE(controller->sidebar()->width(), 280);
+    QTRY_COMPARE(w->geometry(), QRect(70, 80, 820, 520));
+    w->close(); // closing hides it, as the application keeps it
+    QVERIFY(UserDefaults::standard().contains("MainWindowFrame"));
+    QCOMPARE(UserDefaults::standard().value("MainWindowSidebarWidth").toInt(), 280);
+
+    // The next start reads the preferences file again.
+    controller.reset();
+    UserDefaults::resetStandard();
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    showWindow();
+    QCOMPARE(controller->window()->geometry(), QRect(70, 80, 820, 520));
+    QTRY_COMPARE(controller->sidebar()->width(), 280);
+
+    // A damaged value is ignored: the window keeps its default frame.
+    controller->window()->hide();
+    controller.reset();
+    UserDefaults::standard().setValue("MainWindowFrame", QByteArray("not a frame"));
+    UserDefaults::standard().setValue("MainWindowSidebarWidth", 3);
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    showWindow();
+    QCOMPARE(controller->window()->size(), QSize(960, 600));
+    QTRY_COMPARE(controller->sidebar()->width(), 220);
+}
+
+void TestMainWindowController::keysOfTheToolbarItems() {
+    const ScriptPtr script = addScript("Keyed", "#!/bin/sh\nsleep 20\n", true);
+    showWindow();
+    QVERIFY(item("addScript")->toolTip().contains("Ctrl+N"));
+    QVERIFY(item("delete")->toolTip().contains("Del"));
+    HVOutlineView* view = controller->sidebar()->sourceListView();
+    view->setFocus();
+
+    controller->sidebar()->select(script.get());
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(executor->runningScripts.value().size(), 1);
+    const RunningScriptPtr running = executor->runningScripts.value().first();
+    controller->sidebar()->select(running.get());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Period, Qt::ControlModifier);
+    QVERIFY(!running->isRunning());
+    // Nothing runs with a running script selected.
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(executor->runningScripts.value().size(), 1);
+
+    QTest::keyClick(view, Qt::Key_F9);
+    QVERIFY(!controller->sidebar()->isVisible());
+    QTest::keyClick(controller->window(), Qt::Key_F9);
+    QVERIFY(controller->sidebar()->isVisible());
+
+    // From the code editor too; the new script's editor then has the focus.
+    controller->sidebar()->select(script.get());
+    QWidget* editor = ContentPaneFactory::codeEditor(controller->contentPane());
+    editor->setFocus();
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(store->scripts.value().size(), 2);
+    QCOMPARE(store->scripts.value().last()->name(), QStringLiteral("New Script"));
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 ContentPaneFactory::codeEditor(controller->contentPane()));
 }
 
 void TestMainWindowController::startFailureIsLogged() {

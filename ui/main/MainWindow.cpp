@@ -4,6 +4,8 @@
 #include "UserDefaults.h"
 #include "X11WindowStates.h"
 
+#include <QCoreApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
@@ -57,6 +59,48 @@ void MainWindow::applyPinnedStateToWindowSystem(bool pinned) {
     setWindowFlag(Qt::WindowStaysOnTopHint, pinned);
     if (wasVisible) {
         show(); // changing a window flag hides the window
+    }
+}
+
+void MainWindow::setFrameAutosaveName(const QString& name) {
+    autosaveName = name;
+    if (name.isEmpty()) {
+        return;
+    }
+    const QByteArray saved =
+        UserDefaults::standard().value(name + QStringLiteral("Frame")).toByteArray();
+    // A frame on a screen that is gone is moved onto one that exists.
+    if (!saved.isEmpty() && !restoreGeometry(saved)) {
+        AppLogger::debug(QStringLiteral("the saved window frame is not usable"));
+    }
+    if (!quitConnection && QCoreApplication::instance()) {
+        // At quit the window may still be shown: it is not hidden before it goes.
+        quitConnection =
+            connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+                if (isVisible()) {
+                    saveFrame();
+                }
+            });
+    }
+}
+
+void MainWindow::saveFrame() {
+    if (autosaveName.isEmpty()) {
+        return;
+    }
+    emit frameWillBeSaved();
+    const QByteArray frame = saveGeometry();
+    const QString key = autosaveName + QStringLiteral("Frame");
+    if (UserDefaults::standard().value(key).toByteArray() != frame) {
+        UserDefaults::standard().setValue(key, frame);
+    }
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    // Minimising is a spontaneous hide: the frame is kept as it was.
+    if (!event->spontaneous()) {
+        saveFrame();
     }
 }
 

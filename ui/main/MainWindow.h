@@ -36,12 +36,23 @@ public:
     QObject* windowController() const { return controller; }
     void setWindowController(QObject* value) { controller = value; }
 
+    // Keeps the window's frame (position, size, maximised) in the preference "<name>Frame":
+    // restored now, saved whenever the window is hidden (closing it hides it) and at quit.
+    void setFrameAutosaveName(const QString& name);
+    QString frameAutosaveName() const { return autosaveName; }
+    void saveFrame();
+
     // Called first for each key press that reaches the window; true when it handled the key.
     void setKeyDownHandler(std::function<bool(QKeyEvent*)> handler) {
         keyDownHandler = std::move(handler);
     }
 
+signals:
+    // The frame is being saved: owners save what belongs with it (the sidebar's width).
+    void frameWillBeSaved();
+
 protected:
+    void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -53,5 +64,7 @@ private:
     unsigned behavior = 0;
     bool excludedFromWindowsMenu = false;
     QPointer<QObject> controller;
+    QString autosaveName;
+    QMetaObject::Connection quitConnection;
     std::function<bool(QKeyEvent*)> keyDownHandler;
 };

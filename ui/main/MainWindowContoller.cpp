@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QToolBar>
@@ -69,6 +70,9 @@ QIcon symbolImage(const QString& symbol) {
     }
     return own;
 }
+
+// The sidebar's width, kept with the window's frame.
+const char* const sidebarWidthKey = "MainWindowSidebarWidth";
 
 bool isPinned() {
     return UserDefaults::standard().boolValue(QLatin1String(MainWindow::pinnedKey));
@@ -143,9 +147,14 @@ void MainWindowContoller::windowDidLoad() {
     split->addWidget(ContentPaneFactory::makeNoSelection());
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
-    split->setSizes({220, 740});
     splitView = split;
     w->setCentralWidget(split);
+    // The frame and the sidebar's width as the user left them.
+    w->setFrameAutosaveName(QStringLiteral("MainWindow"));
+    const int savedWidth = UserDefaults::standard().value(QLatin1String(sidebarWidthKey)).toInt();
+    const int sidebarWidth = savedWidth >= sidebarPane->minimumWidth() ? savedWidth : 220;
+    split->setSizes({sidebarWidth, std::max(1, w->width() - sidebarWidth)});
+    connect(w, &MainWindow::frameWillBeSaved, this, [this] { saveSidebarWidth(); });
 
     buildToolbar();
     trackingSeparator->setTrackedWidget(sidebarPane);
@@ -191,19 +200,23 @@ QAction* MainWindowContoller::makeToolbarItem(const QString& identifier) {
         const char* symbol;
         const char* toolTip;
         void (MainWindowContoller::*action)();
+        // The key that triggers it anywhere in the window (portable text form), if any.
+        const char* shortcut;
     };
     static const Item items[] = {
         {sidebarItemIdentifier, "sidebar.left", QT_TR_NOOP("Show or hide the sidebar"),
-         &MainWindowContoller::toggleMainWindowSidebar},
+         &MainWindowContoller::toggleMainWindowSidebar, "F9"},
         {addScriptItemIdentifier, "plus", QT_TR_NOOP("New script"),
-         &MainWindowContoller::addNewScript},
+         &MainWindowContoller::addNewScript, "Ctrl+N"},
         {startScriptItemIdentifier, "play", QT_TR_NOOP("Run the script"),
-         &MainWindowContoller::startScript},
+         &MainWindowContoller::startScript, "Ctrl+R"},
         {stopScriptItemIdentifier, "stop", QT_TR_NOOP("Stop the script"),
-         &MainWindowContoller::stopScript},
-        {deleteItemIdentifier, "trash", QT_TR_NOOP("Delete"), nullptr},
+         &MainWindowContoller::stopScript, "Ctrl+."},
+        // The Delete key reaches keyDown() unless a text field takes it first; a shortcut
+        // would take it from the text fields.
+        {deleteItemIdentifier, "trash", QT_TR_NOOP("Delete"), nullptr, nullptr},
         {pinWindowItemIdentifier, "pin", QT_TR_NOOP("Keep the window above the others"),
-         &MainWindowContoller::pinWindow},
+         &MainWindowContoller::pinWindow, nullptr},
     };
     for (const Item& item : items) {
         if (identifier != QLatin1String(item.identifier)) {
@@ -215,8 +228,17 @@ QAction* MainWindowContoller::makeToolbarItem(const QString& identifier) {
         }
         auto* action = new QAction(symbolImage(symbol), tr(item.toolTip), this);
         action->setObjectName(identifier);
-        action->setToolTip(tr(item.toolTip));
         action->setProperty("symbol", symbol);
+        QString key;
+        if (item.shortcut) {
+            action->setShortcut(QKeySequence(QLatin1String(item.shortcut)));
+            action->setShortcutContext(Qt::WindowShortcut);
+            key = action->shortcut().toString(QKeySequence::NativeText);
+        } else if (identifier == QLatin1String(deleteItemIdentifier)) {
+            key = QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText);
+        }
+        action->setToolTip(key.isEmpty() ? tr(item.toolTip)
+                                         : QStringLiteral("%1 (%2)").arg(tr(item.toolTip), key));
         if (item.action) {
             connect(action, &QAction::triggered, this, item.action);
         } else {
@@ -612,6 +634,18 @@ void MainWindowContoller::toggleMainWindowSidebar() {
     }
     if (trackingSeparator) {
         trackingSeparator->updateWidth();
+    }
+}
+
+void MainWindowContoller::saveSidebarWidth() {
+    SidebarViewController* list = sidebar();
+    if (!list) {
+        return;
+    }
+    const int width = list->isVisibleTo(windowValue.data()) ? list->width() : collapsedSidebarWidth;
+    const QString key = QLatin1String(sidebarWidthKey);
+    if (width > 0 && UserDefaults::standard().value(key).toInt() != width) {
+        UserDefaults::standard().setValue(key, width);
     }
 }
 

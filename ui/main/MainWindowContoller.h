@@ -138,6 +138,7 @@ private:
     std::shared_ptr<QObject> resolve(const Notification& notification) const;
     void deleteRecord(const ScriptPtr& script);
     void removeRunningScript(const RunningScriptPtr& running);
+    void saveSidebarWidth();
     void handOverScriptsManager();
     void handOverScriptExecutor();
     // The window's panes, breadth-first from the content. Guarded: handing a manager over
