@@ -1,9 +1,11 @@
 #include "GlobalHotKeysAvailability.h"
 
 #include "HotKeyManager.h"
+#include "PortalHotKeyBackend.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +22,50 @@ Noted& noted() {
 
 QString tr(const char* text) {
     return QCoreApplication::translate("GlobalHotKeys", text);
+}
+
+// What the desktop made of the script's shortcut at its last answer; nothing while it has not
+// answered (or the script has no registered hot key).
+std::optional<GlobalHotKeysAvailability::Availability> desktopAnswer(const QString& scriptName,
+                                                                     const QString& scriptId) {
+    using GlobalHotKeysAvailability::Kind;
+    const auto* portal = dynamic_cast<const PortalHotKeyBackend*>(&HotKeyManager::backend());
+    if (!portal || scriptId.isEmpty() || !HotKeyManager::isRegistered(scriptId) ||
+        portal->isBusy()) {
+        return std::nullopt;
+    }
+    if (portal->lastBindRefused()) {
+        return GlobalHotKeysAvailability::Availability{
+            Kind::notTakenByDesktop,
+            tr("Your desktop did not take Tarnwick's shortcuts. They are offered again when a "
+               "hot key is recorded."),
+            {}};
+    }
+    const auto& bound = portal->boundShortcuts();
+    const auto found =
+        std::find_if(bound.begin(), bound.end(), [&](const PortalHotKeyBackend::BoundShortcut& s) {
+            return s.shortcutId == scriptId;
+        });
+    if (found == bound.end()) {
+        return std::nullopt;
+    }
+    if (!found->assigned) {
+        return GlobalHotKeysAvailability::Availability{
+            Kind::awaitingDesktopTrigger,
+            tr("Your desktop has not given this shortcut a key yet. Give it one in the desktop's "
+               "keyboard shortcut settings, where it is listed as \u201C%1\u201D.")
+                .arg(scriptName),
+            {}};
+    }
+    if (!found->triggerDescription.isEmpty()) {
+        return GlobalHotKeysAvailability::Availability{
+            Kind::availableThroughDesktop,
+            tr("Your desktop starts this script with %1. It may show its own dialog to confirm "
+               "or change the shortcut.")
+                .arg(found->triggerDescription),
+            {}};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -70,13 +116,17 @@ QString commandToRun(const QString& scriptName) {
     return QStringLiteral("tarnwick run ") + name;
 }
 
-Availability forScript(const QString& scriptName) {
+Availability forScript(const QString& scriptName, const QString& scriptId) {
     // Makes the back-end (and so the choice) when nothing has asked for it yet.
     const bool works = HotKeyManager::isAvailable();
     const Noted& state = noted();
     if (works && state.facility == Facility::desktopPortal) {
+        if (auto answer = desktopAnswer(scriptName, scriptId)) {
+            return *answer;
+        }
         return {Kind::availableThroughDesktop,
-                tr("Your desktop may show its own dialog to confirm or change this shortcut."),
+                tr("Your desktop may show its own dialog to confirm or change this shortcut, or "
+                   "ask you to give it a key in its keyboard shortcut settings."),
                 {}};
     }
     if (works) {

@@ -17,6 +17,8 @@ enum class Facility {
 enum class Kind {
     available,                    // hot keys work as recorded
     availableThroughDesktop,      // they work; the desktop may ask to confirm or change them
+    awaitingDesktopTrigger,       // the desktop took the shortcut but gave it no key yet
+    notTakenByDesktop,            // the desktop refused the last bind of the shortcuts
     needsDesktopShortcutSettings, // Wayland without the portal: bind the command instead
     unavailable,                  // no graphical session or no facility at all
 };
@@ -45,7 +47,9 @@ Facility facility();
 bool isWaylandSession();
 
 // The answer for a script's hot-key field; makes the platform's back-end if none exists yet.
-Availability forScript(const QString& scriptName);
+// With the desktop portal and the id of a script whose hot key is registered, the answer says
+// what the desktop made of its shortcut once it has answered.
+Availability forScript(const QString& scriptName, const QString& scriptId = {});
 
 // "tarnwick run NAME", the name quoted for a shell when it needs it.
 QString commandToRun(const QString& scriptName);

@@ -2,6 +2,7 @@
 
 #include "AppLogger.h"
 #include "GlobalHotKeysAvailability.h"
+#include "GlobalHotKeysNotifier.h"
 #include "HotKeyDescriptions.h"
 #include "PortalHotKeyBackend.h"
 #include "UnavailableHotKeyBackend.h"
@@ -58,6 +59,13 @@ std::shared_ptr<HotKeyBackend> makePortalBackend() {
                                                                description->keyText}
                            : PortalHotKeyBackend::ShortcutInfo{};
     });
+    auto& notifier = GlobalHotKeysNotifier::shared();
+    QObject::connect(backend.get(), &PortalHotKeyBackend::shortcutsBound, &notifier,
+                     &GlobalHotKeysNotifier::changed);
+    QObject::connect(backend.get(), &PortalHotKeyBackend::sessionClosed, &notifier,
+                     &GlobalHotKeysNotifier::changed);
+    QObject::connect(backend.get(), &PortalHotKeyBackend::shortcutsChanged, &notifier,
+                     &GlobalHotKeysNotifier::changed);
     return backend;
 }
 

@@ -403,6 +403,7 @@ void PortalHotKeyBackend::requestFailed(const QString& what, const QString& reas
                                     "shortcuts (") +
                      what + QStringLiteral(": ") + reason + QLatin1Char(')'));
     const bool wasBinding = step == Step::binding;
+    refused = true;
     unwatchRequest();
     step = Step::none;
     binding.clear();
@@ -462,6 +463,7 @@ void PortalHotKeyBackend::onRequestResponse(const QDBusMessage& message) {
         }
         shortcut.triggerDescription =
             found->properties.value(QStringLiteral("trigger_description")).toString();
+        shortcut.assigned = true;
         // The user may pick another trigger in the desktop's dialog: that is their choice.
         AppLogger::info(QStringLiteral("shortcut ") + shortcut.shortcutId +
                         QStringLiteral(" asked for ") + shortcut.preferredTrigger +
@@ -472,6 +474,7 @@ void PortalHotKeyBackend::onRequestResponse(const QDBusMessage& message) {
     bound = std::move(binding);
     binding.clear();
     step = Step::none;
+    refused = false;
     sessionStarted.start();
     emit shortcutsBound(true);
     if (changedWhileBusy) {
@@ -556,10 +559,12 @@ void PortalHotKeyBackend::onShortcutsChanged(const QDBusMessage& message) {
         if (found != bound.end()) {
             found->triggerDescription =
                 changed.properties.value(QStringLiteral("trigger_description")).toString();
+            found->assigned = true;
             AppLogger::info(QStringLiteral("the desktop now triggers shortcut ") + changed.id +
                             QStringLiteral(" by ") + found->triggerDescription);
         }
     }
+    emit shortcutsChanged();
 }
 
 void PortalHotKeyBackend::releaseHeldKeys() {

@@ -52,6 +52,9 @@ public:
         HotKeyID hotKeyID;
         QString preferredTrigger;
         QString triggerDescription; // the desktop's text, empty until it answers
+        // The desktop answered the shortcut with a trigger (some desktops leave new shortcuts
+        // without one until the user gives it in their own settings).
+        bool assigned = false;
     };
 
     // The GlobalShortcuts version that the portal on this bus offers (its "version"
@@ -80,6 +83,8 @@ public:
     const std::vector<BoundShortcut>& boundShortcuts() const { return bound; }
     // True while a session is being opened or bound (or a change waits to be bound).
     bool isBusy() const;
+    // The desktop refused the last bind (or the session it needed).
+    bool lastBindRefused() const { return refused; }
 
     // Closes the session and leaves the bus (at the application's end); the back-end is then
     // unavailable.
@@ -90,6 +95,8 @@ signals:
     void shortcutsBound(bool accepted);
     // The portal closed the current session.
     void sessionClosed();
+    // The desktop changed the trigger of a bound shortcut (the user did, in its settings).
+    void shortcutsChanged();
 
 private slots:
     void onRequestResponse(const QDBusMessage& message);
@@ -135,6 +142,7 @@ private:
     std::vector<BoundShortcut> binding; // sent, waiting for the answer
     std::set<QString> held;             // shortcut ids that are down
     bool changedWhileBusy = false;
+    bool refused = false;
     QTimer rebindTimer;
     int consecutiveCloses = 0;
     QElapsedTimer sessionStarted;

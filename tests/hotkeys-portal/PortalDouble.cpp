@@ -2,8 +2,9 @@
 // Request and Session objects, as the interface documentation describes them, on the session
 // bus under org.freedesktop.portal.Desktop. It records every call and is steered through
 // io.tarnwick.test.PortalDouble on the same object (activate a shortcut, close a session,
-// refuse a bind, change a trigger). "--version N" sets the interface's version; 0 leaves the
-// interface out (a portal without global shortcuts).
+// refuse a bind, change a trigger, leave a shortcut without a trigger as some desktops do until
+// the user gives one in their settings, give it one later). "--version N" sets the interface's
+// version; 0 leaves the interface out (a portal without global shortcuts).
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <map>
+#include <set>
 
 namespace DoubleWire {
 
@@ -254,6 +256,9 @@ private:
         }
         QList<DoubleWire::Shortcut> answered;
         for (const auto& shortcut : shortcuts) {
+            if (unassigned.count(shortcut.id) > 0) {
+                continue;
+            }
             const QString trigger =
                 triggers.count(shortcut.id) > 0
                     ? triggers[shortcut.id]
@@ -334,6 +339,22 @@ private:
             sessionAnswer = args.at(0).toUInt();
         } else if (member == QLatin1String("SetTrigger") && args.size() == 2) {
             triggers[args.at(0).toString()] = args.at(1).toString();
+        } else if (member == QLatin1String("SetUnassigned") && args.size() == 1) {
+            unassigned.insert(args.at(0).toString());
+        } else if (member == QLatin1String("AssignTrigger") && args.size() == 2) {
+            // The user gives the shortcut a trigger in the desktop's settings.
+            const auto found = sessions.find(current);
+            if (found != sessions.end()) {
+                const DoubleWire::Shortcut assigned{
+                    args.at(0).toString(),
+                    {{QStringLiteral("trigger_description"), args.at(1).toString()}}};
+                found->second.shortcuts.append(assigned);
+                QDBusMessage changed = QDBusMessage::createSignal(
+                    root, shortcutsInterface, QStringLiteral("ShortcutsChanged"));
+                changed << QVariant::fromValue(QDBusObjectPath(current))
+                        << QVariant::fromValue(QList<DoubleWire::Shortcut>{assigned});
+                QDBusConnection(connection).send(changed);
+            }
         } else if (member == QLatin1String("OpenSessions")) {
             reply << static_cast<uint>(sessions.size());
         } else {
@@ -348,6 +369,7 @@ private:
     std::uint32_t bindAnswer = 0;
     std::uint32_t sessionAnswer = 0;
     std::map<QString, QString> triggers;
+    std::set<QString> unassigned;
     std::map<QString, Session> sessions;
     QString current;
     QJsonArray calls;

@@ -1,14 +1,21 @@
 // The editor pane's notice under the hot-key field, with the session's hot-key facility set by
 // the test: what to bind in the desktop's settings without the portal, the desktop's own
-// dialog with it, nothing where hot keys just work.
+// dialog with it, nothing where hot keys just work; and with the portal double on the private
+// session bus, what the desktop made of the script's shortcut as it answers.
 #include "../hotkeys/FakeHotKeyBackend.h"
 #include "../library/TestEnvironment.h"
+#include "AppHotKeyManager.h"
 #include "EditScriptViewController.h"
 #include "GlobalHotKeysAvailability.h"
 #include "HotKeyManager.h"
+#include "KeyboardLayout.h"
+#include "ModifierFlags.h"
+#include "PortalDoubleProcess.h"
+#include "PortalHotKeyBackend.h"
 #include "Script.h"
 #include "ScriptsManager.h"
 #include "UnavailableHotKeyBackend.h"
+#include "XkbRulesKeymapBackend.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,12 +46,21 @@ class TestPortalHotKeyNotice : public QObject {
     }
 
 private slots:
-    void initTestCase() { environment = std::make_unique<TestEnvironment>(); }
+    void initTestCase() {
+        environment = std::make_unique<TestEnvironment>();
+        KeyboardLayout::setSharedBackend(std::make_shared<XkbRulesKeymapBackend>(
+            XkbRulesKeymapBackend::Names{"evdev", "pc105", "us", "", ""}));
+        QVERIFY(!KeyboardLayout::shared().keyCodesMapping().empty());
+    }
     void cleanup() {
         HotKeyManager::setBackend(nullptr);
         GlobalHotKeysAvailability::noteFacility(Facility::undecided, false);
     }
-    void cleanupTestCase() { environment.reset(); }
+    void cleanupTestCase() {
+        HotKeyManager::setBackend(nullptr);
+        KeyboardLayout::setSharedBackend(nullptr);
+        environment.reset();
+    }
 
     void notice_data() {
         QTest::addColumn<Facility>("facility");
@@ -102,6 +118,48 @@ private slots:
         QTest::keyClicks(pane.nameTextField(), QStringLiteral("Sync"));
         QCOMPARE(script->name(), QStringLiteral("Sync"));
         QCOMPARE(commandLabel->text(), QStringLiteral("tarnwick run Sync"));
+    }
+
+    // A desktop that leaves a new shortcut without a key until the user gives one in its
+    // settings, then one that refuses the shortcuts: the notice follows each answer.
+    void desktopAnswers() {
+        PortalDoubleProcess portal;
+        QVERIFY(portal.isStarted());
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        qputenv("WAYLAND_DISPLAY", "wayland-test");
+        HotKeyManager::setBackend(nullptr);
+        auto* backend = dynamic_cast<PortalHotKeyBackend*>(&HotKeyManager::backend());
+        QVERIFY(backend);
+        ScriptsManager manager;
+        auto script = Script::create(QStringLiteral("Backup home"), QStringLiteral("ls\n"), false);
+        manager.scripts.set({script});
+        portal.call(QStringLiteral("SetUnassigned"), {script->id()});
+        AppHotKeyManager& bindings = AppHotKeyManager::shared();
+        HotKeyManager::installHandler();
+        bindings.addHotKey(script->id(), "k", ModifierFlags::command | ModifierFlags::shift);
+        QVERIFY(HotKeyManager::isRegistered(script->id()));
+
+        EditScriptViewController pane(script);
+        pane.setScriptsManager(&manager);
+        auto* view = pane.findChild<QWidget*>(QStringLiteral("hotKeyNoticeView"));
+        auto* text = pane.findChild<QLabel*>(QStringLiteral("hotKeyNoticeLabel"));
+        QVERIFY(view && text);
+        QTRY_VERIFY_WITH_TIMEOUT(text->text().contains("has not given this shortcut a key"), 5000);
+        QVERIFY(text->text().contains("\u201CBackup home\u201D"));
+        QVERIFY(!view->isHidden());
+
+        // The user gives it a key in the desktop's settings.
+        portal.call(QStringLiteral("AssignTrigger"),
+                    {script->id(), QStringLiteral("Shift+Meta+K")});
+        QTRY_VERIFY_WITH_TIMEOUT(text->text().contains("starts this script with Shift+Meta+K"),
+                                 5000);
+
+        // A new combination that the desktop refuses.
+        portal.call(QStringLiteral("SetBindAnswer"), {2u});
+        QVERIFY(bindings.updateHotKey(script->id(), "j",
+                                      ModifierFlags::command | ModifierFlags::shift));
+        QTRY_VERIFY_WITH_TIMEOUT(text->text().contains("did not take"), 5000);
+        bindings.removeHotKey(script->id());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "AppHotKeyManager.h"
 #include "GlobalHotKeysAvailability.h"
+#include "GlobalHotKeysNotifier.h"
 #include "HotKeyManager.h"
 #include "KeyboardLayout.h"
 
@@ -48,7 +49,13 @@ std::optional<PaneHotKeyBinding> PaneHotKeys::updateHotKey(const QString& id, co
     return std::nullopt;
 }
 
-PaneHotKeyNotice PaneHotKeys::notice(const QString& scriptName) {
-    const auto availability = GlobalHotKeysAvailability::forScript(scriptName);
+PaneHotKeyNotice PaneHotKeys::notice(const QString& scriptName, const QString& id) {
+    const auto availability = GlobalHotKeysAvailability::forScript(scriptName, id);
     return {availability.message, availability.command};
+}
+
+QMetaObject::Connection PaneHotKeys::onNoticesChanged(QObject* context,
+                                                      std::function<void()> changed) {
+    return QObject::connect(&GlobalHotKeysNotifier::shared(), &GlobalHotKeysNotifier::changed,
+                            context, std::move(changed));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 // A script's hot-key binding as the editor pane sees it.
@@ -32,6 +34,11 @@ public:
     // refuses it, with the reason in `reason`.
     static std::optional<PaneHotKeyBinding> updateHotKey(const QString& id, const QString& key,
                                                          quint64 modifiers, QString* reason);
-    // The notice for the script with this name.
-    static PaneHotKeyNotice notice(const QString& scriptName);
+    // The notice for the script with this name and id (with the id it says what the desktop
+    // made of the script's shortcut).
+    static PaneHotKeyNotice notice(const QString& scriptName, const QString& id = {});
+    // Calls `changed` (while `context` lives) when the notices may have changed: the desktop
+    // answered, refused or changed the shortcuts.
+    static QMetaObject::Connection onNoticesChanged(QObject* context,
+                                                    std::function<void()> changed);
 };

@@ -1,0 +1,6 @@
+#include "GlobalHotKeysNotifier.h"
+
+GlobalHotKeysNotifier& GlobalHotKeysNotifier::shared() {
+    static GlobalHotKeysNotifier instance;
+    return instance;
+}
