@@ -70,7 +70,7 @@ void EditScriptViewController::Private::showHotKeyNotice() {
     if (!hotKeyNotice) {
         return;
     }
-    const PaneHotKeyNotice notice = PaneHotKeys::notice(pane->record->name());
+    const PaneHotKeyNotice notice = PaneHotKeys::notice(pane->record->name(), pane->record->id());
     hotKeyNoticeText->setText(notice.message);
     hotKeyCommand->setText(notice.command);
     hotKeyCommand->setHidden(notice.command.isEmpty());
@@ -396,6 +396,7 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     // The command names the script.
     d->bindings << connect(record.get(), &Script::nameChanged, this,
                            [this] { d->showHotKeyNotice(); });
+    d->bindings << PaneHotKeys::onNoticesChanged(this, [this] { d->showHotKeyNotice(); });
 
     // The linked file.
     const auto updateLink = [this] {
