@@ -95,6 +95,18 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
     // Qt would abort with a message about platform plugins; say what is missing instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // A shell without a display (ssh, a terminal multiplexer) may still share the session
+        // bus of a desktop where Tarnwick runs: its window is shown there.
+        QCoreApplication core(argc, argv);
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (SingleInstance::isRunning(bus)) {
+            QString error;
+            if (SingleInstance::showRunningInstance(bus, &error)) {
+                return 0;
+            }
+            Console::error(QStringLiteral("Tarnwick is running but does not answer: ") + error);
+            return 1;
+        }
         Console::error(QStringLiteral(
             "Tarnwick needs a graphical session, and none was found (neither DISPLAY nor "
             "WAYLAND_DISPLAY is set). Start it from your desktop, or on a virtual display: "

@@ -73,7 +73,17 @@ class TestSingleInstance : public QObject {
     Q_OBJECT
 
 private slots:
+    void secondStartShowsTheFirstOnesWindowAndExits_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("display");
+        QTest::newRow("no command") << QStringList{} << true;
+        QTest::newRow("show") << QStringList{"show"} << true;
+        // From a shell that shares the session bus but has no display (ssh, tmux).
+        QTest::newRow("show without a display") << QStringList{"show"} << false;
+    }
     void secondStartShowsTheFirstOnesWindowAndExits() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
         TarnwickHome home;
         home.writeLibrary(oneScriptLibrary());
         const QByteArray library = home.library();
@@ -85,20 +95,24 @@ private slots:
         QVERIFY(waitFor([] { return count(false) == 1; }));
         QCOMPARE(count(true), 0);
 
-        for (const QStringList& arguments : {QStringList{}, QStringList{"show"}}) {
-            const CommandResult second = home.command(arguments);
-            QCOMPARE(second.exitCode, 0);
-            QVERIFY(waitFor([] { return count(true) == 1; }));
-            // Still one icon, the same owner of the name, the library file untouched.
-            QCOMPARE(count(false), 1);
-            QCOMPARE(owner(), firstOwner);
-            QCOMPARE(home.library(), library);
-            QCOMPARE(first.state(), QProcess::Running);
-            QProcess::execute("import", {"-window", "root", home.path("handover.png")});
-            if (qEnvironmentVariableIsSet("TARNWICK_SCREENSHOT_DIR")) {
-                QFile::copy(home.path("handover.png"),
-                            qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR") + "/handover.png");
-            }
+        QProcessEnvironment env = home.environment();
+        if (!display) {
+            env.remove("DISPLAY");
+            env.remove("WAYLAND_DISPLAY");
+            env.remove("QT_QPA_PLATFORM");
+        }
+        const CommandResult second = home.command(arguments, env);
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY(waitFor([] { return count(true) == 1; }));
+        // Still one icon, the same owner of the name, the library file untouched.
+        QCOMPARE(count(false), 1);
+        QCOMPARE(owner(), firstOwner);
+        QCOMPARE(home.library(), library);
+        QCOMPARE(first.state(), QProcess::Running);
+        QProcess::execute("import", {"-window", "root", home.path("handover.png")});
+        if (qEnvironmentVariableIsSet("TARNWICK_SCREENSHOT_DIR")) {
+            QFile::copy(home.path("handover.png"),
+                        qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR") + "/handover.png");
         }
         stopInstance(first);
         QVERIFY(waitForInstance(false));
