@@ -37,6 +37,8 @@ bool holdsEmptyArray(const QString& file) {
 } // namespace
 
 bool LocalCommands::loadLibrary(ScriptsManager& manager, QString* error) {
+    // The same defaults as the application's start-up, so both see the same scripts.
+    Preferences::registerDefaults();
     if (Preferences::boolValue(Preferences::Identifier::includeBuiltInScripts)) {
         manager.loadBuiltInScripts();
     }
