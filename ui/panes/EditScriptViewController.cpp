@@ -195,7 +195,6 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     auto* hotKeyMessage = new QLabel(this);
     hotKeyMessage->setObjectName(QStringLiteral("hotKeyMessageLabel"));
     hotKeyMessage->setWordWrap(true);
-    hotKeyMessage->setForegroundRole(QPalette::PlaceholderText);
     hotKeyMessage->hide();
     hotKeyMessageLabelValue = hotKeyMessage;
     // What global hot keys need in this session, under the field.
@@ -271,8 +270,9 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     grid->addWidget(category, 1, 3);
     grid->addWidget(hotKeyLabel, 2, 0, Qt::AlignRight);
     grid->addWidget(hotKey, 2, 1);
-    grid->addWidget(hotKeyMessage, 2, 2, 1, 4);
-    grid->addWidget(notice, 3, 1, 1, 5);
+    // The lines about the hot key go under the field.
+    grid->addWidget(hotKeyMessage, 3, 1, 1, 5);
+    grid->addWidget(notice, 4, 1, 1, 5);
     grid->setColumnStretch(3, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
