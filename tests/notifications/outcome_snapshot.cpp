@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     }
     controller.sidebar()->select(runs[0].get());
     QTest::qWait(500);
-    const int rc = QProcess::execute("import", {"-window", "root", "-crop", "860x560+0+0", output});
+    const int rc = QProcess::execute("import", {"-window", "root", "-crop", "860x546+0+0", output});
     executor.stop(runs[2]);
     return rc;
 }
