@@ -1,0 +1,99 @@
+#include "../app/AppTestEnvironment.h"
+#include "Preferences.h"
+#include "ScriptsManager.h"
+#include "ScriptsPreferences.h"
+#include "UserDefaults.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+using Setting = Preferences::RunEndNotifications;
+Q_DECLARE_METATYPE(Setting)
+
+// The Scripts pane's choice of when a run's end is notified, and what the notifier reads of it.
+class TestRunEndSetting : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { env = std::make_unique<AppTestEnvironment>(); }
+    void cleanup() { env.reset(); }
+    void defaultIsOnFailure();
+    void choosingStoresWhatTheNotifierReads_data();
+    void choosingStoresWhatTheNotifierReads();
+    void followsChangesMadeElsewhere();
+    void unknownStoredValueReadsAsTheDefault();
+
+private:
+    std::unique_ptr<AppTestEnvironment> env;
+};
+
+void TestRunEndSetting::defaultIsOnFailure() {
+    ScriptsManager store;
+    ScriptsPreferences pane(&store);
+    QComboBox* popUp = pane.runEndNotificationsPopUp();
+    QVERIFY(popUp);
+    QCOMPARE(popUp->count(), 3);
+    QCOMPARE(popUp->currentText(), QString("When it fails"));
+    QCOMPARE(Preferences::runEndNotifications(), Setting::onFailure);
+    // Nothing is written until the user chooses.
+    QVERIFY(!UserDefaults::standard().contains(ScriptsPreferences::runEndNotificationsKey));
+    // The label names the pop-up for keyboard users.
+    const auto labels = pane.findChildren<QLabel*>();
+    const bool named = std::any_of(labels.begin(), labels.end(),
+                                   [&](QLabel* label) { return label->buddy() == popUp; });
+    QVERIFY(named);
+}
+
+void TestRunEndSetting::choosingStoresWhatTheNotifierReads_data() {
+    QTest::addColumn<Setting>("before");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<Setting>("setting");
+    QTest::newRow("every time") << Setting::onFailure << "Every time"
+                                << "always" << Setting::onEveryEnd;
+    QTest::newRow("never") << Setting::onFailure << "Never"
+                           << "never" << Setting::never;
+    QTest::newRow("when it fails") << Setting::never << "When it fails"
+                                   << "failure" << Setting::onFailure;
+}
+
+void TestRunEndSetting::choosingStoresWhatTheNotifierReads() {
+    QFETCH(Setting, before);
+    QFETCH(QString, item);
+    QFETCH(QString, stored);
+    QFETCH(Setting, setting);
+    Preferences::setRunEndNotifications(before);
+    ScriptsManager store;
+    ScriptsPreferences pane(&store);
+    QComboBox* popUp = pane.runEndNotificationsPopUp();
+    pane.show();
+    popUp->setFocus();
+    QVERIFY(popUp->currentText() != item);
+    // Chosen with the keyboard, as a user would: the first letter of the item.
+    QTest::keyClick(popUp, item.at(0).toLatin1());
+    QCOMPARE(popUp->currentText(), item);
+    QCOMPARE(UserDefaults::standard().stringValue(ScriptsPreferences::runEndNotificationsKey),
+             stored);
+    QCOMPARE(Preferences::runEndNotifications(), setting);
+    QCOMPARE(Preferences::rawValue(setting), stored);
+}
+
+void TestRunEndSetting::followsChangesMadeElsewhere() {
+    ScriptsManager store;
+    ScriptsPreferences pane(&store);
+    Preferences::setRunEndNotifications(Setting::never);
+    QCOMPARE(pane.runEndNotificationsPopUp()->currentText(), QString("Never"));
+    Preferences::setRunEndNotifications(Setting::onEveryEnd);
+    QCOMPARE(pane.runEndNotificationsPopUp()->currentText(), QString("Every time"));
+}
+
+void TestRunEndSetting::unknownStoredValueReadsAsTheDefault() {
+    UserDefaults::standard().setValue(ScriptsPreferences::runEndNotificationsKey, "sometimes");
+    ScriptsManager store;
+    ScriptsPreferences pane(&store);
+    QCOMPARE(pane.runEndNotificationsPopUp()->currentText(), QString("When it fails"));
+    QCOMPARE(Preferences::runEndNotifications(), Setting::onFailure);
+}
+
+QTEST_MAIN(TestRunEndSetting)
+#include "tst_runendsetting.moc"
