@@ -1,6 +1,7 @@
 // Under a real X server: a hot key recorded with real key presses into the editor pane's field
 // is bound at once and starts its script when pressed; while the field records, the bound
-// combination goes to the field and starts nothing.
+// combination goes to the field and starts nothing; another application taking the focus
+// cancels a recording.
 #include "../library/TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "EditScriptViewController.h"
@@ -18,6 +19,18 @@ namespace {
 
 bool xdotool(const QStringList& arguments) {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// Run as `tst_hotkeyrecording_x11 --other-application`: a second program with a window.
+constexpr const char* otherApplicationFlag = "--other-application";
+const QString otherWindowTitle = QStringLiteral("Another application");
+
+// The X window id of a visible window with this title, or empty.
+QString windowNamed(const QString& title) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", title});
+    search.waitForFinished(5000);
+    return QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
 }
 
 } // namespace
@@ -86,6 +99,26 @@ void TestHotKeyRecordingX11::recordedHotKeyStartsTheScript() {
     QCOMPARE(executor.runningScripts.value().size(), 1);
     QCOMPARE(field->textField()->text(), QStringLiteral("⇧⌘ K"));
 
+    // Another application taking the focus cancels the recording and keeps the binding.
+    QProcess other;
+    other.start(QCoreApplication::applicationFilePath(), {otherApplicationFlag});
+    QVERIFY(other.waitForStarted());
+    QString otherWindow;
+    QTRY_VERIFY((otherWindow = windowNamed(otherWindowTitle)) != QString());
+    pane.activateWindow();
+    QTRY_VERIFY(pane.isActiveWindow());
+    QVERIFY(clickField());
+    QTRY_VERIFY(field->isRecording());
+    QVERIFY(xdotool({"windowactivate", otherWindow}));
+    QTRY_VERIFY(!field->isRecording());
+    QCOMPARE(field->textField()->text(), QStringLiteral("⇧⌘ K"));
+    QVERIFY(HotKeyManager::isRegistered(script->id()));
+    QVERIFY(!HotKeyManager::isSuspended());
+    other.kill();
+    other.waitForFinished();
+    pane.activateWindow();
+    QTRY_VERIFY(pane.isActiveWindow());
+
     // Escape cancels and the hot key works again.
     QVERIFY(clickField());
     QTRY_VERIFY(field->isRecording());
@@ -96,5 +129,16 @@ void TestHotKeyRecordingX11::recordedHotKeyStartsTheScript() {
     QTRY_COMPARE(executor.runningScripts.value().size(), 2);
 }
 
-QTEST_MAIN(TestHotKeyRecordingX11)
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (app.arguments().contains(QLatin1String(otherApplicationFlag))) {
+        QWidget window;
+        window.setWindowTitle(otherWindowTitle);
+        window.setGeometry(600, 450, 300, 120);
+        window.show();
+        return QApplication::exec();
+    }
+    TestHotKeyRecordingX11 test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_hotkeyrecording_x11.moc"
