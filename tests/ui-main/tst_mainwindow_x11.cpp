@@ -9,8 +9,12 @@
 #include "SidebarViewController.h"
 
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -198,48 +202,65 @@ void TestMainWindowX11::dragWithinTheListReorders() {
 void TestMainWindowX11::screenshot() {
     const struct {
         const char* name;
+        const char* category;
         const char* content;
-        const char* language;
+        bool keepLog;
     } records[] = {
-        {"Disk Usage",
+        {"Disk Usage", "System",
          "#!/bin/sh\n# The ten largest folders in the home folder\ndu -sh \"$HOME\"/* "
          "2>/dev/null | sort -rh | head -n 10\n",
-         "bash"},
-        {"Backup Documents",
+         false},
+        {"Backup Documents", "Files",
          "#!/bin/bash\nset -euo pipefail\n\nsource=\"$HOME/Documents\"\ntarget=\"/media/backup/"
          "documents-$(date +%F)\"\n\nmkdir -p \"$target\"\nrsync -a --info=progress2 \"$source/\" "
          "\"$target/\"\necho \"Backup written to $target\"\n",
-         "bash"},
-        {"Watch Logs", "#!/bin/sh\nwhile true; do\n  date '+%T  heartbeat'\n  sleep 1\ndone\n",
-         "bash"},
-        {"Network Addresses", "#!/bin/sh\nip -brief address\n", "bash"},
-        {"Clean Downloads", "#!/bin/sh\nfind \"$HOME/Downloads\" -mtime +30 -print -delete\n",
-         "bash"},
+         false},
+        {"Watch Logs", "System",
+         "#!/bin/sh\nwhile true; do\n  date '+%T  heartbeat'\n  sleep 1\ndone\n", true},
+        {"Network Addresses", "Network", "#!/bin/sh\necho 'lo  UNKNOWN  127.0.0.1/8'\n", true},
+        {"Clean Downloads", "Files",
+         "#!/bin/sh\nfind \"$HOME/Downloads\" -mtime +30 -print -delete\n", false},
     };
     for (const auto& r : records) {
         ScriptPtr s =
             Script::create(QString::fromUtf8(r.name), QString::fromUtf8(r.content), false);
-        s->setLanguage(QString::fromUtf8(r.language));
-        s->setKeepLog(true);
+        s->setCategory(QString::fromUtf8(r.category));
+        s->setKeepLog(r.keepLog);
         store->scripts.modify([&](ScriptList& list) { list.append(s); });
     }
+    // Highlighting on (the application registers that default at start-up), with a theme that
+    // a user picked in the settings.
+    UserDefaults::standard().registerDefaults({{"UseSyntaxtHighlighting", true}});
+    UserDefaults::standard().setValue("SyntaxtHighlightThemeName", "atom-one-light");
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
     controller = std::make_unique<MainWindowContoller>(*store, *executor);
     MainWindow* w = controller->window();
     QCOMPARE(w->windowTitle(), QStringLiteral("Tarnwick"));
-    w->resize(980, 560);
+    w->resize(960, 600);
     w->move(40, 40);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
 
+    // One run that ended with its log kept, one still running.
+    const RunningScriptPtr ended =
+        executor->startExecution(store->scripts.value().at(3)).runningScript();
+    QVERIFY(ended);
+    QTRY_VERIFY(!ended->isRunning());
     const RunningScriptPtr running =
         executor->startExecution(store->scripts.value().at(2)).runningScript();
     QVERIFY(running);
+    QTRY_VERIFY(!running->logs.value().isEmpty());
     SidebarViewController* sidebar = controller->sidebar();
     sidebar->sourceListView()->expandAll();
     sidebar->select(store->scripts.value().at(1).get());
     QVERIFY(ContentPaneFactory::isEditor(controller->contentPane()));
-    QTest::qWait(1500); // the highlighter and the first log lines
+    // The highlighter works beside the main thread: wait for its colours.
+    auto* editor =
+        qobject_cast<QPlainTextEdit*>(ContentPaneFactory::codeEditor(controller->contentPane()));
+    QVERIFY(editor);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor->document()->firstBlock().layout()->formats().isEmpty(),
+                             10000);
+    QTest::qWait(100); // the last paint
 
     const QRect frame = w->frameGeometry();
     const QString out = QStringLiteral(SCREENSHOT_DIR) + "/main-window.png";
