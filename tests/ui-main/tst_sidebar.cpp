@@ -250,11 +250,18 @@ void TestSidebar::rowsAndHeaders() {
     QVERIFY(!(sidebar->model()->flags(scriptsIndex()) & Qt::ItemIsSelectable));
     QVERIFY(sidebar->model()->flags(indexOf(a.get())) & Qt::ItemIsSelectable);
 
-    // Clicking a header selects nothing and posts nothing.
+    // Clicking a header selects nothing and posts nothing; it closes or opens the section,
+    // once per click, a double click included.
     SelectionPosts posts;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(scriptsIndex()).center());
+    const QPoint onHeader = view->visualRect(scriptsIndex()).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onHeader);
     QVERIFY(!sidebar->selectedObject());
+    QVERIFY(posts.objects.isEmpty());
+    QVERIFY(!view->isExpanded(scriptsIndex()));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onHeader);
+    QVERIFY(!view->isExpanded(scriptsIndex()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onHeader);
+    QVERIFY(view->isExpanded(scriptsIndex()));
     QVERIFY(posts.objects.isEmpty());
     // Clicking a record's row selects it and reports it, with the record itself.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -305,8 +312,13 @@ void TestSidebar::userInputKeepsTheSelectedRow() {
     QCOMPARE(sidebar->selectedObject().get(), a.get());
 
     SelectionPosts posts;
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(scriptsIndex()).center());
+    // The header closes and opens again.
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(scriptsIndex()).center());
+        QCOMPARE(sidebar->selectedObject().get(), a.get());
+    }
+    QVERIFY(view->isExpanded(scriptsIndex()));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                       QPoint(10, view->viewport()->height() - 5));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,

@@ -23,6 +23,8 @@ HVOutlineView::HVOutlineView(QWidget* parent) : QTreeView(parent) {
     setDropIndicatorShown(false); // drawn here: the base class's indicator follows its own rules
     setUniformRowHeights(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Headers open and close on a single click (mousePressEvent); rows have nothing to open.
+    setExpandsOnDoubleClick(false);
 }
 
 HVOutlineView::~HVOutlineView() = default;
@@ -70,7 +72,16 @@ void HVOutlineView::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    // A section header cannot be selected: a click anywhere on it shows or hides its rows, not
+    // only one on its small arrow (which the base class handles).
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool onHeaderText = at.isValid() && !(model()->flags(at) & Qt::ItemIsSelectable) &&
+                              model()->hasChildren(at) &&
+                              event->position().x() >= visualRect(at).left();
     QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && onHeaderText) {
+        setExpanded(at, !isExpanded(at));
+    }
 }
 
 QItemSelectionModel::SelectionFlags HVOutlineView::selectionCommand(const QModelIndex& index,
