@@ -17,7 +17,7 @@ UpdateUserDriver::UpdateUserDriver(Updater& updaterRef, QObject* parent)
                 }
                 auto* box = new QMessageBox(QMessageBox::Information, tr("You're up to date!"),
                                             upToDateText(version), QMessageBox::Ok);
-                show(box);
+                show(box, true);
             });
     connect(&updater, &Updater::checkFailed, this,
             [this](const QString& message, bool userInitiated) {
@@ -28,7 +28,7 @@ UpdateUserDriver::UpdateUserDriver(Updater& updaterRef, QObject* parent)
                                             tr("Tarnwick could not check for updates.") +
                                                 QStringLiteral("\n\n") + message,
                                             QMessageBox::Ok);
-                show(box);
+                show(box, true);
             });
 }
 
@@ -45,18 +45,23 @@ QString UpdateUserDriver::updateText(const AppcastItem& item, const QString& cur
         .arg(item.displayVersion(), currentVersion);
 }
 
-void UpdateUserDriver::show(QMessageBox* box) {
+void UpdateUserDriver::show(QMessageBox* box, bool userInitiated) {
     delete dialog.data();
     dialog = box;
     box->setObjectName(QStringLiteral("updateDialog"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    // What a scheduled check finds is told gently: the dialog does not take the keyboard from
+    // whatever the user is typing into.
+    box->setAttribute(Qt::WA_ShowWithoutActivating, !userInitiated);
     box->show();
-    box->raise();
-    box->activateWindow();
+    if (userInitiated) {
+        box->raise();
+        box->activateWindow();
+    }
 }
 
-void UpdateUserDriver::updateFound(const AppcastItem& item, bool /*userInitiated*/) {
+void UpdateUserDriver::updateFound(const AppcastItem& item, bool userInitiated) {
     auto* box =
         new QMessageBox(QMessageBox::Information, tr("A new version of Tarnwick is available!"),
                         updateText(item, updater.currentVersion()));
@@ -74,5 +79,5 @@ void UpdateUserDriver::updateFound(const AppcastItem& item, bool /*userInitiated
         connect(open, &QPushButton::clicked, this, [page] { AppActions::openURL(page); });
     }
     box->addButton(tr("Remind Me Later"), QMessageBox::RejectRole);
-    show(box);
+    show(box, userInitiated);
 }

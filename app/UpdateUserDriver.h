@@ -25,7 +25,7 @@ public:
     static QString updateText(const AppcastItem& item, const QString& currentVersion);
 
 private:
-    void show(QMessageBox* box);
+    void show(QMessageBox* box, bool userInitiated);
     void updateFound(const AppcastItem& item, bool userInitiated);
 
     Updater& updater;

@@ -251,8 +251,20 @@ void TestUpdater::driverTellsTheUser() {
     QVERIFY(!box->detailedText().contains("<li>"));
     auto* open = box->findChild<QPushButton*>("openDownloadPage");
     QVERIFY(open);
+    // Asked for: the dialog comes to the front with the keyboard.
+    QVERIFY(!box->testAttribute(Qt::WA_ShowWithoutActivating));
     open->click();
     QCOMPARE(opened, QList<QUrl>{QUrl("https://tarnwick.io/download/0.3.0")});
+
+    // Found by a scheduled check: told, without taking the keyboard.
+    QTRY_VERIFY(driver.currentDialog() == nullptr);
+    updater.checkForUpdatesInBackground();
+    QTRY_VERIFY(driver.currentDialog() != nullptr);
+    QVERIFY(driver.currentDialog()->text().contains("0.3"));
+    QVERIFY(driver.currentDialog()->isVisible());
+    QVERIFY(driver.currentDialog()->testAttribute(Qt::WA_ShowWithoutActivating));
+    driver.currentDialog()->close();
+    QTRY_VERIFY(driver.currentDialog() == nullptr);
 
     // Up to date, on a user's check.
     server.body = appcast({{"0.1.0", "0.1"}});
