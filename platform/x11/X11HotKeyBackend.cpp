@@ -270,7 +270,10 @@ bool X11HotKeyBackend::filter(xcb_generic_event_t* event) {
         return false;
     }
     const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    if (std::find(roots.begin(), roots.end(), key->event) == roots.end()) {
+    // The grabs report the keys of our own focused window to that window (owner events), so
+    // the release of a hot key that went down may come there instead of to the root.
+    const bool atRoot = std::find(roots.begin(), roots.end(), key->event) != roots.end();
+    if (!atRoot && type == XCB_KEY_PRESS) {
         return false;
     }
     if (type == XCB_KEY_PRESS) {

@@ -89,6 +89,10 @@ void TestHotKeyRecordingX11::recordedHotKeyStartsTheScript() {
     QTRY_COMPARE(executor.runningScripts.value().size(), 1);
     const RunningScriptPtr run = executor.runningScripts.value().first();
     QTRY_VERIFY(run->logs.value().contains("pressed"));
+    QTRY_VERIFY(!run->isRunning());
+    // And again: every press starts it.
+    QVERIFY(xdotool({"key", "super+shift+k"}));
+    QTRY_COMPARE(executor.runningScripts.value().size(), 2);
 
     // Recording again: the bound combination reaches the field and starts nothing.
     QVERIFY(clickField());
@@ -96,7 +100,7 @@ void TestHotKeyRecordingX11::recordedHotKeyStartsTheScript() {
     QVERIFY(xdotool({"key", "super+shift+k"}));
     QTRY_VERIFY(!field->isRecording());
     QTest::qWait(300);
-    QCOMPARE(executor.runningScripts.value().size(), 1);
+    QCOMPARE(executor.runningScripts.value().size(), 2);
     QCOMPARE(field->textField()->text(), QStringLiteral("⇧⌘ K"));
 
     // Another application taking the focus cancels the recording and keeps the binding.
@@ -126,7 +130,7 @@ void TestHotKeyRecordingX11::recordedHotKeyStartsTheScript() {
     QTRY_VERIFY(!field->isRecording());
     QCOMPARE(field->textField()->text(), QStringLiteral("⇧⌘ K"));
     QVERIFY(xdotool({"key", "super+shift+k"}));
-    QTRY_COMPARE(executor.runningScripts.value().size(), 2);
+    QTRY_COMPARE(executor.runningScripts.value().size(), 3);
 }
 
 int main(int argc, char** argv) {
