@@ -16,6 +16,8 @@ namespace {
 // Only the end of a long log is looked at.
 constexpr qsizetype scannedTail = 16 * 1024;
 constexpr qsizetype longestLine = 120;
+// The notifications whose clicks are still answered.
+constexpr std::size_t keptNotifications = 64;
 
 QString quoted(const QString& name) {
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
@@ -90,8 +92,14 @@ void RunOutcomeNotifier::show(const DesktopNotification& notification,
     QPointer<RunOutcomeNotifier> self(this);
     notifications().show(notification,
                          [self, run = std::move(run), script = std::move(script)](quint32 id) {
-                             if (self && id != 0) {
-                                 self->shown[id] = Shown{run, script};
+                             if (!self || id == 0) {
+                                 return;
+                             }
+                             self->shown[id] = Shown{run, script};
+                             // A desktop that never reports closed notifications must not
+                             // make the list grow without end: the oldest (lowest id) go.
+                             while (self->shown.size() > keptNotifications) {
+                                 self->shown.erase(self->shown.begin());
                              }
                          });
 }
