@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 
 UpdateUserDriver::UpdateUserDriver(Updater& updaterRef, QObject* parent)
@@ -40,6 +41,15 @@ QString UpdateUserDriver::upToDateText(const QString& version) {
     return tr("Tarnwick %1 is currently the newest version available.").arg(version);
 }
 
+QString UpdateUserDriver::releaseNotesText(const AppcastItem& item) {
+    // A feed's HTML is not rendered: its text only, list items marked.
+    QString html = item.releaseNotes;
+    html.replace(QStringLiteral("<li>"), QStringLiteral("<li>• "), Qt::CaseInsensitive);
+    QString text = QTextDocumentFragment::fromHtml(html).toPlainText().trimmed();
+    text.replace(QChar::Nbsp, QLatin1Char(' '));
+    return text;
+}
+
 QString UpdateUserDriver::updateText(const AppcastItem& item, const QString& currentVersion) {
     return tr("Tarnwick %1 is now available; you have %2.")
         .arg(item.displayVersion(), currentVersion);
@@ -63,14 +73,24 @@ void UpdateUserDriver::show(QMessageBox* box, bool userInitiated) {
 
 void UpdateUserDriver::updateFound(const AppcastItem& item, bool userInitiated) {
     auto* box =
-        new QMessageBox(QMessageBox::Information, tr("A new version of Tarnwick is available!"),
-                        updateText(item, updater.currentVersion()));
-    // Release notes as plain text: a feed's HTML is not rendered.
-    const QString notes =
-        QTextDocumentFragment::fromHtml(item.releaseNotes).toPlainText().trimmed();
+        new QMessageBox(QMessageBox::Information, tr("Software Update"),
+                        tr("A new version of Tarnwick is available!") + QStringLiteral("\n\n") +
+                            updateText(item, updater.currentVersion()));
+    box->setTextFormat(Qt::PlainText);
+    const QString notes = releaseNotesText(item);
     if (!notes.isEmpty()) {
-        box->setInformativeText(tr("Release notes:"));
-        box->setDetailedText(notes);
+        // Shown at once; very long notes are cut in the dialog and kept whole in its details.
+        QString shown = notes;
+        const QStringList lines = notes.split(QLatin1Char('\n'));
+        if (lines.size() > maximumNotesLines || notes.size() > maximumNotesLength) {
+            shown =
+                lines.mid(0, maximumNotesLines).join(QLatin1Char('\n')).left(maximumNotesLength);
+            shown += QStringLiteral("\n…");
+            box->setDetailedText(notes);
+        }
+        // Escaped: whatever the feed says is shown as text, never as markup.
+        box->setInformativeText(Qt::convertFromPlainText(
+            tr("Release notes:") + QStringLiteral("\n") + shown, Qt::WhiteSpaceNormal));
     }
     const QUrl page = item.downloadPage();
     if (page.isValid()) {

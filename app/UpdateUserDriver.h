@@ -23,6 +23,10 @@ public:
     // The texts of the dialogs.
     static QString upToDateText(const QString& version);
     static QString updateText(const AppcastItem& item, const QString& currentVersion);
+    // The release notes as plain text, list items marked with a bullet.
+    static QString releaseNotesText(const AppcastItem& item);
+    static constexpr int maximumNotesLines = 15;
+    static constexpr int maximumNotesLength = 1200;
 
 private:
     void show(QMessageBox* box, bool userInitiated);

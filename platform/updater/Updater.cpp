@@ -91,6 +91,13 @@ void Updater::startCheck(bool userInitiated) {
         pendingUserCheck = pendingUserCheck || userInitiated;
         return;
     }
+    if (!feed.isValid()) {
+        // The text given cannot be shown back: it did not even parse as a location.
+        fail(QStringLiteral("The update feed address is not an HTTPS or HTTP location (%1).")
+                 .arg(feed.errorString()),
+             userInitiated);
+        return;
+    }
     if (!isWebLocation(feed)) {
         fail(QStringLiteral("The update feed address \"%1\" is not an HTTPS or HTTP location.")
                  .arg(feed.toString()),

@@ -37,6 +37,9 @@ private slots:
     void automaticCheckRunsOnScheduleAndLogsFailureOnce();
     void automaticChecksOffScheduleNothing();
     void driverTellsTheUser();
+    void releaseNotes_data();
+    void releaseNotes();
+    void longReleaseNotesAreCut();
 
 private:
     std::unique_ptr<AppTestEnvironment> env;
@@ -196,7 +199,33 @@ void TestUpdater::feedThatIsNotAWebLocation() {
     QSignalSpy failed(&updater, &Updater::checkFailed);
     updater.checkForUpdates();
     QCOMPARE(failed.size(), 1);
-    QVERIFY(failed.first().at(0).toString().contains("not an HTTPS or HTTP location"));
+    const QString message = failed.first().at(0).toString();
+    QVERIFY2(message.contains("not an HTTPS or HTTP location"), qPrintable(message));
+    // Never an empty address in the message.
+    QVERIFY2(!message.contains("\"\""), qPrintable(message));
+}
+
+void TestUpdater::releaseNotes_data() {
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list") << "<h2>New</h2><ul><li>Faster</li><li>Smaller</li></ul>"
+                          << "New\n• Faster\n• Smaller";
+    QTest::newRow("entities") << "Tom &amp; Jerry&nbsp;2"
+                              << "Tom & Jerry 2";
+    QTest::newRow("escaped markup stays text") << "&lt;b&gt;bold&lt;/b&gt;"
+                                               << "<b>bold</b>";
+    QTest::newRow("script is dropped") << "<p>ok</p><script>alert(1)</script>"
+                                       << "ok";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestUpdater::releaseNotes() {
+    QFETCH(QString, html);
+    QFETCH(QString, text);
+    AppcastItem item;
+    item.releaseNotes = html;
+    QCOMPARE(UpdateUserDriver::releaseNotesText(item), text);
 }
 
 void TestUpdater::automaticCheckRunsOnScheduleAndLogsFailureOnce() {
@@ -247,8 +276,10 @@ void TestUpdater::driverTellsTheUser() {
     QMessageBox* box = driver.currentDialog();
     QVERIFY(box->text().contains("0.3"));
     QVERIFY(box->text().contains("0.1.0"));
-    QVERIFY(box->detailedText().contains("Faster & better"));
-    QVERIFY(!box->detailedText().contains("<li>"));
+    // The notes are shown at once, as text.
+    QVERIFY(box->informativeText().contains("• Faster &amp; better"));
+    QVERIFY(!box->informativeText().contains("<li>"));
+    QVERIFY(box->detailedText().isEmpty());
     auto* open = box->findChild<QPushButton*>("openDownloadPage");
     QVERIFY(open);
     // Asked for: the dialog comes to the front with the keyboard.
@@ -280,6 +311,30 @@ void TestUpdater::driverTellsTheUser() {
     updater.checkForUpdatesInBackground();
     QTRY_COMPARE(capture->errors().size(), 1);
     QVERIFY(driver.currentDialog() == nullptr);
+}
+
+void TestUpdater::longReleaseNotesAreCut() {
+    FeedServer server;
+    QByteArray items;
+    for (int i = 0; i < 40; ++i) {
+        items += "<li>change " + QByteArray::number(i) + " &lt;b&gt;</li>";
+    }
+    server.body =
+        R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
+<item><sparkle:version>9</sparkle:version><link>https://tarnwick.io/d</link>
+<description><![CDATA[<ul>)" +
+        items + R"(</ul>]]></description></item></channel></rss>)";
+    Updater updater(server.url(), "0.1.0");
+    UpdateUserDriver driver(updater);
+    updater.checkForUpdates();
+    QTRY_VERIFY(driver.currentDialog() != nullptr);
+    QMessageBox* box = driver.currentDialog();
+    QVERIFY(box->informativeText().contains("• change 0 &lt;b&gt;"));
+    QVERIFY(!box->informativeText().contains("change 39"));
+    QVERIFY(box->informativeText().contains("…"));
+    // Whole in the details.
+    QVERIFY(box->detailedText().contains("• change 39 <b>"));
+    box->close();
 }
 
 QTEST_MAIN(TestUpdater)
