@@ -10,6 +10,9 @@
 #include <QJsonDocument>
 #include <QThread>
 #include <csignal>
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 DesktopSession::DesktopSession() {
     for (const char* sub : {".local/share", ".config", ".cache", "runtime", "Documents"}) {
@@ -206,6 +209,41 @@ bool DesktopSession::screenshot(const QString& file) {
     QProcess tool;
     tool.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
     return tool.waitForFinished(15000) && tool.exitCode() == 0 && QFile::exists(file);
+}
+
+std::optional<bool> DesktopSession::numLockOn() {
+    // A connection of its own: the state the server keeps, not what some client believes.
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(
+        xcb_connect(nullptr, nullptr), xcb_disconnect);
+    if (xcb_connection_has_error(connection.get()) ||
+        !xkb_x11_setup_xkb_extension(
+            connection.get(), XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
+        return std::nullopt;
+    }
+    const std::int32_t device = xkb_x11_get_core_keyboard_device_id(connection.get());
+    std::unique_ptr<xkb_context, void (*)(xkb_context*)> context(
+        xkb_context_new(XKB_CONTEXT_NO_FLAGS), xkb_context_unref);
+    if (device < 0 || !context) {
+        return std::nullopt;
+    }
+    std::unique_ptr<xkb_keymap, void (*)(xkb_keymap*)> keymap(
+        xkb_x11_keymap_new_from_device(context.get(), connection.get(), device,
+                                       XKB_KEYMAP_COMPILE_NO_FLAGS),
+        xkb_keymap_unref);
+    if (!keymap) {
+        return std::nullopt;
+    }
+    std::unique_ptr<xkb_state, void (*)(xkb_state*)> state(
+        xkb_x11_state_new_from_device(keymap.get(), connection.get(), device), xkb_state_unref);
+    if (!state) {
+        return std::nullopt;
+    }
+    const int active = xkb_state_led_name_is_active(state.get(), XKB_LED_NAME_NUM);
+    if (active < 0) {
+        return std::nullopt;
+    }
+    return active > 0;
 }
 
 bool DesktopSession::waitUntil(const std::function<bool()>& condition, int timeoutMs) {

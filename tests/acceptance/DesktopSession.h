@@ -59,6 +59,8 @@ public:
     static bool type(const QString& text);
     static bool key(const QString& keys);
     static bool screenshot(const QString& file);
+    // The X server's Num Lock indicator (on the core keyboard); nothing when it cannot be read.
+    static std::optional<bool> numLockOn();
     // Waits until the condition holds, letting events run; false on a timeout.
     static bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 

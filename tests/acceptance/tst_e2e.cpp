@@ -5,15 +5,18 @@
 #include "DesktopSession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <csignal>
 #include <sys/types.h>
 
@@ -81,13 +84,38 @@ std::optional<QJsonObject> rowNamed(const QList<QJsonObject>& rows, const QStrin
     return std::nullopt;
 }
 
-// A step that needs the main window is skipped, saying why, when this build shows another one.
-#define REQUIRE_MAIN_WINDOW()                                                                      \
-    do {                                                                                           \
-        if (!hasMainWindow())                                                                      \
-            QSKIP("the main window (toolbar \"main\", sidebar, panes) is not shown by this "       \
-                  "build of the application");                                                     \
-    } while (false)
+// Each step goes on from the state the steps before left; without it, it fails saying so.
+#define REQUIRE_EARLIER_STEPS(condition)                                                           \
+    QVERIFY2((condition), "needs what the steps before should have left (see their failure)")
+
+// The elapsed time of the log viewer's label ("…, elapsed time:  0h00m02s") in seconds.
+std::optional<int> elapsedSeconds(const QString& label) {
+    static const QRegularExpression pattern(QStringLiteral("elapsed time: *(\\d+)h(\\d+)m(\\d+)s"));
+    const QRegularExpressionMatch m = pattern.match(label);
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+}
+
+bool isLogViewer(const QJsonObject& w) {
+    return w.value("name").toString() == QLatin1String("codeEditorView") &&
+           w.value("path").toString().contains(QLatin1String("LogViewerView"));
+}
+
+// The record of that id in the library file, when the file parses as an array and holds it.
+std::optional<QJsonObject> recordIn(const std::optional<QJsonDocument>& library,
+                                    const QString& id) {
+    if (!library || !library->isArray()) {
+        return std::nullopt;
+    }
+    for (const QJsonValue& v : library->array()) {
+        if (v.toObject().value("id").toString() == id) {
+            return v.toObject();
+        }
+    }
+    return std::nullopt;
+}
 
 bool isMainWindow(const QJsonObject& w) {
     return w.value(QStringLiteral("window")).toBool() && DesktopSession::hasClass(w, "MainWindow");
@@ -123,7 +151,6 @@ private:
                                           int timeoutMs);
     std::optional<QJsonObject> sidebar();
     QString screenshot(const QString& name);
-    bool hasMainWindow();
 
     DesktopSession session;
     QString recordId;
@@ -139,6 +166,11 @@ void tst_e2e::initTestCase() {
              qPrintable(DesktopSession::binary()));
     QVERIFY(DesktopSession::xdotool({QStringLiteral("getmouselocation")}));
     QVERIFY(!QFile::exists(session.libraryFile()));
+    // A plain backdrop instead of the bare black root, for the pictures (ImageMagick's display
+    // sets it and exits; its exit code says nothing useful).
+    QProcess::execute(QStringLiteral("display"),
+                      {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-size"),
+                       QStringLiteral("1280x800"), QStringLiteral("gradient:#5a7390-#27323f")});
 }
 
 void tst_e2e::cleanupTestCase() {
@@ -239,24 +271,24 @@ bool tst_e2e::selectSidebarRow(const QString& section, const QString& text) {
     return row && DesktopSession::click(DesktopSession::rect(*row));
 }
 
-bool tst_e2e::hasMainWindow() {
-    return session.findWidget(DesktopSession::named("main")).has_value();
-}
-
 void tst_e2e::firstLaunchShowsWindowAndTray() {
     QVERIFY2(session.launch(), qPrintable(session.programOutput()));
     // The tray icon is embedded in trayer: a visible window inside the tray, on screen.
     const auto icon = session.waitForWidget(DesktopSession::ofClass("QSystemTrayIconSys"), 8000);
     QVERIFY2(icon, "no tray icon");
     QVERIFY(DesktopSession::rect(*icon).width() > 0);
-    const auto window = session.waitForWidget(
-        [](const QJsonObject& w) {
-            return w.value(QStringLiteral("window")).toBool() &&
-                   !DesktopSession::hasClass(w, "QSystemTrayIconSys");
-        },
-        8000);
-    QVERIFY2(window, "no window is shown on the first launch with an empty library");
-    QTest::qWait(600); // let the window manager map and paint it
+    const auto window = session.waitForWidget(isMainWindow, 8000);
+    QVERIFY2(window, "the main window is not shown on the first launch with an empty library");
+    QVERIFY(mainWindowToolbar());
+    // An empty library: the sidebar's two sections and no row under either.
+    const auto list = sidebar();
+    QVERIFY(list);
+    QStringList rows;
+    for (const QJsonValue& v : list->value("rows").toArray()) {
+        rows << v.toObject().value("text").toString();
+    }
+    QCOMPARE(rows, (QStringList{QStringLiteral("Running Scripts"), QStringLiteral("Scripts")}));
+    QTest::qWait(500); // let the window manager map and paint it
     const QString picture = screenshot(QStringLiteral("e2e-first-launch"));
     // The icon is drawn in the tray: its area of the screen holds the icon's colours, not the
     // tray's plain background.
@@ -271,16 +303,13 @@ void tst_e2e::firstLaunchShowsWindowAndTray() {
         }
     }
     QVERIFY2(colours.size() >= 4, "the tray icon's area is blank");
-    const auto main = session.findWidget(isMainWindow);
-    if (!main) {
-        QSKIP(qPrintable(QStringLiteral("the window shown is a %1, not the main window")
-                             .arg(window->value("class").toArray().first().toString())));
-    }
-    QVERIFY(mainWindowToolbar());
+    // And the window is on screen, not behind something or off it.
+    const QRect frame = DesktopSession::rect(*window);
+    QVERIFY2(screen.rect().contains(frame), "the main window is not within the screen");
 }
 
 void tst_e2e::addScriptFromToolbar() {
-    REQUIRE_MAIN_WINDOW();
+    REQUIRE_EARLIER_STEPS(session.isRunning());
     QVERIFY(clickToolbarItem(QStringLiteral("addScript")));
     const auto name = session.waitForWidget(DesktopSession::named("nameTextField"), 5000);
     QVERIFY2(name, "the editor pane did not open for the new script");
@@ -312,8 +341,24 @@ void tst_e2e::addScriptFromToolbar() {
     const auto field = session.waitForWidget(DesktopSession::ofClass("HVHotKeyField"));
     QVERIFY(field);
     QVERIFY(DesktopSession::click(DesktopSession::rect(*field)));
-    QTest::qWait(200);
+    // Recording: the field shows "???" until a combination is pressed.
+    QVERIFY2(session.waitForWidget(
+                 [](const QJsonObject& w) {
+                     return w.value("name").toString() == QLatin1String("hotkeyText") &&
+                            w.value("text").toString() == QLatin1String("???");
+                 },
+                 3000),
+             "clicking the hot-key field did not start a recording");
     QVERIFY(DesktopSession::key(QStringLiteral("super+shift+t")));
+    const auto shown = session.waitForWidget(
+        [](const QJsonObject& w) {
+            // The modifiers show while they are held; the key ends the recording.
+            return w.value("name").toString() == QLatin1String("hotkeyText") &&
+                   w.value("text").toString().contains(QLatin1Char(' '));
+        },
+        3000);
+    QVERIFY2(shown, "the hot-key field did not record a key");
+    QCOMPARE(shown->value("text").toString(), QStringLiteral("\u21E7\u2318 T"));
 
     // The binding is stored at once; the record reaches the library on the next save.
     QVERIFY2(DesktopSession::waitUntil([&] { return QFile::exists(session.hotKeysFile()); }, 5000),
@@ -324,6 +369,11 @@ void tst_e2e::addScriptFromToolbar() {
     const auto currentEditor = session.findWidget(DesktopSession::ofClass("HVCodeEditorTextView"));
     QVERIFY(currentEditor);
     QCOMPARE(currentEditor->value("text").toString(), markerScript);
+    const auto currentCategory = session.findWidget(DesktopSession::named("categoryComboBox"));
+    QVERIFY(currentCategory);
+    QCOMPARE(currentCategory->value("text").toString(), markerCategory);
+    const auto currentKeepLog = session.findWidget(DesktopSession::named("keepLogButton"));
+    QVERIFY(currentKeepLog && currentKeepLog->value("checked").toBool());
     scriptAdded = true;
     screenshot(QStringLiteral("e2e-new-script"));
 }
@@ -340,9 +390,7 @@ void tst_e2e::quitFromTrayMenuSavesFiles() {
     const auto code = session.waitForExit(10000);
     QVERIFY2(code.has_value(), "the application did not end after Quit");
     QCOMPARE(*code, 0);
-    if (!scriptAdded) {
-        QSKIP("no script was added; nothing to find in the files");
-    }
+    REQUIRE_EARLIER_STEPS(scriptAdded);
 
     const auto library = readJson(session.libraryFile());
     QVERIFY2(library && library->isArray(), "Tarnwick.json is missing or not a JSON array");
@@ -376,6 +424,9 @@ void tst_e2e::quitFromTrayMenuSavesFiles() {
                  text.indexOf("\"language\"") < text.indexOf("\"bookmark\"") &&
                  text.indexOf("\"bookmark\"") < text.indexOf("\"category\""),
              qPrintable(order.join(' ')));
+    // Written compactly: no line breaks or indentation outside the texts ("content" holds one).
+    QVERIFY2(!text.trimmed().contains("\n") && !text.contains("\n  ") && !text.contains(": "),
+             "Tarnwick.json is not written compactly");
 
     QFile hotKeysRaw(session.hotKeysFile());
     QVERIFY(hotKeysRaw.open(QIODevice::ReadOnly));
@@ -388,44 +439,43 @@ void tst_e2e::quitFromTrayMenuSavesFiles() {
     const QJsonObject binding = hotKeys->array().first().toObject();
     QCOMPARE(binding.keys(), (QStringList{"id", "key", "modifiers"}));
     QCOMPARE(binding.value("id").toString(), recordId);
-    QCOMPARE(binding.value("key").toString().toLower(), QStringLiteral("t"));
+    QCOMPARE(binding.value("key").toString(), QStringLiteral("t"));
     const qint64 modifiers = binding.value("modifiers").toInteger();
     QCOMPARE(modifiers & (0x100000 | 0x80000 | 0x40000 | 0x20000), superShift);
 }
 
 void tst_e2e::relaunchStaysHiddenAndHotKeyRuns() {
-    if (recordId.isEmpty()) {
-        QSKIP("no script with a hot key was saved in the steps before");
-    }
+    REQUIRE_EARLIER_STEPS(!recordId.isEmpty());
     QVERIFY(session.launch());
     QVERIFY(session.waitForWidget(DesktopSession::ofClass("QSystemTrayIconSys"), 8000));
-    QTest::qWait(500);
-    QVERIFY2(!session.findWidget(isMainWindow), "the main window is shown though the library is "
-                                                "not empty");
     const QString marker = session.homePath() + QStringLiteral("/marker.txt");
     QFile::remove(marker);
+    QCOMPARE(DesktopSession::numLockOn(), std::optional<bool>(false));
     QVERIFY(DesktopSession::key(QStringLiteral("super+shift+t")));
     QVERIFY2(DesktopSession::waitUntil([&] { return lineCount(marker) >= 1; }, 5000),
              "the hot key did not run the script");
-    QTest::qWait(700);
+    // Once: a second run, if any, would have started within this time.
+    QTest::qWait(400);
     QCOMPARE(lineCount(marker), 1);
 
-    // Num Lock on: the grab of that lock variant must answer too.
+    // Num Lock on (as the X server's indicator says): the grab of that lock variant answers too.
     QVERIFY(DesktopSession::key(QStringLiteral("Num_Lock")));
-    QTest::qWait(200);
+    QVERIFY2(DesktopSession::waitUntil([] { return DesktopSession::numLockOn() == true; }, 2000),
+             "Num Lock did not come on");
     QVERIFY(DesktopSession::key(QStringLiteral("super+shift+t")));
     const bool ran = DesktopSession::waitUntil([&] { return lineCount(marker) >= 2; }, 5000);
     QVERIFY(DesktopSession::key(QStringLiteral("Num_Lock")));
     QVERIFY2(ran, "the hot key did not run the script with Num Lock on");
-    QTest::qWait(500);
+    QTest::qWait(400);
     QCOMPARE(lineCount(marker), 2);
+    QVERIFY(DesktopSession::waitUntil([] { return DesktopSession::numLockOn() == false; }, 2000));
+    // All this while (well over a second since the start) the main window stayed hidden.
+    QVERIFY2(!session.findWidget(isMainWindow), "the main window is shown though the library is "
+                                                "not empty");
 }
 
 void tst_e2e::trayMenuRunKeepsItsLog() {
-    if (recordId.isEmpty()) {
-        QSKIP("no saved script from the steps before");
-    }
-    QVERIFY(session.isRunning());
+    REQUIRE_EARLIER_STEPS(!recordId.isEmpty() && session.isRunning());
     const QString marker = session.homePath() + QStringLiteral("/marker.txt");
     const int before = lineCount(marker);
     QVERIFY2(chooseTrayMenuItem(markerScriptName), "the script is not in the tray menu");
@@ -434,30 +484,40 @@ void tst_e2e::trayMenuRunKeepsItsLog() {
 
     QVERIFY(chooseTrayMenuItem(QStringLiteral("Open scripts window")));
     QVERIFY2(session.waitForWidget(isMainWindow, 5000), "the main window did not open");
-    REQUIRE_MAIN_WINDOW();
-    // Kept after the end: the run stays under "Running Scripts" with the script's name.
-    QTest::qWait(500);
+    // Kept after the end: each of the three runs (two by the hot key, one from the menu) stays
+    // under "Running Scripts" with the script's name.
     QVERIFY2(selectSidebarRow(QStringLiteral("Running Scripts"), markerScriptName),
              "the finished run is not kept in the sidebar");
-    std::optional<QJsonObject> log;
-    log = session.waitForWidget(
+    const auto list = sidebar();
+    QVERIFY(list);
+    int kept = 0;
+    for (const QJsonObject& row : sectionRows(*list, QStringLiteral("Running Scripts"))) {
+        kept += row.value("text").toString() == markerScriptName ? 1 : 0;
+    }
+    QCOMPARE(kept, 3);
+    const auto log = session.waitForWidget(
         [](const QJsonObject& w) {
-            return w.value("name").toString() == QLatin1String("codeEditorView") &&
-                   w.value("path").toString().contains(QLatin1String("LogViewerView"));
+            return isLogViewer(w) && w.value("text").toString().contains(
+                                         QLatin1String("hello from the marker script"));
         },
         5000);
-    QVERIFY2(log, "the log viewer did not open for the kept run");
-    QVERIFY2(log->value("text").toString().contains(QLatin1String("hello from the marker script")),
-             qPrintable(log->value("text").toString()));
+    QVERIFY2(log, "the log viewer does not show the kept run's output");
+    // The run has ended: the label gives its start without an elapsed time, and Stop is off.
+    const auto label = session.findWidget(DesktopSession::named("runningFromLabel"));
+    QVERIFY(label);
+    QVERIFY2(label->value("text").toString().startsWith(QLatin1String("Start at")) &&
+                 !label->value("text").toString().contains(QLatin1String("elapsed")),
+             qPrintable(label->value("text").toString()));
+    const auto bar = mainWindowToolbar();
+    QVERIFY(bar);
+    const auto stop = DesktopSession::entry(*bar, "name", "actions", QStringLiteral("stopScript"));
+    QVERIFY(stop && !stop->value("enabled").toBool());
     QTest::qWait(300);
     screenshot(QStringLiteral("e2e-kept-log"));
 }
 
 void tst_e2e::longRunGrowsAndStopsFromToolbar() {
-    if (recordId.isEmpty() || !session.isRunning()) {
-        QSKIP("needs the running application with its main window from the steps before");
-    }
-    REQUIRE_MAIN_WINDOW();
+    REQUIRE_EARLIER_STEPS(!recordId.isEmpty() && session.isRunning());
     QVERIFY(clickToolbarItem(QStringLiteral("addScript")));
     const auto name = session.waitForWidget(
         [](const QJsonObject& w) {
@@ -475,34 +535,56 @@ void tst_e2e::longRunGrowsAndStopsFromToolbar() {
     QVERIFY(DesktopSession::key(QStringLiteral("ctrl+a")));
     QVERIFY(DesktopSession::type(QStringLiteral("#!/bin/sh")));
     QVERIFY(DesktopSession::key(QStringLiteral("Return")));
+    // 60 lines over 12 s: far longer than the test lets it run.
     QVERIFY(DesktopSession::type(
         QStringLiteral("seq 1 60 | while read i; do echo line $i; sleep 0.2; done")));
-    QTest::qWait(200);
+    QVERIFY(session.waitForWidget(
+        [](const QJsonObject& w) {
+            return DesktopSession::hasClass(w, "HVCodeEditorTextView") &&
+                   w.value("text").toString().endsWith(QLatin1String("done"));
+        },
+        3000));
     QVERIFY(clickToolbarItem(QStringLiteral("startScript")));
     // The run appears in the sidebar; select it to see its log.
     QVERIFY2(selectSidebarRow(QStringLiteral("Running Scripts"), QStringLiteral("Counter")),
              "the run is not listed in the sidebar");
-    const DesktopSession::Match logMatch = [](const QJsonObject& w) {
-        return w.value("name").toString() == QLatin1String("codeEditorView") &&
-               w.value("path").toString().contains(QLatin1String("LogViewerView"));
-    };
-    const auto first = session.waitForWidget(logMatch, 5000);
+    const auto first = session.waitForWidget(
+        [](const QJsonObject& w) {
+            return isLogViewer(w) && w.value("text").toString().startsWith(QLatin1String("line 1"));
+        },
+        5000);
     QVERIFY2(first, "the log viewer did not open for the run");
     const auto label = session.findWidget(DesktopSession::named("runningFromLabel"));
     QVERIFY(label);
-    QTest::qWait(2200);
-    const auto second = session.findWidget(logMatch);
-    const auto laterLabel = session.findWidget(DesktopSession::named("runningFromLabel"));
-    QVERIFY(second && laterLabel);
-    QVERIFY2(second->value("text").toString().size() > first->value("text").toString().size(),
-             "the log did not grow while the script ran");
-    QVERIFY(second->value("text").toString().startsWith(QLatin1String("line 1\n")));
-    QVERIFY2(laterLabel->value("text").toString() != label->value("text").toString() &&
-                 laterLabel->value("text").toString().contains(QLatin1String("elapsed")),
-             qPrintable(laterLabel->value("text").toString()));
+    const auto firstElapsed = elapsedSeconds(label->value("text").toString());
+    QVERIFY2(firstElapsed, qPrintable(label->value("text").toString()));
+    // While it runs, the log grows and the elapsed time goes up (to two seconds at least, so
+    // that the picture shows a few lines).
+    const int firstLines = int(first->value("text").toString().count(QLatin1Char('\n')));
+    std::optional<QJsonObject> later;
+    std::optional<QJsonObject> laterLabel;
+    const bool grew = DesktopSession::waitUntil(
+        [&] {
+            later = session.findWidget(isLogViewer);
+            laterLabel = session.findWidget(DesktopSession::named("runningFromLabel"));
+            if (!later || !laterLabel) {
+                return false;
+            }
+            const auto elapsed = elapsedSeconds(laterLabel->value("text").toString());
+            return elapsed && *elapsed > *firstElapsed && *elapsed >= 2 &&
+                   later->value("text").toString().count(QLatin1Char('\n')) > firstLines;
+        },
+        6000);
+    QVERIFY2(grew,
+             qPrintable(QStringLiteral("log %1 lines then %2; label \"%3\" then \"%4\"")
+                            .arg(firstLines)
+                            .arg(later ? later->value("text").toString().count('\n') : -1)
+                            .arg(label->value("text").toString(),
+                                 laterLabel ? laterLabel->value("text").toString() : QString())));
+    QVERIFY(later->value("text").toString().startsWith(QLatin1String("line 1\nline 2\n")));
     screenshot(QStringLiteral("e2e-live-log"));
 
-    QVERIFY(clickToolbarItem(QStringLiteral("stopScript")));
+    QVERIFY2(clickToolbarItem(QStringLiteral("stopScript")), "Stop is not offered for the run");
     // It ends: without a kept log the run leaves the sidebar, long before the 12 s of its loop.
     QVERIFY2(DesktopSession::waitUntil(
                  [&] {
@@ -515,10 +597,7 @@ void tst_e2e::longRunGrowsAndStopsFromToolbar() {
 }
 
 void tst_e2e::linkedFileFollowsOutsideChanges() {
-    if (recordId.isEmpty() || !session.isRunning()) {
-        QSKIP("needs the running application from the steps before");
-    }
-    REQUIRE_MAIN_WINDOW();
+    REQUIRE_EARLIER_STEPS(!recordId.isEmpty() && session.isRunning());
     // "Save script to…" from the record's context menu, into a file chosen in the dialog.
     const auto row = waitForRow(QStringLiteral("Scripts"), markerScriptName, 5000);
     QVERIFY(row);
@@ -582,18 +661,23 @@ void tst_e2e::linkedFileFollowsOutsideChanges() {
         },
         5000);
     QVERIFY2(editor, "the editor does not show the file's new text");
+    // The library saved on the way (leaving the record) took the file's text, not the old one.
+    const auto saved = recordIn(readJson(session.libraryFile()), recordId);
+    QVERIFY(saved);
+    QCOMPARE(saved->value("content").toString(), changed);
+    QVERIFY(!saved->value("bookmark").toString().isEmpty());
     // ...and the next run executes it.
+    const QString marker = session.homePath() + QStringLiteral("/marker.txt");
+    const int markerLines = lineCount(marker);
     const QString output = session.homePath() + QStringLiteral("/linked.txt");
     QVERIFY(clickToolbarItem(QStringLiteral("startScript")));
     QVERIFY2(DesktopSession::waitUntil([&] { return lineCount(output) == 1; }, 5000),
              "the run did not use the file's new text");
+    QCOMPARE(lineCount(marker), markerLines);
 }
 
 void tst_e2e::killDuringEditsLeavesWholeLibrary() {
-    if (recordId.isEmpty() || !session.isRunning()) {
-        QSKIP("needs the running application from the steps before");
-    }
-    REQUIRE_MAIN_WINDOW();
+    REQUIRE_EARLIER_STEPS(!recordId.isEmpty() && session.isRunning());
     QVERIFY(selectSidebarRow(QStringLiteral("Scripts"), markerScriptName));
     const auto name = session.waitForWidget(
         [](const QJsonObject& w) {
@@ -602,39 +686,83 @@ void tst_e2e::killDuringEditsLeavesWholeLibrary() {
         },
         5000);
     QVERIFY(name);
-    // A burst of renames (each one saves the library), killed in its middle.
+    const auto before = readJson(session.libraryFile());
+    QVERIFY(before && before->isArray());
+    const int recordsBefore = int(before->array().size());
+    QCOMPARE(recordsBefore, 2);
+    const auto untouched = recordIn(before, recordId);
+    QVERIFY(untouched);
+
+    // A burst of renames, each letter one save of the library. While it goes on, every read of
+    // the file finds a whole library; once a good share of the letters has reached the file,
+    // the program is killed with letters still coming.
     QVERIFY(DesktopSession::click(DesktopSession::rect(*name)));
     QVERIFY(DesktopSession::key(QStringLiteral("End")));
+    constexpr int burstLength = 400;
     QProcess burst;
     burst.start(QStringLiteral("xdotool"),
                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"),
-                 QString(QLatin1Char('x')).repeated(400)});
-    QTest::qWait(900);
+                 QString(QLatin1Char('x')).repeated(burstLength)});
+    auto lettersIn = [&](const QJsonObject& record) {
+        return int(record.value("name").toString().size() - markerScriptName.size());
+    };
+    int reads = 0;
+    int seen = 0;
+    bool broken = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && seen < 100) {
+        const auto record = recordIn(readJson(session.libraryFile()), recordId);
+        ++reads;
+        if (!record) {
+            broken = true;
+            break;
+        }
+        seen = lettersIn(*record);
+        QThread::usleep(300);
+    }
+    QVERIFY2(!broken, "a read of the library during the burst found a broken file");
+    QVERIFY2(seen >= 100, qPrintable(QStringLiteral("only %1 letters were saved").arg(seen)));
+    // At a random point of the next few saves, so that over many runs the kill also lands while
+    // a save is being written.
+    QThread::usleep(QRandomGenerator::global()->bounded(8000));
     ::kill(pid_t(session.pid()), SIGKILL);
-    burst.waitForFinished(10000);
     QVERIFY(session.waitForExit(5000).has_value());
+    burst.waitForFinished(10000);
 
     const auto library = readJson(session.libraryFile());
     QVERIFY2(library && library->isArray(), "Tarnwick.json does not parse after SIGKILL");
-    bool found = false;
-    for (const QJsonValue& v : library->array()) {
-        const QJsonObject r = v.toObject();
-        if (r.value("id").toString() == recordId) {
-            found = true;
-            const QString n = r.value("name").toString();
-            qInfo("after SIGKILL the library holds the name with %d of the 400 typed letters",
-                  int(n.size() - markerScriptName.size()));
-            QVERIFY2(n.startsWith(markerScriptName), qPrintable(n));
-            QVERIFY2(n.mid(markerScriptName.size()).count(QLatin1Char('x')) ==
-                         n.size() - markerScriptName.size(),
-                     qPrintable(n));
-        }
+    QCOMPARE(int(library->array().size()), recordsBefore);
+    const auto record = recordIn(library, recordId);
+    QVERIFY(record);
+    const QString n = record->value("name").toString();
+    const int letters = lettersIn(*record);
+    qInfo("%d reads during the burst; after SIGKILL the name holds %d of the %d letters", reads,
+          letters, burstLength);
+    // The state of one save: the name as typed up to some letter, no earlier than the last one
+    // seen, and the burst cut short; everything else as before.
+    QVERIFY2(n == markerScriptName + QString(QLatin1Char('x')).repeated(letters), qPrintable(n));
+    QVERIFY(letters >= seen && letters < burstLength);
+    for (const char* key : {"content", "keepLog", "language", "bookmark", "category"}) {
+        QCOMPARE(record->value(QLatin1String(key)), untouched->value(QLatin1String(key)));
     }
-    QVERIFY(found);
-    // And the program starts again on it.
+    const QStringList leftovers =
+        QDir(session.dataDirectory()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(leftovers.filter(QStringLiteral(".corrupt-")).isEmpty(),
+             qPrintable(leftovers.join(' ')));
+
+    // The program starts again on it: the tray menu lists the record by the saved name, and
+    // the file is not set aside as unreadable.
     QVERIFY(session.launch());
-    QVERIFY(session.waitForWidget(DesktopSession::ofClass("QSystemTrayIconSys"), 8000));
-    QVERIFY(QFile::exists(session.libraryFile()));
+    const auto menu = openTrayMenu();
+    QVERIFY2(menu, "the tray menu did not open after the relaunch");
+    QVERIFY2(DesktopSession::entry(*menu, "text", "actions", n),
+             "the relaunched program does not list the record under its saved name");
+    QVERIFY(DesktopSession::key(QStringLiteral("Escape")));
+    QVERIFY(QDir(session.dataDirectory())
+                .entryList(QDir::Files | QDir::Hidden)
+                .filter(QStringLiteral(".corrupt-"))
+                .isEmpty());
     session.kill();
 }
 
