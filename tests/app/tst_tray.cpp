@@ -2,12 +2,15 @@
 
 #include <QtTest>
 #include <csignal>
+#include <cstring>
+#include <xcb/xcb.h>
 
 class TestTray : public QObject {
     Q_OBJECT
 private slots:
     void clickOpensTheMenuAndAScriptRuns();
     void quitFromTheMenuSavesTheLibrary();
+    void closingTheLastWindowKeepsTheApplication();
     void signalSavesTheLibrary_data();
     void signalSavesTheLibrary();
 };
@@ -19,6 +22,30 @@ XWindow openMenu(const XWindow& icon) {
              QString::number(icon.y + icon.height / 2)});
     xdotool({"click", "1"});
     return waitForWindow(100, 5000);
+}
+
+// Asks a window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+void closeWindow(const QString& id) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    QVERIFY(!xcb_connection_has_error(c));
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id.toUInt(nullptr, 16);
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    xcb_disconnect(c);
 }
 
 } // namespace
@@ -73,6 +100,28 @@ void TestTray::quitFromTheMenuSavesTheLibrary() {
     QVERIFY(saved.startsWith(
         "[{\"id\":\"6B1D4C3E-0000-4000-8000-000000000001\",\"name\":\"Write marker\""));
     QVERIFY(!QFile::exists(home.marker()));
+    waitForNoWindows();
+}
+
+void TestTray::closingTheLastWindowKeepsTheApplication() {
+    waitForNoWindows();
+    TarnwickHome home;
+    QProcess app;
+    home.start(app); // an empty library: the main window opens with the icon
+    QVERIFY(waitForTrayIcon().isValid());
+    const XWindow window = waitForWindow(300, 8000);
+    QVERIFY2(window.isValid(), "the main window did not open with an empty library");
+    closeWindow(window.id);
+    QTRY_VERIFY_WITH_TIMEOUT(!isViewable(window.id), 5000);
+    // Still running, with its icon, and its menu still opens.
+    QVERIFY(!app.waitForFinished(300));
+    const XWindow icon = waitForTrayIcon(2000);
+    QVERIFY(icon.isValid());
+    QVERIFY(openMenu(icon).isValid());
+    xdotool({"key", "Escape"});
+    app.terminate();
+    QVERIFY(app.waitForFinished(5000));
+    QCOMPARE(app.exitCode(), 0);
     waitForNoWindows();
 }
 
