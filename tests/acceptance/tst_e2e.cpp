@@ -750,6 +750,8 @@ void tst_e2e::killDuringEditsLeavesWholeLibrary() {
         QDir(session.dataDirectory()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY2(leftovers.filter(QStringLiteral(".corrupt-")).isEmpty(),
              qPrintable(leftovers.join(' ')));
+    qInfo("files in the data folder after the kill: %s",
+          qPrintable(leftovers.join(QLatin1String(", "))));
 
     // The program starts again on it: the tray menu lists the record by the saved name, and
     // the file is not set aside as unreadable.
