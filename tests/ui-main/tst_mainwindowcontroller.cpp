@@ -222,6 +222,33 @@ void TestMainWindowController::toolbarLayout() {
     QVERIFY(made);
     QCOMPARE(made->property("symbol").toString(), QStringLiteral("play"));
 
+    // Our own symbols take the palette's text colour, as the desktop's symbolic icons do:
+    // legible under a dark theme, greyed when their item is disabled.
+    auto inkOf = [](const QIcon& icon, QIcon::Mode mode) {
+        const QImage image = icon.pixmap(QSize(16, 16), mode).toImage();
+        QColor ink;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (!ink.isValid() || c.alpha() > ink.alpha()) {
+                    ink = c;
+                }
+            }
+        }
+        ink.setAlpha(255);
+        return ink;
+    };
+    const QPalette usual = QGuiApplication::palette();
+    QPalette dark = usual;
+    dark.setColor(QPalette::Active, QPalette::ButtonText, QColor(240, 240, 240));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 110, 110));
+    QGuiApplication::setPalette(dark);
+    const QIcon pinIcon = item("pinWindow")->icon();
+    QCOMPARE(inkOf(pinIcon, QIcon::Normal), QColor(240, 240, 240));
+    QCOMPARE(inkOf(pinIcon, QIcon::Disabled), QColor(110, 110, 110));
+    QGuiApplication::setPalette(usual);
+    QCOMPARE(inkOf(pinIcon, QIcon::Normal), usual.color(QPalette::Active, QPalette::ButtonText));
+
     // The separator's right edge stays over the sidebar's right edge.
     showWindow();
     QWidget* separator = bar->findChild<QWidget*>(QStringLiteral("sidebarTrackingSeparator"));

@@ -14,6 +14,7 @@
 #include "ScriptsManagerInjectionProtocol.h"
 #include "SidebarTrackingSeparator.h"
 #include "SidebarViewController.h"
+#include "TemplateIconEngine.h"
 #include "UserDefaults.h"
 
 #include <QAction>
@@ -63,7 +64,7 @@ QIcon symbolImage(const QString& symbol) {
         {QStringLiteral("trash"), QStringLiteral("edit-delete")},
         // The two pin states must look different; themes rarely carry both, so ours are used.
     };
-    const QIcon own(QStringLiteral(":/icons/toolbar/%1.svg").arg(symbol));
+    const QIcon own(new TemplateIconEngine(QStringLiteral(":/icons/toolbar/%1.svg").arg(symbol)));
     const QString themeName = themeNames.value(symbol);
     if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName)) {
         return QIcon::fromTheme(themeName, own);
