@@ -378,6 +378,16 @@ void TestSidebar::runningScriptsSection() {
     QCOMPARE(indexOf(second.get()).data().toString(), QStringLiteral("Looper"));
     QCOMPARE(sidebar->rootNode()->node(second.get())->name, QStringLiteral("Looper"));
 
+    // The first run opened the section; closed by the user, it stays closed for more runs,
+    // and opens again for the first run after the list was empty.
+    HVOutlineView* view = sidebar->sourceListView();
+    QVERIFY(view->isExpanded(runningIndex()));
+    view->collapse(runningIndex());
+    const RunningScriptPtr third = executor->startExecution(script).runningScript();
+    QVERIFY(!view->isExpanded(runningIndex()));
+    executor->remove(third);
+    QCOMPARE(sidebar->runningScriptsNode()->childCount(), 2);
+
     // A selected running script stays selected while the other section changes.
     sidebar->select(second.get());
     QVERIFY(sidebar->sourceListView()->isExpanded(runningIndex()));
@@ -386,6 +396,13 @@ void TestSidebar::runningScriptsSection() {
     executor->remove(first);
     QCOMPARE(sidebar->runningScriptsNode()->childCount(), 1);
     QCOMPARE(sidebar->selectedObject().get(), second.get());
+
+    view->collapse(runningIndex());
+    executor->remove(second);
+    QVERIFY(!view->isExpanded(runningIndex()));
+    const RunningScriptPtr again = executor->startExecution(script).runningScript();
+    QVERIFY(again);
+    QVERIFY(view->isExpanded(runningIndex()));
 }
 
 void TestSidebar::contextMenus() {

@@ -115,7 +115,13 @@ void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>&
     for (const RunningScriptPtr& running : runningScripts) {
         nodes.push_back(std::make_unique<SidebarNode>(running->name(), running));
     }
+    const bool wasEmpty = runningSection->childCount() == 0;
     refreshSection(runningSection, std::move(nodes));
+    // The first run shows itself: a run started from the window would otherwise vanish into
+    // the closed section. Closed by the user while runs are listed, the section stays closed.
+    if (wasEmpty && runningSection->childCount() > 0) {
+        outline->expand(itemModel->index(runningSection));
+    }
 }
 
 void SidebarViewController::refreshSection(SidebarNode* section,
