@@ -23,6 +23,7 @@ TarnwickApp::TarnwickApp(int& argc, char** argv) : QApplication(argc, argv) {
     connect(this, &QGuiApplication::commitDataRequest, delegate.get(),
             [this](QSessionManager&) { delegate->scriptsManager().saveScripts(); });
     signalWatcher = std::make_unique<UnixSignalWatcher>(std::vector<int>{SIGTERM, SIGINT, SIGHUP});
+    signalWatcher->setReportOnceOnly(true);
     connect(signalWatcher.get(), &UnixSignalWatcher::signalReceived, this,
             [](int) { QCoreApplication::quit(); });
 }

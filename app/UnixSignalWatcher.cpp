@@ -59,6 +59,9 @@ UnixSignalWatcher::~UnixSignalWatcher() {
 void UnixSignalWatcher::readPipe() {
     unsigned char byte = 0;
     while (::read(readEnd, &byte, 1) == 1) {
+        if (onceOnly) {
+            ::signal(byte, SIG_DFL);
+        }
         emit signalReceived(byte);
     }
 }

@@ -13,11 +13,16 @@ public:
     explicit UnixSignalWatcher(std::vector<int> signalNumbers, QObject* parent = nullptr);
     ~UnixSignalWatcher() override;
 
+    // Report each signal once only: after that its default action is back, so that the same
+    // signal again ends a process whose orderly end hangs (a library on a dead network share).
+    void setReportOnceOnly(bool value) { onceOnly = value; }
+
 signals:
     void signalReceived(int signalNumber);
 
 private:
     void readPipe();
     std::vector<int> watched;
+    bool onceOnly = false;
     std::unique_ptr<QSocketNotifier> notifier;
 };

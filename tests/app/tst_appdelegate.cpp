@@ -5,6 +5,7 @@
 #include "CapturingLogger.h"
 #include "StatusMenuBuilder.h"
 #include "TarnwickAppDelegate.h"
+#include "UnixSignalWatcher.h"
 #include "Updater.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -78,6 +80,7 @@ private slots:
     void systemPreferencesOpensTheAutostartFolder();
     void saveDialogTextsFiltersAndAccessory();
     void saveDialogCancelAndConfirm();
+    void signalIsReportedOnTheLoopThenForcesTheEnd();
 
 private:
     std::unique_ptr<AppTestEnvironment> env;
@@ -393,6 +396,28 @@ void TestAppDelegate::saveDialogCancelAndConfirm() {
     QVERIFY(chosen.has_value());
     // Only the script types may be written.
     QCOMPARE(*chosen, folder + "/backup.txt.sh");
+}
+
+void TestAppDelegate::signalIsReportedOnTheLoopThenForcesTheEnd() {
+    UnixSignalWatcher watcher({SIGUSR2});
+    watcher.setReportOnceOnly(true);
+    QSignalSpy received(&watcher, &UnixSignalWatcher::signalReceived);
+    ::raise(SIGUSR2);            // handled: the process goes on
+    QVERIFY(received.isEmpty()); // not inside the handler, on the event loop
+    QTRY_COMPARE(received.size(), 1);
+    QCOMPARE(received.first().at(0).toInt(), SIGUSR2);
+    struct sigaction now = {};
+    QCOMPARE(::sigaction(SIGUSR2, nullptr, &now), 0);
+    QVERIFY(now.sa_handler == SIG_DFL);
+    ::signal(SIGUSR2, SIG_IGN);
+
+    // The command line's watcher reports every signal (a second Ctrl-C stops its waiting).
+    UnixSignalWatcher every({SIGUSR1});
+    QSignalSpy all(&every, &UnixSignalWatcher::signalReceived);
+    ::raise(SIGUSR1);
+    QTRY_COMPARE(all.size(), 1);
+    ::raise(SIGUSR1);
+    QTRY_COMPARE(all.size(), 2);
 }
 
 QTEST_MAIN(TestAppDelegate)
