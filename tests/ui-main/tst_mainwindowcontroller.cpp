@@ -716,59 +716,89 @@ void TestMainWindowController::saveDialogCarriesTheAccessory() {
     const ScriptPtr script = addScript("Dialog", "#!/bin/sh\necho dialog\n");
     showWindow();
     QDir().mkpath(env->path("chosen"));
-    controller->setSaveLocationChooser([this](QWidget* accessory) {
-        return SaveLocationPanel::chooseSaveLocation(controller->window(), accessory);
-    });
-    QString title;
-    QStringList texts;
-    bool accessoryShown = false;
-    QTimer poll;
-    int attempts = 0;
-    poll.setInterval(50);
-    connect(&poll, &QTimer::timeout, this, [&] {
-        QFileDialog* dialog = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
-                dialog = d;
-            }
-        }
-        if (!dialog) {
-            if (++attempts > 100) { // never hang: give up on the dialog
-                poll.stop();
-                for (QWidget* w : QApplication::topLevelWidgets()) {
-                    if (auto* d = qobject_cast<QDialog*>(w)) {
-                        d->reject();
-                    }
+    controller->setSaveLocationChooser({});
+    struct Seen {
+        QString title;
+        QStringList texts;
+        bool accessoryShown = false;
+        QString folder;
+        QString name;
+    };
+    // Finds the dialog, notes what it shows, then answers with `typed` (Save) or cancels.
+    auto answer = [this](Seen& seen, const QString& typed) {
+        auto* poll = new QTimer(this);
+        poll->setInterval(50);
+        auto attempts = std::make_shared<int>(0);
+        connect(poll, &QTimer::timeout, this, [&seen, typed, poll, attempts] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) {
+                    dialog = d;
                 }
             }
-            return;
-        }
-        poll.stop();
-        title = dialog->windowTitle();
-        for (QLabel* label : dialog->findChildren<QLabel*>()) {
-            texts << label->text();
-        }
-        auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("executionRightButton"));
-        accessoryShown = box && box->isVisible();
-        if (box) {
-            box->setChecked(true);
-        }
-        // Typed into the name field, as a user does.
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-            name->setText(env->path("chosen/from-dialog"));
-        }
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    poll.start();
+            if (!dialog) {
+                if (++*attempts > 100) { // never hang: give up on the dialog
+                    poll->stop();
+                    poll->deleteLater();
+                    for (QWidget* w : QApplication::topLevelWidgets()) {
+                        if (auto* d = qobject_cast<QDialog*>(w)) {
+                            d->reject();
+                        }
+                    }
+                }
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            seen.title = dialog->windowTitle();
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                seen.texts << label->text();
+            }
+            auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("executionRightButton"));
+            seen.accessoryShown = box && box->isVisible();
+            if (box) {
+                box->setChecked(true);
+            }
+            seen.folder = dialog->directory().absolutePath();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            seen.name = name ? name->text() : QString();
+            if (typed.isEmpty()) {
+                QMetaObject::invokeMethod(dialog, "reject");
+                return;
+            }
+            // Typed into the name field, as a user does.
+            if (name) {
+                name->setText(typed);
+            }
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        poll->start();
+    };
+
+    Seen first;
+    answer(first, env->path("chosen/from-dialog"));
     controller->saveTo(script.get());
-    QCOMPARE(title, QStringLiteral("Save script to"));
-    QVERIFY2(texts.contains(QStringLiteral("Name:")), qPrintable(texts.join('|')));
-    QVERIFY(texts.contains(QStringLiteral("Choose a folder and a name to save your script.")));
-    QVERIFY(accessoryShown);
+    QCOMPARE(first.title, QStringLiteral("Save script to"));
+    QVERIFY2(first.texts.contains(QStringLiteral("Name:")), qPrintable(first.texts.join('|')));
+    QVERIFY(
+        first.texts.contains(QStringLiteral("Choose a folder and a name to save your script.")));
+    QVERIFY(first.accessoryShown);
+    // It opens in the home folder, with the script's name suggested.
+    QCOMPARE(first.folder, QDir(env->path()).absolutePath());
+    QCOMPARE(first.name, QStringLiteral("Dialog.sh"));
     // The extension is added, and the box ticked in the dialog made the file executable.
     const QString written = env->path("chosen/from-dialog.sh");
     QCOMPARE(MainWindowTestEnvironment::read(written), QByteArray("#!/bin/sh\necho dialog\n"));
     QVERIFY(modeOf(written) & 0100);
+    QCOMPARE(script->resolveBookmarkAndUpdateIfNeeded(), std::optional<QString>(written));
+
+    // The next one opens where the last one saved; a slash in the name is not a folder.
+    script->setName(QStringLiteral("In/Out"));
+    Seen second;
+    answer(second, {});
+    controller->saveTo(script.get());
+    QCOMPARE(second.folder, QDir(env->path("chosen")).absolutePath());
+    QCOMPARE(second.name, QStringLiteral("In-Out.sh"));
     QCOMPARE(script->resolveBookmarkAndUpdateIfNeeded(), std::optional<QString>(written));
 }
 

@@ -114,6 +114,17 @@ MainWindowContoller::~MainWindowContoller() {
     ownedWindow.reset();
 }
 
+void MainWindowContoller::setSaveLocationChooser(SaveLocationChooser chooser) {
+    if (chooser) {
+        chooseSaveLocation = std::move(chooser);
+        return;
+    }
+    chooseSaveLocation = [this](QWidget* accessory) {
+        return SaveLocationPanel::chooseSaveLocation(windowValue.data(), accessory,
+                                                     suggestedFileName);
+    };
+}
+
 void MainWindowContoller::windowDidLoad() {
     removeHotKey = [](const QString& scriptId) {
         AppHotKeyManager::shared().removeHotKey(scriptId);
@@ -126,9 +137,7 @@ void MainWindowContoller::windowDidLoad() {
         }
         box.exec();
     };
-    chooseSaveLocation = [this](QWidget* accessory) {
-        return SaveLocationPanel::chooseSaveLocation(windowValue.data(), accessory);
-    };
+    setSaveLocationChooser({});
 
     ownedWindow = std::make_unique<MainWindow>();
     windowValue = ownedWindow.get();
@@ -564,8 +573,14 @@ void MainWindowContoller::saveTo(QObject* sender) {
         return;
     }
     std::unique_ptr<QWidget> accessory(ContentPaneFactory::makeSaveOptions());
+    // The dialog suggests the script's name; a slash cannot be part of a file name.
+    suggestedFileName = script->name().trimmed().replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (!suggestedFileName.isEmpty()) {
+        suggestedFileName += QStringLiteral(".sh");
+    }
     const std::optional<QString> location =
         chooseSaveLocation ? chooseSaveLocation(accessory.get()) : std::nullopt;
+    suggestedFileName.clear();
     if (!location) {
         return;
     }

@@ -120,10 +120,9 @@ public:
 
     // Platform hooks, replaceable (tests): the save dialog (given the accessory; answers the
     // chosen file), the error alert, and the removal of a script's hot-key binding.
+    // An empty chooser brings back the real dialog.
     using SaveLocationChooser = std::function<std::optional<QString>(QWidget* accessory)>;
-    void setSaveLocationChooser(SaveLocationChooser chooser) {
-        chooseSaveLocation = std::move(chooser);
-    }
+    void setSaveLocationChooser(SaveLocationChooser chooser);
     void setErrorPresenter(std::function<void(const AppError&)> presenter) {
         presentError = std::move(presenter);
     }
@@ -158,6 +157,8 @@ private:
     QPointer<SidebarTrackingSeparator> trackingSeparator;
     int collapsedSidebarWidth = 0;
     SaveLocationChooser chooseSaveLocation;
+    // The name the save dialog suggests while it is open.
+    QString suggestedFileName;
     std::function<void(const AppError&)> presentError;
     std::function<void(const QString&)> removeHotKey;
 };

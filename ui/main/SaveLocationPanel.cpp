@@ -2,13 +2,26 @@
 
 #include "ContentPaneFactory.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 
 namespace SaveLocationPanel {
 
-std::optional<QString> chooseSaveLocation(QWidget* parent, QWidget* accessory) {
+namespace {
+
+// The folder of the last save in this session.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+std::optional<QString> chooseSaveLocation(QWidget* parent, QWidget* accessory,
+                                          const QString& suggestedName) {
     QFileDialog panel(parent);
     // Qt's own dialog: the platform's cannot show an accessory.
     panel.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -18,6 +31,14 @@ std::optional<QString> chooseSaveLocation(QWidget* parent, QWidget* accessory) {
     panel.setDefaultSuffix(QStringLiteral("sh"));
     panel.setWindowTitle(QFileDialog::tr("Save script to"));
     panel.setLabelText(QFileDialog::FileName, QFileDialog::tr("Name:"));
+    // Not the folder the program was started in.
+    const QString folder = lastFolder();
+    panel.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
+    if (!suggestedName.isEmpty()) {
+        panel.selectFile(suggestedName);
+    }
+    // Wide enough for the sizes and dates of the file list.
+    panel.resize(760, 500);
     if (auto* grid = qobject_cast<QGridLayout*>(panel.layout())) {
         auto* message =
             new QLabel(QFileDialog::tr("Choose a folder and a name to save your script."), &panel);
@@ -31,6 +52,7 @@ std::optional<QString> chooseSaveLocation(QWidget* parent, QWidget* accessory) {
     std::optional<QString> chosen;
     if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty()) {
         chosen = panel.selectedFiles().first();
+        lastFolder() = QFileInfo(*chosen).absolutePath();
     }
     if (accessory) {
         // The caller owns the accessory and reads it after the dialog is gone.

@@ -9,7 +9,9 @@ class QWidget;
 // created, the extension shown, with an optional accessory below the file browser.
 namespace SaveLocationPanel {
 
-// The chosen file, or nothing when the user cancels.
-std::optional<QString> chooseSaveLocation(QWidget* parent, QWidget* accessory);
+// The chosen file, or nothing when the user cancels. The dialog opens in the folder chosen last
+// (the home folder the first time) with `suggestedName` in its name field.
+std::optional<QString> chooseSaveLocation(QWidget* parent, QWidget* accessory,
+                                          const QString& suggestedName = {});
 
 } // namespace SaveLocationPanel
