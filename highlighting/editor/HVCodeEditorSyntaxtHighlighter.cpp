@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QThread>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -86,11 +87,15 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
     const quint64 pass = ++requestedPass;
     QString text = textView->string();
     if (shouldRunAsync(text.size())) {
-        if (!worker) {
-            worker = std::make_unique<HighlightWorker>(this, formatTable);
-        }
+        // Sent at the next turn of the event loop with the text and settings of then: the
+        // settings that the editor pushes one after the other (text, language, theme) make
+        // one pass of highlight.js, not one each.
         asyncPass = pass;
-        worker->request(pass, std::move(text), language, theme);
+        if (!asyncRequestScheduled) {
+            asyncRequestScheduled = true;
+            QMetaObject::invokeMethod(this, &HVCodeEditorSyntaxtHighlighter::sendAsyncRequest,
+                                      Qt::QueuedConnection);
+        }
         return;
     }
     // The engine is made on the first pass: a view that never colours (the log viewer) never
@@ -106,6 +111,17 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
         msPerUnit = elapsed / static_cast<double>(text.size());
     }
     apply(computeHighlightResult(pass, text, ranges, *formatTable), true);
+}
+
+void HVCodeEditorSyntaxtHighlighter::sendAsyncRequest() {
+    asyncRequestScheduled = false;
+    if (asyncPass != requestedPass || !textView) {
+        return; // a pass on the main thread came after it, or the colours were cleared
+    }
+    if (!worker) {
+        worker = std::make_unique<HighlightWorker>(this, formatTable);
+    }
+    worker->request(asyncPass, textView->string(), language, theme);
 }
 
 void HVCodeEditorSyntaxtHighlighter::workerFinished(const HighlightResult& result,
@@ -165,16 +181,28 @@ void HVCodeEditorSyntaxtHighlighter::applyPendingBlocks(bool all) {
     QElapsedTimer slice;
     slice.start();
     applying = true;
+    // The formats go straight onto the blocks' layouts (what highlightBlock() would give them),
+    // and the blocks of the slice are marked changed at once: a re-layout request per block
+    // would lay out every block, also those far off screen, which made colouring a large text
+    // take seconds.
+    int dirtyFrom = std::numeric_limits<int>::max();
+    int dirtyTo = -1;
     while (pendingNext < pendingBlocks.size()) {
         if (!all && slice.nsecsElapsed() > sliceBudgetNs) {
             break;
         }
         PendingBlock& pending = pendingBlocks[pendingNext++];
-        if (!pending.block.isValid()) {
+        QTextBlock& block = pending.block;
+        if (!block.isValid()) {
             continue;
         }
-        pending.block.setUserData(new BlockRuns(std::move(pending.runs))); // the block owns it
-        rehighlightBlock(pending.block);
+        block.layout()->setFormats(formatRanges(pending.runs, block.length() - 1));
+        block.setUserData(new BlockRuns(std::move(pending.runs))); // the block owns it
+        dirtyFrom = qMin(dirtyFrom, block.position());
+        dirtyTo = qMax(dirtyTo, block.position() + block.length());
+    }
+    if (dirtyTo > dirtyFrom && document()) {
+        document()->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
     }
     applying = false;
     if (pendingNext < pendingBlocks.size()) {
@@ -217,6 +245,19 @@ void HVCodeEditorSyntaxtHighlighter::clearColours() {
         }
     }
     applying = false;
+}
+
+QList<QTextLayout::FormatRange> HVCodeEditorSyntaxtHighlighter::formatRanges(const QList<Run>& runs,
+                                                                             int length) const {
+    QList<QTextLayout::FormatRange> ranges;
+    ranges.reserve(runs.size());
+    for (const Run& run : runs) {
+        if (run.start >= length || run.format < 0 || run.format >= formats.size()) {
+            continue;
+        }
+        ranges.append({run.start, qMin(run.length, length - run.start), formats[run.format]});
+    }
+    return ranges;
 }
 
 void HVCodeEditorSyntaxtHighlighter::highlightBlock(const QString& text) {

@@ -9,6 +9,7 @@
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCharFormat>
+#include <QTextLayout>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -84,12 +85,16 @@ private:
     friend class HighlightWorker;
 
     void textChanged();
+    // Hands the newest pass to the worker.
+    void sendAsyncRequest();
     void apply(const HighlightResult& result, bool atOnce);
     // A result of the worker, on the main thread; `msPerUnitMeasured` is its cost per unit.
     void workerFinished(const HighlightResult& result, double msPerUnitMeasured);
     bool shouldRunAsync(qsizetype length) const;
     // Puts the pending colours on their blocks: all of them, or as many as fit in one slice.
     void applyPendingBlocks(bool all);
+    // A block's runs as the formats of its layout (the same as highlightBlock() sets).
+    QList<QTextLayout::FormatRange> formatRanges(const QList<Run>& runs, int length) const;
 
     struct PendingBlock {
         QTextBlock block;
@@ -112,6 +117,7 @@ private:
     quint64 requestedPass = 0;
     quint64 appliedPass = 0;
     quint64 asyncPass = 0;
+    bool asyncRequestScheduled = false;
     QList<QTextCharFormat> formats;
     bool applying = false;
     std::vector<PendingBlock> pendingBlocks;

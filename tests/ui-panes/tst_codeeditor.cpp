@@ -68,6 +68,7 @@ private slots:
     void themeWithoutBackgroundKeepsTheStandardBackground();
     void largeTextsAreColouredOffTheMainThreadWithTheSameResult();
     void staleResultsAreDropped();
+    void coloursAreDrawnFarFromTheStart();
     void findBar();
     void endOfEditingIsReported();
 };
@@ -386,6 +387,46 @@ void TestCodeEditor::staleResultsAreDropped() {
     QVERIFY(applied.count() >= 1);
     QVERIFY(applied.count() < 6);
     QCOMPARE(firstMismatch(*editor, "bash", "solarized-dark"), -1);
+}
+
+// The pixels of exactly this colour in the editor's viewport as drawn.
+int pixelsOf(HVCodeEditorTextView& editor, const QColor& color) {
+    const QImage image = editor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            count += qRgb(qRed(line[x]), qGreen(line[x]), qBlue(line[x])) == color.rgb();
+        }
+    }
+    return count;
+}
+
+void TestCodeEditor::coloursAreDrawnFarFromTheStart() {
+    // Colours put on the text by a background pass are drawn, on screen and further down.
+    QString text;
+    for (int i = 0; i < 3000; ++i) {
+        text += QStringLiteral("echo \"line %1\"\n").arg(i);
+    }
+    HVCodeEditorTextView editor;
+    editor.resize(500, 300);
+    editor.syntaxtHilighter()->setForcedMode(true);
+    editor.setSyntaxHighlightEnabled(true);
+    editor.setThemeName("solarized-dark");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const QColor string = BuiltInThemes::theme("solarized-dark")->string->color->toQColor();
+    editor.setString(text);
+    QVERIFY(editor.syntaxtHilighter()->waitForPendingPass());
+    QTRY_VERIFY(pixelsOf(editor, string) > 100);
+    // Far down, where nothing was laid out when the colours came.
+    editor.moveCursor(QTextCursor::End);
+    editor.ensureCursorVisible();
+    QTRY_VERIFY(pixelsOf(editor, string) > 100);
+    QCOMPARE(firstMismatch(editor, "bash", "solarized-dark"), -1);
+    // Turned off, nothing is drawn in the theme's colours.
+    editor.setSyntaxHighlightEnabled(false);
+    QTRY_COMPARE(pixelsOf(editor, string), 0);
 }
 
 void TestCodeEditor::findBar() {
