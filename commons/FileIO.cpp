@@ -1,8 +1,11 @@
 #include "FileIO.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -147,6 +150,26 @@ std::optional<AppError> writeFileAtomically(const QString& path, const QByteArra
         ::close(dirFd);
     }
     return std::nullopt;
+}
+
+int removeLeftoverTemporaries(const QString& path, int minimumAgeSeconds) {
+    const QFileInfo target(path);
+    QDir folder = target.absoluteDir();
+    // The names writeFileAtomically() makes: a dot, the file's name, a dot, a base-36 number.
+    const QRegularExpression temporaryName(
+        QLatin1Char('^') + QRegularExpression::escape(QLatin1Char('.') + target.fileName()) +
+        QStringLiteral("\\.[0-9a-z]{1,13}$"));
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-minimumAgeSeconds);
+    int removed = 0;
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (temporaryName.match(entry.fileName()).hasMatch() &&
+            entry.lastModified().toUTC() < limit && folder.remove(entry.fileName())) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace FileIO

@@ -17,4 +17,9 @@ std::optional<QByteArray> readWholeFile(const QString& path, AppError* error = n
 // then being untouched.
 std::optional<AppError> writeFileAtomically(const QString& path, const QByteArray& data);
 
+// Removes the temporary files that writes of `path` left behind when the process died during one
+// (".<name>.<random>" beside it), if they are older than `minimumAgeSeconds`; a younger one may
+// belong to a write in progress. Answers how many were removed.
+int removeLeftoverTemporaries(const QString& path, int minimumAgeSeconds);
+
 } // namespace FileIO

@@ -250,6 +250,12 @@ void ScriptsManager::saveScripts() {
     if (auto error = FileIO::writeFileAtomically(path, text)) {
         AppLogger::error(*error, "saveScripts()", __LINE__);
     }
+    if (!leftoversRemoved) {
+        // A save cut short by a crash leaves its temporary file; the store is the library's only
+        // writer, so an old one is nobody's.
+        leftoversRemoved = true;
+        FileIO::removeLeftoverTemporaries(path, leftoverTemporaryAgeSeconds);
+    }
 }
 
 std::optional<BuiltInIDs> ScriptsManager::loadBuiltInIDs() {

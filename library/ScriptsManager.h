@@ -37,4 +37,6 @@ public:
 private:
     // A library file that failed to load is set aside before a save may replace it.
     bool loadFailed = false;
+    bool leftoversRemoved = false;
+    static constexpr int leftoverTemporaryAgeSeconds = 600;
 };

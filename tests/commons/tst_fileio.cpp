@@ -74,6 +74,35 @@ private slots:
         QVERIFY(readError.description.contains("nothing"));
         QVERIFY(FileIO::writeFileAtomically(dir.path(), "x").has_value()); // a folder
     }
+
+    // What a write cut short leaves behind goes once it is old enough; anything else stays.
+    void leftoverTemporariesAreRemoved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Tarnwick.json");
+        QVERIFY(!FileIO::writeFileAtomically(path, "[]"));
+        const auto make = [&](const QString& name, int ageSeconds) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[{\"half");
+            file.close();
+            const QDateTime when = QDateTime::currentDateTime().addSecs(-ageSeconds);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        };
+        make(".Tarnwick.json.3k9zq1xw0b5e", 3600);            // old: removed
+        make(".Tarnwick.json.a1", 3600);                      // old: removed
+        make(".Tarnwick.json.7fj2", 5);                       // young: may be a write in progress
+        make(".Tarnwick.json.old-copy", 3600);                // not a name writes make
+        make(".Other.json.3k9zq1xw0b5e", 3600);               // another file's
+        make("Tarnwick.json.corrupt-20261218T101010Z", 3600); // a set-aside library
+        QCOMPARE(FileIO::removeLeftoverTemporaries(path, 600), 2);
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, (QStringList{".Other.json.3k9zq1xw0b5e", ".Tarnwick.json.7fj2",
+                                    ".Tarnwick.json.old-copy", "Tarnwick.json",
+                                    "Tarnwick.json.corrupt-20261218T101010Z"}));
+        QCOMPARE(*FileIO::readWholeFile(path), QByteArray("[]"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFileIO)

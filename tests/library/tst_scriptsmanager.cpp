@@ -70,6 +70,27 @@ private slots:
         QCOMPARE(QDir(env.dataDirectory()).entryList(QDir::Files).size(), 1); // nothing set aside
     }
 
+    // A save cut short by a crash leaves a temporary file; the next session's first save
+    // removes it once it is old.
+    void firstSaveRemovesOldLeftovers() {
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        QFile leftover(env.dataDirectory() + "/.Tarnwick.json.5m2kq0");
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.write("[{\"id\":");
+        QVERIFY(leftover.flush());
+        QVERIFY(leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+        leftover.close();
+        ScriptsManager store;
+        store.loadScripts(false);
+        QVERIFY(leftover.exists());
+        store.addNewScript()->setName("A");
+        store.saveScripts();
+        QVERIFY(!leftover.exists());
+        QCOMPARE(readLibrary(env.libraryFile()).size(), 1u);
+    }
+
     void saveThenLoadKeepsOrderAndSkipsBuiltIns() {
         TestEnvironment env;
         makeBuiltIns(env,
