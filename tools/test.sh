@@ -13,11 +13,12 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300)
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables only (-g1): enough for backtraces and sanitizer reports, and a faster build.
+run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 # Short smoke runs of the fuzzers (clang, libFuzzer); fuzz/run.sh runs them longer.
 if [ "${TARNWICK_SKIP_FUZZ:-0}" != 1 ]; then
   BUILD_DIR=build/fuzz ./fuzz/run.sh 10
 fi
 if [ "${TARNWICK_SKIP_SANITIZERS:-0}" != 1 ]; then
-  run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON -DTARNWICK_BUILD_BENCHMARKS=OFF
+  run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DTARNWICK_SANITIZE=ON -DTARNWICK_BUILD_BENCHMARKS=OFF
 fi
