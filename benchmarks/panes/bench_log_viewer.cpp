@@ -1,7 +1,9 @@
 // A run that writes 100 MB of lines while the log viewer shows it: how responsive the window
 // stays (event-loop latency, measured by a 10 ms timer) and how much memory the process takes.
 //
-// Usage: bench_log_viewer [megabytes] [--no-pane]   (QT_QPA_PLATFORM=offscreen works)
+// Usage: bench_log_viewer [megabytes] [--no-pane] [--paced]   (QT_QPA_PLATFORM=offscreen works)
+// --paced: the script writes 500 KB at a time with a pause of 10 ms after each, so that the
+// window is measured over a run of several seconds rather than one burst.
 
 #include "HVCodeEditorTextView.h"
 #include "LogViewerViewController.h"
@@ -69,12 +71,18 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("TMPDIR", home.path().toUtf8());
     ScriptExecutorManager executor;
+    const bool paced = app.arguments().contains(QStringLiteral("--paced"));
+    const QString line =
+        QStringLiteral("'a line of output from the script, with some words 0123456789'");
+    const qint64 chunk = 500 * 1000;
     auto script = Script::create(
         QStringLiteral("writer"),
-        QStringLiteral(
-            "#!/bin/sh\nyes 'a line of output from the script, with some words 0123456789' "
-            "| head -c %1\n")
-            .arg(bytes),
+        paced ? QStringLiteral("#!/bin/sh\ni=0\nwhile [ $i -lt %1 ]; do yes %2 | head -c %3; "
+                               "sleep 0.01; i=$((i + 1)); done\n")
+                    .arg(bytes / chunk)
+                    .arg(line)
+                    .arg(chunk)
+              : QStringLiteral("#!/bin/sh\nyes %1 | head -c %2\n").arg(line).arg(bytes),
         false);
     script->setKeepLog(true);
 
@@ -158,9 +166,9 @@ int main(int argc, char** argv) {
                                                     static_cast<std::size_t>(q * lateness.size()))];
     };
     const qsizetype logLength = running->logs.value().size();
-    std::printf("%s: %lld MB written in %.1f s; log %lld characters%s\n",
-                withPane ? "with the log viewer" : "without a pane", megabytes, seconds,
-                static_cast<long long>(logLength),
+    std::printf("%s%s: %lld MB written in %.1f s; log %lld characters%s\n",
+                withPane ? "with the log viewer" : "without a pane", paced ? ", paced" : "",
+                megabytes, seconds, static_cast<long long>(logLength),
                 pane
                     ? qPrintable(QStringLiteral(", the viewer shows its last %1 characters")
                                      .arg(pane->codeEditorView()->document()->characterCount() - 1))
