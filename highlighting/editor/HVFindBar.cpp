@@ -1,5 +1,6 @@
 #include "HVFindBar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -24,6 +25,7 @@ HVFindBar::HVFindBar(QPlainTextEdit* editor, QWidget* parent) : QFrame(parent), 
     setObjectName(QStringLiteral("findBar"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
+    useApplicationLook();
 
     field = new QLineEdit(this);
     field->setObjectName(QStringLiteral("findField"));
@@ -72,6 +74,23 @@ HVFindBar::HVFindBar(QPlainTextEdit* editor, QWidget* parent) : QFrame(parent), 
     connect(closeButton, &QToolButton::clicked, this, &HVFindBar::close);
     connect(field, &QLineEdit::textChanged, this, [this] { status->clear(); });
     hide();
+}
+
+void HVFindBar::useApplicationLook() {
+    QPalette palette = QApplication::palette(this);
+    palette.setResolveMask(~QPalette::ResolveMask(0));
+    setPalette(palette);
+    QFont font = QApplication::font(this);
+    font.setResolveMask(QFont::AllPropertiesResolved);
+    setFont(font);
+}
+
+void HVFindBar::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange ||
+        event->type() == QEvent::ApplicationFontChange) {
+        useApplicationLook();
+    }
 }
 
 void HVFindBar::open() {

@@ -36,9 +36,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool find(bool backward);
+    // The bar lies inside the editor but looks like the rest of the window: the application's
+    // palette and font, not the theme's background and the editor's fixed font.
+    void useApplicationLook();
 
     QPointer<QPlainTextEdit> editor;
     QLineEdit* field = nullptr;

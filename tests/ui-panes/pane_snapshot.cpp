@@ -2,8 +2,9 @@
 // with ImageMagick's `import` (for looking at the panes, and for the README's pictures).
 //
 // Usage (under tests/support/with-xvfb.sh --wm):
-//   pane_snapshot editor|refused|log OUTPUT.png [FOLDER]
-// ("refused" shows the editor pane after the bindings refused a recorded combination; the
+//   pane_snapshot editor|refused|find|log OUTPUT.png [FOLDER]
+// ("refused" shows the editor pane after the bindings refused a recorded combination, "find"
+// with the code editor's find bar open on a search; the
 // script is linked to a file in FOLDER, by default one in a temporary home).
 #include "../library/TestEnvironment.h"
 #include "Bookmark.h"
@@ -25,7 +26,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: pane_snapshot editor|refused|log OUTPUT.png\n");
+        std::fprintf(stderr, "usage: pane_snapshot editor|refused|find|log OUTPUT.png [FOLDER]\n");
         return 2;
     }
     const QString which = QString::fromLocal8Bit(argv[1]);
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
     ScriptsManager manager;
     std::unique_ptr<QWidget> pane;
     RunningScriptPtr running;
-    const bool editor = which == QLatin1String("editor") || which == QLatin1String("refused");
+    const bool editor = which == QLatin1String("editor") || which == QLatin1String("refused") ||
+                        which == QLatin1String("find");
     if (editor) {
         const QByteArray text =
             "#!/bin/bash\n"
@@ -107,7 +109,16 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(pane.get())) {
         return 1;
     }
+    QWidget* paneWidget = pane.get();
     pane->activateWindow();
+    if (which == QLatin1String("find")) {
+        auto* pane = static_cast<EditScriptViewController*>(paneWidget);
+        pane->codeEditor()->setFocus();
+        QTest::keyClick(pane->codeEditor(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "source");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
     QTest::qWait(800);
     const int rc = QProcess::execute("import", {"-window", "root", "-crop", "900x650+0+0", output});
     return rc;

@@ -439,6 +439,12 @@ void TestCodeEditor::findBar() {
     QVERIFY(editor->findBar()->isVisible());
     QLineEdit* field = editor->findBar()->searchField();
     QTRY_VERIFY(field->hasFocus());
+    // It looks like the window around it, not like the themed code.
+    QVERIFY(editor->palette().color(QPalette::Base) !=
+            QApplication::palette().color(QPalette::Base));
+    QCOMPARE(field->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    QCOMPARE(field->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Text));
+    QCOMPARE(field->font(), QApplication::font());
     QTest::keyClicks(field, "one");
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(editor->textCursor().selectionStart(), 5);
