@@ -235,6 +235,10 @@ void TestRunOutcomeViews::sidebarRowsCarryTheStateIcon() {
              QString("Exited with status 1"));
     QCOMPARE(model->data(indexOf(slowRun), Qt::AccessibleDescriptionRole).toString(),
              QString("Running"));
+    QCOMPARE(model->data(indexOf(badRun), Qt::ToolTipRole).toString(),
+             QString("bad\nExited with status 1"));
+    QCOMPARE(model->data(indexOf(slowRun), Qt::ToolTipRole).toString(), QString("slow"));
+    QCOMPARE(model->data(indexOf(badRun), Qt::DisplayRole).toString(), QString("bad"));
     // Headers carry none.
     QVERIFY(model->data(model->index(sidebar->scriptsNode()), Qt::DecorationRole).isNull());
 

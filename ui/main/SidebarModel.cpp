@@ -99,7 +99,9 @@ void SidebarModel::followRunStates(SidebarNode* section) {
                 SidebarNode* n = section->child(r);
                 if (n->representedObject().get() == raw) {
                     const QModelIndex at = index(n);
-                    emit dataChanged(at, at, {Qt::DecorationRole, Qt::AccessibleDescriptionRole});
+                    emit dataChanged(
+                        at, at,
+                        {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
                 }
             }
         };
@@ -162,6 +164,11 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
             return record->name();
         }
         if (const RunningScriptPtr running = n->runningScript()) {
+            // The tip tells how the run ended too.
+            const QString outcome = RunOutcome::of(*running).text();
+            if (role == Qt::ToolTipRole && !outcome.isEmpty()) {
+                return running->name() + QLatin1Char('\n') + outcome;
+            }
             return running->name();
         }
         return n->name;
