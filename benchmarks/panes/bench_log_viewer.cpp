@@ -1,7 +1,9 @@
 // A run that writes 100 MB of lines while the log viewer shows it: how responsive the window
 // stays (event-loop latency, measured by a 10 ms timer) and how much memory the process takes.
 //
-// Usage: bench_log_viewer [megabytes] [--no-pane] [--paced]   (QT_QPA_PLATFORM=offscreen works)
+// Usage: bench_log_viewer [megabytes] [--no-pane] [--paced] [--whole]   (QT_QPA_PLATFORM=offscreen
+// works)
+// --whole: the viewer keeps the whole log (no limit on the text it shows), for comparison.
 // --paced: the script writes 500 KB at a time with a pause of 10 ms after each, so that the
 // window is measured over a run of several seconds rather than one burst.
 
@@ -20,6 +22,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -102,6 +105,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<LogViewerViewController> pane;
     if (withPane) {
         pane = std::make_unique<LogViewerViewController>(running);
+        if (app.arguments().contains(QStringLiteral("--whole"))) {
+            pane->setMaximumShownLength(std::numeric_limits<qsizetype>::max() / 4);
+        }
         pane->resize(900, 700);
         pane->show();
         if (!QTest::qWaitForWindowExposed(pane.get())) {
