@@ -33,6 +33,26 @@ const QList<HVCodeEditorSyntaxtHighlighter::Run>& runsOf(const QTextBlock& block
 // re-layout request per block.
 constexpr int wholeDocumentThreshold = 2000;
 
+// The engine of the synchronous passes, shared by the editors of the main thread (where every
+// text view lives) and released with the application.
+std::shared_ptr<SyntaxHighlight>& sharedEngineSlot() {
+    static std::shared_ptr<SyntaxHighlight> engine;
+    return engine;
+}
+
+std::shared_ptr<SyntaxHighlight> mainThreadEngine() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        return std::make_shared<SyntaxHighlight>();
+    }
+    std::shared_ptr<SyntaxHighlight>& slot = sharedEngineSlot();
+    if (!slot) {
+        slot = std::make_shared<SyntaxHighlight>();
+        qAddPostRoutine([] { sharedEngineSlot().reset(); });
+    }
+    return slot;
+}
+
 } // namespace
 
 HVCodeEditorSyntaxtHighlighter::HVCodeEditorSyntaxtHighlighter(HVCodeEditorTextView* textView)
@@ -101,7 +121,7 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
     // The engine is made on the first pass: a view that never colours (the log viewer) never
     // pays for loading highlight.js.
     if (!syntaxHighlither) {
-        syntaxHighlither = std::make_unique<SyntaxHighlight>();
+        syntaxHighlither = mainThreadEngine();
     }
     QElapsedTimer timer;
     timer.start();

@@ -107,8 +107,9 @@ private:
     QPointer<HVCodeEditorTextView> textView;
     ThemeAttributes theme;
     std::shared_ptr<HighlightFormatTable> formatTable;
-    // Made on the first synchronous pass.
-    std::unique_ptr<SyntaxHighlight> syntaxHighlither;
+    // Taken on the first synchronous pass: one engine of the main thread serves every editor,
+    // since loading highlight.js costs far more than a pass over a usual script.
+    std::shared_ptr<SyntaxHighlight> syntaxHighlither;
     std::unique_ptr<HighlightWorker> worker;
     std::optional<bool> forcedAsync;
     // Measured cost of highlight.js per UTF-16 unit, from the last synchronous pass.

@@ -471,12 +471,17 @@ void EditScriptViewController::hideEvent(QHideEvent* event) {
 }
 
 void EditScriptViewController::reloadLanguages() {
-    QList<LanguageObject> objects;
-    {
+    // The bundle is part of the program, so a fresh engine always lists the same languages:
+    // asked once, not at every selection (loading highlight.js takes most of a pane's set-up).
+    // An engine that failed is asked again next time.
+    static QList<SyntaxHighlight::Language> bundleLanguages;
+    if (bundleLanguages.isEmpty()) {
         SyntaxHighlight engine;
-        for (const auto& language : engine.languages()) {
-            objects.append(LanguageObject(language.identifier, language.displayName));
-        }
+        bundleLanguages = engine.languages();
+    }
+    QList<LanguageObject> objects;
+    for (const auto& language : bundleLanguages) {
+        objects.append(LanguageObject(language.identifier, language.displayName));
     }
     if (UserDefaults::standard().boolValue(restrictKey)) {
         const QStringList& kept = restrictedLanguages();
