@@ -40,23 +40,6 @@ QByteArray resolveLinks(const QByteArray& path) {
     return current;
 }
 
-bool writeAll(int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<QByteArray> readWholeFile(const QString& path, AppError* error) {
@@ -150,6 +133,23 @@ std::optional<AppError> writeFileAtomically(const QString& path, const QByteArra
         ::close(dirFd);
     }
     return std::nullopt;
+}
+
+bool writeAll(int fd, const QByteArray& data) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
 }
 
 int removeLeftoverTemporaries(const QString& path, int minimumAgeSeconds) {

@@ -8,6 +8,10 @@
 
 namespace FileIO {
 
+// Writes all of `data` to `fd`, going on after interrupted or partial writes; false on an error
+// (errno tells which).
+bool writeAll(int fd, const QByteArray& data);
+
 // Reads a whole file; on failure answers nothing and fills `error` when given.
 std::optional<QByteArray> readWholeFile(const QString& path, AppError* error = nullptr);
 

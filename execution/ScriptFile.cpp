@@ -1,5 +1,6 @@
 #include "ScriptFile.h"
 
+#include "FileIO.h"
 #include "UniqueFd.h"
 
 #include <QFile>
@@ -13,23 +14,6 @@
 namespace ScriptFile {
 
 namespace {
-
-bool writeAll(int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
@@ -52,7 +36,7 @@ std::optional<AppError> writePrivately(const QString& path, const QByteArray& da
         return failure(errno);
     }
     int err = 0;
-    if (!writeAll(fd.get(), data)) {
+    if (!FileIO::writeAll(fd.get(), data)) {
         err = errno;
     } else if (::fchmod(fd.get(), 0600) != 0) {
         err = errno;

@@ -1,31 +1,16 @@
 #pragma once
 
-#include "UserDefaults.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
-// A private home with its own XDG folders, so that tests never touch the user's files.
-class AppTestEnvironment {
+// The private home of TestEnvironment, with its settings folder made and a few helpers more.
+class AppTestEnvironment : public TestEnvironment {
 public:
-    AppTestEnvironment() {
-        QVERIFY(home.isValid());
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-        qputenv("TMPDIR", (home.path() + "/tmp").toUtf8());
-        QDir().mkpath(home.path() + "/tmp");
-        QDir().mkpath(home.path() + "/.config");
-        UserDefaults::resetStandard();
-    }
-    ~AppTestEnvironment() { UserDefaults::resetStandard(); }
+    AppTestEnvironment() { QDir().mkpath(path(".config")); }
 
-    QString path(const QString& relative = {}) const {
-        return relative.isEmpty() ? home.path() : home.path() + "/" + relative;
-    }
-    QString dataDirectory() const { return path(".local/share/io.tarnwick.Tarnwick"); }
-    QString libraryFile() const { return dataDirectory() + "/Tarnwick.json"; }
     QString settingsFile() const { return path(".config/io.tarnwick.Tarnwick.conf"); }
 
     // A library file, one record per (name, category, builtIn) — written pretty-printed so that a
@@ -36,7 +21,4 @@ public:
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(json);
     }
-
-private:
-    QTemporaryDir home;
 };

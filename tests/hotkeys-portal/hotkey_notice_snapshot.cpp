@@ -3,7 +3,7 @@
 //
 // Usage (under tests/support/with-xvfb.sh --wm): hotkey_notice_snapshot no-portal|portal OUT.png
 #include "../hotkeys/FakeHotKeyBackend.h"
-#include "../library/TestEnvironment.h"
+#include "TestEnvironment.h"
 #include "EditScriptViewController.h"
 #include "GlobalHotKeysAvailability.h"
 #include "HVHotKeyField.h"

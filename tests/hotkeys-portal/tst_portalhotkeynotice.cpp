@@ -3,7 +3,7 @@
 // dialog with it, nothing where hot keys just work; and with the portal double on the private
 // session bus, what the desktop made of the script's shortcut as it answers.
 #include "../hotkeys/FakeHotKeyBackend.h"
-#include "../library/TestEnvironment.h"
+#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "EditScriptViewController.h"
 #include "GlobalHotKeysAvailability.h"

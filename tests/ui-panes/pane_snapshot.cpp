@@ -6,7 +6,7 @@
 // ("refused" shows the editor pane after the bindings refused a recorded combination, "find"
 // with the code editor's find bar open on a search; the
 // script is linked to a file in FOLDER, by default one in a temporary home).
-#include "../library/TestEnvironment.h"
+#include "TestEnvironment.h"
 #include "Bookmark.h"
 #include "EditScriptViewController.h"
 #include "FileIO.h"

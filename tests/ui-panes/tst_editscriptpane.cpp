@@ -1,6 +1,6 @@
 #include "../hotkeys/FakeHotKeyBackend.h"
 #include "../hotkeys/FakeKeymapBackend.h"
-#include "../library/TestEnvironment.h"
+#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "Bookmark.h"
 #include "CapturingLogger.h"

@@ -1,6 +1,6 @@
 #include "../hotkeys/FakeHotKeyBackend.h"
 #include "../hotkeys/FakeKeymapBackend.h"
-#include "../library/TestEnvironment.h"
+#include "TestEnvironment.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
 #include "HotKeyManager.h"

@@ -2,7 +2,7 @@
 // is bound at once and starts its script when pressed; while the field records, the bound
 // combination goes to the field and starts nothing; another application taking the focus
 // cancels a recording.
-#include "../library/TestEnvironment.h"
+#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "EditScriptViewController.h"
 #include "HVHotKeyField.h"

@@ -1,4 +1,4 @@
-#include "../library/TestEnvironment.h"
+#include "TestEnvironment.h"
 #include "HVCodeEditorTextView.h"
 #include "LogViewerViewController.h"
 #include "RunningScript.h"

@@ -44,6 +44,8 @@ public:
     explicit Private(EditScriptViewController* pane) : pane(pane) {}
 
     void hotKeyFieldDidClear(HVHotKeyField* field) override;
+    // Binds the combination the field shows; a refused one leaves the field empty with a line.
+    void bindShownHotKey(HVHotKeyField* field);
     void hotKeyFieldDidRecord(HVHotKeyField* field) override;
     void hotKeyFieldDidCancel(HVHotKeyField* field) override;
 
@@ -102,7 +104,7 @@ void EditScriptViewController::Private::hotKeyFieldDidClear(HVHotKeyField* field
     showRefusal({}, {});
 }
 
-void EditScriptViewController::Private::hotKeyFieldDidRecord(HVHotKeyField* field) {
+void EditScriptViewController::Private::bindShownHotKey(HVHotKeyField* field) {
     QString reason;
     scriptHotKeyInfos =
         PaneHotKeys::updateHotKey(pane->record->id(), field->key(), field->modifiers(), &reason);
@@ -116,21 +118,16 @@ void EditScriptViewController::Private::hotKeyFieldDidRecord(HVHotKeyField* fiel
     }
 }
 
+void EditScriptViewController::Private::hotKeyFieldDidRecord(HVHotKeyField* field) {
+    bindShownHotKey(field);
+}
+
 void EditScriptViewController::Private::hotKeyFieldDidCancel(HVHotKeyField* field) {
     // The field shows its previous hot key again: that hot key must work again too.
     if (field->key().isEmpty()) {
         return;
     }
-    QString reason;
-    scriptHotKeyInfos =
-        PaneHotKeys::updateHotKey(pane->record->id(), field->key(), field->modifiers(), &reason);
-    if (!scriptHotKeyInfos) {
-        const QString combination =
-            HVHotKeyField::displayText(field->modifiers(), field->key(), false).trimmed();
-        field->setModifiers(0);
-        field->setKey(QString());
-        showRefusal(combination, reason);
-    }
+    bindShownHotKey(field);
 }
 
 const QStringList& EditScriptViewController::restrictedLanguages() {

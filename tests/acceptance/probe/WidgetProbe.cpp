@@ -161,8 +161,8 @@ QJsonObject WidgetProbe::describe(QWidget* w) {
     return o;
 }
 
-QObject* WidgetProbePlugin::create(const QString& name, const QString& spec) {
-    Q_UNUSED(spec);
+QObject* WidgetProbePlugin::create(const QString& name, const QString& key) {
+    Q_UNUSED(key);
     if (name.compare(QLatin1String("tarnwickprobe"), Qt::CaseInsensitive) != 0) {
         return nullptr;
     }
