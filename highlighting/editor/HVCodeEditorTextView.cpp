@@ -8,7 +8,9 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextDocumentFragment>
+#include <algorithm>
 
 HVCodeEditorTextView::HVCodeEditorTextView(QWidget* parent) : QPlainTextEdit(parent) {
     setUpEditor();
@@ -56,10 +58,18 @@ void HVCodeEditorTextView::setUpEditor() {
         placeFindBar();
     });
 
-    // Connected before the highlighter, so that it reads the new text.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    // Connected before the highlighter, so that it reads the new text. Colouring changes no
+    // character.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
+        if (loadingText || (highlighter && highlighter->isApplyingColours())) {
+            return;
+        }
+        changeHint = lineEndsDirty ? std::min(changeHint, position) : position;
+        lineEndsDirty = true;
         cachedStringValid = false;
         cachedString = QString();
+        cachedExactValid = false;
+        cachedExact = QString();
     });
     highlighter = std::make_unique<HVCodeEditorSyntaxtHighlighter>(this);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
@@ -71,12 +81,115 @@ void HVCodeEditorTextView::setUpEditor() {
     updateBackground();
 }
 
+namespace {
+
+bool isSeparator(QChar ch) {
+    // What the document makes a block separator of, besides a CR LF pair.
+    return ch == u'\n' || ch == u'\r' || ch == QChar::ParagraphSeparator || ch == u'\xFDD0' ||
+           ch == u'\xFDD1';
+}
+
+// The line ends of `text`, in order, as the document splits it.
+QStringList lineEndsOf(const QString& text) {
+    QStringList ends;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            ends.append(QStringLiteral("\r\n"));
+            ++i;
+        } else if (isSeparator(ch)) {
+            ends.append(QString(ch));
+        }
+    }
+    return ends;
+}
+
+} // namespace
+
 QString HVCodeEditorTextView::string() const {
     if (!cachedStringValid) {
-        cachedString = toPlainText();
+        syncLineEnds();
+        cachedString = rawShadow;
+        cachedString.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         cachedStringValid = true;
     }
     return cachedString;
+}
+
+QString HVCodeEditorTextView::exactString() const {
+    if (!cachedExactValid) {
+        syncLineEnds();
+        QString text;
+        text.reserve(rawShadow.size() + lineEnds.size());
+        qsizetype start = 0;
+        qsizetype index = 0;
+        for (qsizetype i = 0; i < rawShadow.size(); ++i) {
+            if (rawShadow.at(i) == QChar::ParagraphSeparator) {
+                text.append(QStringView(rawShadow).mid(start, i - start));
+                text.append(index < lineEnds.size() ? lineEnds.at(index) : QStringLiteral("\n"));
+                ++index;
+                start = i + 1;
+            }
+        }
+        text.append(QStringView(rawShadow).mid(start));
+        cachedExact = std::move(text);
+        cachedExactValid = true;
+    }
+    return cachedExact;
+}
+
+void HVCodeEditorTextView::syncLineEnds() const {
+    if (!lineEndsDirty) {
+        return;
+    }
+    lineEndsDirty = false;
+    const QString now = document()->toRawText();
+    const QString& before = rawShadow;
+    // The changed stretch: what both texts share at the start (not past the first change the
+    // document reported, which places an inserted line end on the right side of an equal one)
+    // and at the end.
+    const qsizetype shortest = std::min(before.size(), now.size());
+    qsizetype prefix = 0;
+    const qsizetype prefixLimit = std::min<qsizetype>(shortest, std::max(0, changeHint));
+    while (prefix < prefixLimit && before.at(prefix) == now.at(prefix)) {
+        ++prefix;
+    }
+    qsizetype suffix = 0;
+    while (suffix < shortest - prefix &&
+           before.at(before.size() - 1 - suffix) == now.at(now.size() - 1 - suffix)) {
+        ++suffix;
+    }
+    const QChar separator = QChar::ParagraphSeparator;
+    const qsizetype first = QStringView(before).left(prefix).count(separator);
+    const qsizetype removed =
+        QStringView(before).mid(prefix, before.size() - prefix - suffix).count(separator);
+    const qsizetype added =
+        QStringView(now).mid(prefix, now.size() - prefix - suffix).count(separator);
+    if (first + removed > lineEnds.size()) {
+        // Never expected; the ends no longer match the document, so start again from it.
+        lineEnds = QStringList(now.count(separator), QStringLiteral("\n"));
+        rawShadow = now;
+        return;
+    }
+    const QStringList old = lineEnds.mid(first, removed);
+    // A new line takes the end of the line it was split from, else of the line before it.
+    QString neighbour = QStringLiteral("\n");
+    if (first + removed < lineEnds.size()) {
+        neighbour = lineEnds.at(first + removed);
+    } else if (first > 0) {
+        neighbour = lineEnds.at(first - 1);
+    } else if (!old.isEmpty()) {
+        neighbour = old.last();
+    }
+    QStringList replacement;
+    for (qsizetype i = 0; i < added; ++i) {
+        replacement.append(i < old.size() ? old.at(i) : neighbour);
+    }
+    lineEnds.remove(first, removed);
+    for (qsizetype i = 0; i < replacement.size(); ++i) {
+        lineEnds.insert(first + i, replacement.at(i));
+    }
+    rawShadow = now;
 }
 
 void HVCodeEditorTextView::setSyntaxHighlightEnabled(bool value) {
@@ -118,8 +231,57 @@ void HVCodeEditorTextView::setThemeName(const QString& value) {
 }
 
 void HVCodeEditorTextView::setString(const QString& text) {
+    // The text is known before the document's change notifications go out, so that whoever
+    // reads it then (the highlighter) gets the new one.
+    loadingText = true;
+    lineEnds = lineEndsOf(text);
+    lineEndsDirty = false;
+    cachedExact = text;
+    cachedExactValid = true;
+    {
+        // The document's form of it: one separator per line end.
+        QString raw;
+        raw.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar ch = text.at(i);
+            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+                raw.append(QChar::ParagraphSeparator);
+                ++i;
+            } else {
+                raw.append(isSeparator(ch) ? QChar::ParagraphSeparator : ch);
+            }
+        }
+        rawShadow = std::move(raw);
+    }
+    cachedString = rawShadow;
+    cachedString.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    cachedStringValid = true;
     // setPlainText starts a new undo history; the pass follows the change notification.
     setPlainText(text);
+    loadingText = false;
+    if (document()->toRawText() != rawShadow) {
+        // The document made something else of a character: follow the document from here on.
+        rawShadow = document()->toRawText();
+        lineEnds = QStringList(rawShadow.count(QChar::ParagraphSeparator), QStringLiteral("\n"));
+        cachedStringValid = false;
+        cachedExactValid = false;
+    }
+}
+
+void HVCodeEditorTextView::replaceStringKeepingView(const QString& text) {
+    const QTextCursor before = textCursor();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    setString(text);
+    const int end = std::max(0, document()->characterCount() - 1);
+    QTextCursor cursor(document());
+    cursor.setPosition(std::min(anchor, end));
+    cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
 }
 
 void HVCodeEditorTextView::resetFontAndColor() {
@@ -174,6 +336,15 @@ void HVCodeEditorTextView::showFindBar() {
 }
 
 void HVCodeEditorTextView::keyPressEvent(QKeyEvent* event) {
+    // Shift+Return would put a U+2028 line separator into the script: it makes a new line too.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() & Qt::ShiftModifier) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
     if (event->matches(QKeySequence::Find)) {
         showFindBar();
         return;

@@ -37,9 +37,15 @@ public:
 
     // Replaces the whole text and colours it at once.
     void setString(const QString& text);
-    // The whole text; taken from the document once per change (the highlighter and the editor
-    // pane both read it after every keystroke).
+    // The whole text as the document holds it: one '\n' per line end, so that offsets are
+    // document positions (what the highlighter needs). Taken once per change.
     QString string() const;
+    // The text exactly as it was set, with the user's edits: every character and every line end
+    // (LF, CRLF, CR, U+2029) as it was; a line added takes the line end of its neighbours.
+    QString exactString() const;
+    // Replaces the whole text (a new version from elsewhere), keeping the cursor, the selection
+    // and the scroll position as far as the new text allows.
+    void replaceStringKeepingView(const QString& text);
 
     void updateBackground();
 
@@ -83,4 +89,16 @@ private:
     bool editedSinceFocus = false;
     mutable QString cachedString;
     mutable bool cachedStringValid = false;
+
+    // Line ends: the document keeps one separator per line end, whatever it was, so the ends are
+    // kept here, one per separator, and carried through edits by comparing the document's raw
+    // text before and after.
+    void syncLineEnds() const;
+    mutable QStringList lineEnds;
+    mutable QString rawShadow;
+    mutable bool lineEndsDirty = false;
+    mutable int changeHint = 0;
+    mutable QString cachedExact;
+    mutable bool cachedExactValid = false;
+    bool loadingText = false;
 };

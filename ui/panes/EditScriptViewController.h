@@ -14,6 +14,7 @@
 
 class HVCodeEditorTextView;
 class HVHotKeyField;
+class PaneNoticeBar;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -74,6 +75,8 @@ public:
     QLabel* linkedToLabel() const { return linkedToLabelValue; }
     // The line under the hot-key field that says why a recorded combination was refused.
     QLabel* hotKeyMessageLabel() const { return hotKeyMessageLabelValue; }
+    // The bar above the code editor that tells of the linked file changing on disk.
+    PaneNoticeBar* linkedFileNoticeBar() const;
 
 protected:
     void hideEvent(QHideEvent* event) override;
