@@ -1,6 +1,5 @@
 #include "../hotkeys/FakeHotKeyBackend.h"
 #include "../hotkeys/FakeKeymapBackend.h"
-#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "Bookmark.h"
 #include "CapturingLogger.h"
@@ -14,6 +13,7 @@
 #include "PaneAlert.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
+#include "TestEnvironment.h"
 #include "UserDefaults.h"
 #include "VirtualKeyCodes.h"
 

@@ -70,9 +70,11 @@ private slots:
     void typingReachesTheFileWithoutAnyOtherStep();
     void fileSwappedForALinkIsNotWrittenThrough();
     void linkMadeAtLinkingIsWrittenThrough();
+    // Last: it ends the application's event loop.
+    void quittingWritesWhatWasTyped();
 
 private:
-    std::unique_ptr<EditScriptViewController> showLinked(const QString& path);
+    std::unique_ptr<EditScriptViewController> showLinked(const QString& path, bool shown = true);
     PaneNoticeBar* bar() const { return pane->linkedFileNoticeBar(); }
     QString editorText() const { return pane->codeEditor()->exactString(); }
 
@@ -102,18 +104,22 @@ void TestLinkedFileFollower::cleanup() {
     manager.reset();
 }
 
-std::unique_ptr<EditScriptViewController> TestLinkedFileFollower::showLinked(const QString& path) {
+std::unique_ptr<EditScriptViewController> TestLinkedFileFollower::showLinked(const QString& path,
+                                                                             bool shown) {
     script = Script::create(QStringLiteral("Linked"), QString(), false);
     script->setBookmark(*Bookmark::create(path));
     manager->scripts.set({script});
-    auto shown = std::make_unique<EditScriptViewController>(script);
-    shown->setScriptsManager(manager.get());
-    shown->resize(700, 400);
-    shown->show();
-    if (!QTest::qWaitForWindowExposed(shown.get())) {
+    auto created = std::make_unique<EditScriptViewController>(script);
+    created->setScriptsManager(manager.get());
+    created->resize(700, 400);
+    if (!shown) {
+        return created;
+    }
+    created->show();
+    if (!QTest::qWaitForWindowExposed(created.get())) {
         return nullptr;
     }
-    return shown;
+    return created;
 }
 
 void TestLinkedFileFollower::outsideChangeIsTakenAtOnce_data() {
@@ -310,6 +316,23 @@ void TestLinkedFileFollower::linkMadeAtLinkingIsWrittenThrough() {
     script->setContent(QStringLiteral("echo twice\n"));
     LinkedFileWriter::shared().flushAndWait();
     QCOMPARE(fileBytes(file), QByteArray("echo twice\n"));
+}
+
+void TestLinkedFileFollower::quittingWritesWhatWasTyped() {
+    LinkedFileWriter::shared().setCoalescingDelay(600000);
+    // Not shown: closing the windows at the end (which hides a pane, and a hidden pane writes)
+    // plays no part.
+    pane = showLinked(file, false);
+    QVERIFY(pane);
+    HVCodeEditorTextView* editor = pane->codeEditor();
+    editor->moveCursor(QTextCursor::End);
+    typeLine(editor, "echo before quitting");
+    QVERIFY(script->hasUnwrittenLinkedText());
+    // The way every orderly end goes (the Quit item, the signals): the event loop ends.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    // Written by the time the loop has ended, with the pane still there.
+    QCOMPARE(fileBytes(file), (lines(200) + QStringLiteral("echo before quitting\n")).toUtf8());
 }
 
 QTEST_MAIN(TestLinkedFileFollower)
