@@ -185,8 +185,9 @@ void Script::keepMineOverLinkedFile() {
 }
 
 QString Script::content() {
-    if (auto text = readLinkedFile(true, true)) {
+    if (auto text = readLinkedFile(true, true); text && *text != internalContentValue) {
         internalContentValue = std::move(*text);
+        emit linkedFileTextTaken();
     }
     return internalContentValue;
 }

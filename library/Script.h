@@ -106,6 +106,8 @@ signals:
     void bookmarkChanged();
     void linkedFileRefusedChanged();
     void linkedFileConflictChanged();
+    // Reading `content` took a new text from the linked file (no contentChanged for a read).
+    void linkedFileTextTaken();
     // `text` reached the linked file.
     void linkedFileWritten(const QString& text);
 

@@ -62,6 +62,7 @@ private slots:
     void cleanup();
     void outsideChangeIsTakenAtOnce_data();
     void outsideChangeIsTakenAtOnce();
+    void outsideChangeReadByASaveReachesTheEditor();
     void outsideChangeOverUnwrittenEditsAsks_data();
     void outsideChangeOverUnwrittenEditsAsks();
     void fileGoneIsSaid_data();
@@ -160,6 +161,23 @@ void TestLinkedFileFollower::outsideChangeIsTakenAtOnce() {
     // And it keeps following after a rename-save gave the file a new inode.
     shell(QStringLiteral("printf 'echo again\\n' > '%1.new' && mv '%1.new' '%1'").arg(file));
     QTRY_COMPARE(editorText(), QStringLiteral("echo again\n"));
+}
+
+void TestLinkedFileFollower::outsideChangeReadByASaveReachesTheEditor() {
+    pane = showLinked(file);
+    QVERIFY(pane);
+    shell(QStringLiteral("printf 'echo outside\\n' > '%1'").arg(file));
+    // The library is saved before the pane hears of the change: the save reads the file.
+    manager->saveScripts();
+    QCOMPARE(script->internalContent(), QStringLiteral("echo outside\n"));
+    QTRY_COMPARE(editorText(), QStringLiteral("echo outside\n"));
+    // Typing now goes on from the file's text, not over it.
+    HVCodeEditorTextView* editor = pane->codeEditor();
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    typeLine(editor, "echo mine");
+    LinkedFileWriter::shared().flushAndWait();
+    QCOMPARE(fileBytes(file), QByteArray("echo outside\necho mine\n"));
 }
 
 void TestLinkedFileFollower::outsideChangeOverUnwrittenEditsAsks_data() {

@@ -355,7 +355,7 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
         record->setContent(text);
         d->updatingRecord = false;
     });
-    d->bindings << connect(record.get(), &Script::contentChanged, this, [this] {
+    const auto showRecordText = [this] {
         if (d->updatingRecord || !codeEditorValue) {
             return;
         }
@@ -365,7 +365,10 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
             codeEditorValue->replaceStringKeepingView(content);
             d->updatingEditor = false;
         }
-    });
+    };
+    d->bindings << connect(record.get(), &Script::contentChanged, this, showRecordText);
+    // A read of the linked file (a save of the library, a run) that found a new text.
+    d->bindings << connect(record.get(), &Script::linkedFileTextTaken, this, showRecordText);
     d->bindings << connect(record.get(), &Script::languageChanged, this, [this] {
         if (codeEditorValue && codeEditorValue->language() != record->language()) {
             codeEditorValue->setLanguage(record->language());
