@@ -59,6 +59,7 @@ void Script::setLanguage(const QString& value) {
 void Script::setBookmark(const QByteArray& value) {
     bookmarkValue = value;
     emit bookmarkChanged();
+    writeFailedValue = false;
     if (value.isEmpty()) {
         setLinkedFileRefused(false, QString());
         setLinkedFileConflict(false);
@@ -123,9 +124,10 @@ std::optional<QString> Script::readLinkedFile(bool unlessUnwritten, bool noteSee
     }
     knownLinkedPath = resolution->filePath;
     LinkedFileWriter& writer = LinkedFileWriter::shared();
-    // A text not yet written is newer than the file; so is the user's text while the file
-    // changed on disk is not decided on.
-    if (unlessUnwritten && (conflictValue || writer.hasUnwritten(resolution->filePath))) {
+    // A text not yet written is newer than the file (also when its write failed); so is the
+    // user's text while the file changed on disk is not decided on.
+    if (unlessUnwritten &&
+        (conflictValue || writeFailedValue || writer.hasUnwritten(resolution->filePath))) {
         return std::nullopt;
     }
     AppError error;
@@ -168,6 +170,7 @@ void Script::setLinkedFileConflict(bool conflict) {
 }
 
 void Script::reloadLinkedFile() {
+    writeFailedValue = false;
     if (!knownLinkedPath.isEmpty()) {
         LinkedFileWriter::shared().cancel(knownLinkedPath);
     }
@@ -227,13 +230,15 @@ void Script::writeLinkedFileNow(bool overwriteOutsideChanges) {
 }
 
 bool Script::hasUnwrittenLinkedText() const {
-    return !knownLinkedPath.isEmpty() && LinkedFileWriter::shared().hasUnwritten(knownLinkedPath);
+    return writeFailedValue ||
+           (!knownLinkedPath.isEmpty() && LinkedFileWriter::shared().hasUnwritten(knownLinkedPath));
 }
 
 void Script::linkedFileWriteDone(const LinkedFileWriter::Outcome& outcome) {
     if (!hasUnwrittenLinkedText()) {
         overwritingValue = false;
     }
+    writeFailedValue = outcome.error.has_value();
     if (outcome.error) {
         AppLogger::error(*outcome.error, "updateLinkedFileIfNeeded()", __LINE__);
         return;

@@ -63,7 +63,7 @@ public:
     // Writes the waiting text now (off the GUI thread); with `overwriteOutsideChanges`, also over
     // a file that changed on disk.
     void writeLinkedFileNow(bool overwriteOutsideChanges = false);
-    // The text has not reached the linked file yet.
+    // The text has not reached the linked file yet (waiting, being written, or its write failed).
     bool hasUnwrittenLinkedText() const;
     // The linked path has become a link to another file: the record neither reads nor writes it.
     bool linkedFileRefused() const { return linkRefusedValue; }
@@ -129,6 +129,8 @@ private:
     bool linkRefusedValue = false;
     bool conflictValue = false;
     bool overwritingValue = false;
+    // The last write of the linked file failed: the record's text is the newer one.
+    bool writeFailedValue = false;
     // The plain file last read or written: the writer knows it by this path.
     QString knownLinkedPath;
 };

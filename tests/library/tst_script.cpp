@@ -280,6 +280,9 @@ private slots:
         LinkedFileWriter::shared().flushAndWait();
         QCOMPARE(capture->errors().filter("updateLinkedFileIfNeeded():").size(), 1);
         QCOMPARE(script->internalContent(), QString("edited"));
+        // The file's older text does not come back over the edit.
+        QCOMPARE(script->content(), QString("edited"));
+        QVERIFY(script->hasUnwrittenLinkedText());
         QCOMPARE(*FileIO::readWholeFile(file), QByteArray("protected"));
     }
 
