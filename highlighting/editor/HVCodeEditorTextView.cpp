@@ -60,17 +60,13 @@ void HVCodeEditorTextView::setUpEditor() {
 
     // Connected before the highlighter, so that it reads the new text. Colouring changes no
     // character.
-    connect(document(), &QTextDocument::contentsChange, this, [this](int position, int, int) {
-        if (loadingText || (highlighter && highlighter->isApplyingColours())) {
-            return;
-        }
-        changeHint = lineEndsDirty ? std::min(changeHint, position) : position;
-        lineEndsDirty = true;
-        cachedStringValid = false;
-        cachedString = QString();
-        cachedExactValid = false;
-        cachedExact = QString();
-    });
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                if (loadingText || (highlighter && highlighter->isApplyingColours())) {
+                    return;
+                }
+                followChange(position, removed, added);
+            });
     highlighter = std::make_unique<HVCodeEditorSyntaxtHighlighter>(this);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (!highlighter || !highlighter->isApplyingColours()) {
@@ -89,69 +85,72 @@ bool isSeparator(QChar ch) {
            ch == u'\xFDD1';
 }
 
-// The line ends of `text`, in order, as the document splits it.
-QStringList lineEndsOf(const QString& text) {
-    QStringList ends;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
-            ends.append(QStringLiteral("\r\n"));
-            ++i;
-        } else if (isSeparator(ch)) {
-            ends.append(QString(ch));
-        }
-    }
-    return ends;
-}
-
 } // namespace
 
 QString HVCodeEditorTextView::string() const {
-    if (!cachedStringValid) {
-        syncLineEnds();
-        cachedString = rawShadow;
-        cachedString.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        cachedStringValid = true;
-    }
-    return cachedString;
+    syncLineEnds();
+    return shadow;
 }
 
 QString HVCodeEditorTextView::exactString() const {
+    syncLineEnds();
+    if (specialLineEnds == 0) {
+        return shadow; // every line end is a line feed: the same text
+    }
     if (!cachedExactValid) {
-        syncLineEnds();
         QString text;
-        text.reserve(rawShadow.size() + lineEnds.size());
+        text.reserve(shadow.size() + specialLineEnds);
         qsizetype start = 0;
         qsizetype index = 0;
-        for (qsizetype i = 0; i < rawShadow.size(); ++i) {
-            if (rawShadow.at(i) == QChar::ParagraphSeparator) {
-                text.append(QStringView(rawShadow).mid(start, i - start));
-                text.append(index < lineEnds.size() ? lineEnds.at(index) : QStringLiteral("\n"));
-                ++index;
-                start = i + 1;
-            }
+        for (qsizetype i = shadow.indexOf(QLatin1Char('\n')); i >= 0;
+             i = shadow.indexOf(QLatin1Char('\n'), i + 1)) {
+            text.append(QStringView(shadow).mid(start, i - start));
+            text.append(index < lineEnds.size() ? lineEnds.at(index) : QStringLiteral("\n"));
+            ++index;
+            start = i + 1;
         }
-        text.append(QStringView(rawShadow).mid(start));
+        text.append(QStringView(shadow).mid(start));
         cachedExact = std::move(text);
         cachedExactValid = true;
     }
     return cachedExact;
 }
 
-void HVCodeEditorTextView::syncLineEnds() const {
-    if (!lineEndsDirty) {
+QString HVCodeEditorTextView::documentText(int from, int to) const {
+    QTextCursor range(document());
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    return range.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void HVCodeEditorTextView::followChange(int position, int removed, int added) {
+    cachedExactValid = false;
+    cachedExact = QString();
+    if (lineEndsDirty) {
+        changeHint = std::min(changeHint, position);
         return;
     }
-    lineEndsDirty = false;
-    const QString now = document()->toRawText();
-    const QString& before = rawShadow;
-    // The changed stretch: what both texts share at the start (not past the first change the
-    // document reported, which places an inserted line end on the right side of an equal one)
-    // and at the end.
+    const int length = document()->characterCount() - 1;
+    // The document sometimes reports more than the change (up to its whole text); the stretch
+    // is then compared with what it was, below.
+    if (position < 0 || removed < 0 || added < 0 || position + removed > shadow.size() ||
+        position + added > length || shadow.size() - removed + added != length) {
+        lineEndsDirty = true;
+        changeHint = position;
+        return;
+    }
+    replaceStretch(position, removed, documentText(position, position + added));
+}
+
+void HVCodeEditorTextView::replaceStretch(qsizetype at, qsizetype removed,
+                                          const QString& inserted) const {
+    const QStringView before = QStringView(shadow).mid(at, removed);
+    const QStringView now(inserted);
+    // Only what really changed: an inserted line end next to an equal one goes on the side of
+    // the reported start.
     const qsizetype shortest = std::min(before.size(), now.size());
     qsizetype prefix = 0;
-    const qsizetype prefixLimit = std::min<qsizetype>(shortest, std::max(0, changeHint));
-    while (prefix < prefixLimit && before.at(prefix) == now.at(prefix)) {
+    while (prefix < shortest && before.at(prefix) == now.at(prefix)) {
         ++prefix;
     }
     qsizetype suffix = 0;
@@ -159,37 +158,65 @@ void HVCodeEditorTextView::syncLineEnds() const {
            before.at(before.size() - 1 - suffix) == now.at(now.size() - 1 - suffix)) {
         ++suffix;
     }
-    const QChar separator = QChar::ParagraphSeparator;
-    const qsizetype first = QStringView(before).left(prefix).count(separator);
-    const qsizetype removed =
-        QStringView(before).mid(prefix, before.size() - prefix - suffix).count(separator);
-    const qsizetype added =
-        QStringView(now).mid(prefix, now.size() - prefix - suffix).count(separator);
-    if (first + removed > lineEnds.size()) {
-        // Never expected; the ends no longer match the document, so start again from it.
-        lineEnds = QStringList(now.count(separator), QStringLiteral("\n"));
-        rawShadow = now;
+    const QChar separator = QLatin1Char('\n');
+    const qsizetype gone = before.mid(prefix, before.size() - prefix - suffix).count(separator);
+    const qsizetype come = now.mid(prefix, now.size() - prefix - suffix).count(separator);
+    if (gone != 0 || come != 0) {
+        // The line ends before the change: the document, whose text up to there is unchanged,
+        // counts them (in its blocks) faster than the text would.
+        const qsizetype first = document()->findBlock(static_cast<int>(at + prefix)).blockNumber();
+        if (first < 0 || first + gone > lineEnds.size()) {
+            // Never expected: start again from the document, every line end a line feed.
+            shadow.replace(at, removed, inserted);
+            lineEnds = QStringList(shadow.count(separator), QStringLiteral("\n"));
+            specialLineEnds = 0;
+            return;
+        }
+        const QStringList old = lineEnds.mid(first, gone);
+        // A new line takes the end of the line it was split from, else of the line before it.
+        QString neighbour = QStringLiteral("\n");
+        if (first + gone < lineEnds.size()) {
+            neighbour = lineEnds.at(first + gone);
+        } else if (first > 0) {
+            neighbour = lineEnds.at(first - 1);
+        } else if (!old.isEmpty()) {
+            neighbour = old.last();
+        }
+        for (const QString& end : old) {
+            specialLineEnds -= end != QLatin1String("\n");
+        }
+        lineEnds.remove(first, gone);
+        for (qsizetype i = 0; i < come; ++i) {
+            const QString& end = i < old.size() ? old.at(i) : neighbour;
+            specialLineEnds += end != QLatin1String("\n");
+            lineEnds.insert(first + i, end);
+        }
+    }
+    shadow.replace(at, removed, inserted);
+}
+
+void HVCodeEditorTextView::syncLineEnds() const {
+    if (!lineEndsDirty) {
         return;
     }
-    const QStringList old = lineEnds.mid(first, removed);
-    // A new line takes the end of the line it was split from, else of the line before it.
-    QString neighbour = QStringLiteral("\n");
-    if (first + removed < lineEnds.size()) {
-        neighbour = lineEnds.at(first + removed);
-    } else if (first > 0) {
-        neighbour = lineEnds.at(first - 1);
-    } else if (!old.isEmpty()) {
-        neighbour = old.last();
+    lineEndsDirty = false;
+    const QString now =
+        document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // The changed stretch: what both texts share at the start (not past the first change the
+    // document reported) and at the end.
+    const qsizetype shortest = std::min(shadow.size(), now.size());
+    const qsizetype limit = std::clamp<qsizetype>(changeHint, 0, shortest);
+    qsizetype prefix = 0;
+    while (prefix < limit && shadow.at(prefix) == now.at(prefix)) {
+        ++prefix;
     }
-    QStringList replacement;
-    for (qsizetype i = 0; i < added; ++i) {
-        replacement.append(i < old.size() ? old.at(i) : neighbour);
+    qsizetype suffix = 0;
+    while (suffix < shortest - prefix &&
+           shadow.at(shadow.size() - 1 - suffix) == now.at(now.size() - 1 - suffix)) {
+        ++suffix;
     }
-    lineEnds.remove(first, removed);
-    for (qsizetype i = 0; i < replacement.size(); ++i) {
-        lineEnds.insert(first + i, replacement.at(i));
-    }
-    rawShadow = now;
+    replaceStretch(prefix, shadow.size() - prefix - suffix,
+                   now.mid(prefix, now.size() - prefix - suffix));
 }
 
 void HVCodeEditorTextView::setSyntaxHighlightEnabled(bool value) {
@@ -234,36 +261,36 @@ void HVCodeEditorTextView::setString(const QString& text) {
     // The text is known before the document's change notifications go out, so that whoever
     // reads it then (the highlighter) gets the new one.
     loadingText = true;
-    lineEnds = lineEndsOf(text);
+    lineEnds.clear();
+    specialLineEnds = 0;
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            lineEnds.append(QStringLiteral("\r\n"));
+            ++i;
+        } else if (isSeparator(ch)) {
+            lineEnds.append(QString(ch));
+        } else {
+            plain.append(ch);
+            continue;
+        }
+        specialLineEnds += lineEnds.last() != QLatin1String("\n");
+        plain.append(QLatin1Char('\n'));
+    }
+    shadow = std::move(plain);
     lineEndsDirty = false;
     cachedExact = text;
     cachedExactValid = true;
-    {
-        // The document's form of it: one separator per line end.
-        QString raw;
-        raw.reserve(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar ch = text.at(i);
-            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
-                raw.append(QChar::ParagraphSeparator);
-                ++i;
-            } else {
-                raw.append(isSeparator(ch) ? QChar::ParagraphSeparator : ch);
-            }
-        }
-        rawShadow = std::move(raw);
-    }
-    cachedString = rawShadow;
-    cachedString.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    cachedStringValid = true;
     // setPlainText starts a new undo history; the pass follows the change notification.
     setPlainText(text);
     loadingText = false;
-    if (document()->toRawText() != rawShadow) {
+    if (document()->characterCount() - 1 != shadow.size()) {
         // The document made something else of a character: follow the document from here on.
-        rawShadow = document()->toRawText();
-        lineEnds = QStringList(rawShadow.count(QChar::ParagraphSeparator), QStringLiteral("\n"));
-        cachedStringValid = false;
+        shadow = document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        lineEnds = QStringList(shadow.count(QLatin1Char('\n')), QStringLiteral("\n"));
+        specialLineEnds = 0;
         cachedExactValid = false;
     }
 }

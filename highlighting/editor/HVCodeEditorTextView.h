@@ -87,15 +87,18 @@ private:
     std::unique_ptr<HVCodeEditorSyntaxtHighlighter> highlighter;
     HVFindBar* findBarValue = nullptr;
     bool editedSinceFocus = false;
-    mutable QString cachedString;
-    mutable bool cachedStringValid = false;
 
     // Line ends: the document keeps one separator per line end, whatever it was, so the ends are
-    // kept here, one per separator, and carried through edits by comparing the document's raw
-    // text before and after.
+    // kept here, one per separator, and carried through each change the document reports.
+    // `shadow` is the document's text with a line feed per separator (what string() answers).
+    void followChange(int position, int removed, int added);
+    void replaceStretch(qsizetype at, qsizetype removed, const QString& inserted) const;
     void syncLineEnds() const;
+    QString documentText(int from, int to) const;
+    mutable QString shadow;
     mutable QStringList lineEnds;
-    mutable QString rawShadow;
+    // How many of them are not a line feed: none, and exactString() is string().
+    mutable qsizetype specialLineEnds = 0;
     mutable bool lineEndsDirty = false;
     mutable int changeHint = 0;
     mutable QString cachedExact;

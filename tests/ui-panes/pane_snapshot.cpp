@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
         QTest::keyClick(pane->codeEditor(), Qt::Key_Return);
         const QString file = Bookmark::storedPath(pane->script()->bookmark());
         QProcess::execute("sh", {"-c", QStringLiteral("echo 'echo other' > '%1'").arg(file)});
-        QTest::qWaitFor([pane] { return pane->linkedFileNoticeBar()->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([pane] { return pane->linkedFileNoticeBar()->isVisible(); }, 5000)) {
+            return 1;
+        }
     }
     QTest::qWait(800);
     const int rc = QProcess::execute("import", {"-window", "root", "-crop", "900x650+0+0", output});

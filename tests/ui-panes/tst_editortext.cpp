@@ -10,6 +10,7 @@
 #include "UserDefaults.h"
 
 #include <QApplication>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -41,6 +42,7 @@ private slots:
     void initTestCase();
     void oneEditKeepsEverythingElse_data();
     void oneEditKeepsEverythingElse();
+    void manyEditsKeepTheLineEndsInStep();
 
 private:
     // Shows `script` in a pane, types `key` at the marked place and closes the pane.
@@ -144,6 +146,64 @@ void TestEditorText::oneEditKeepsEverythingElse() {
     LinkedFileWriter::shared().flushAndWait();
     QCOMPARE(*FileIO::readWholeFile(file), expected);
     QCOMPARE(savedContent(environment->libraryFile()), expected);
+}
+
+// Edits of every kind (typing, deleting across lines, pasting several lines, undo and redo) on a
+// text with every kind of line end: the text the editor gives back always has the document's
+// characters and one line end per line, and the line ends away from the edits stay as they were.
+void TestEditorText::manyEditsKeepTheLineEndsInStep() {
+    HVCodeEditorTextView editor;
+    editor.resize(600, 400);
+    QString text;
+    const QStringList ends{"\n", "\r\n", "\r", QStringLiteral("\u2029")};
+    for (int i = 0; i < 300; ++i) {
+        text += QStringLiteral("line %1 \u00A0\t\U0001F600").arg(i) + ends[i % ends.size()];
+    }
+    editor.setString(text);
+    QCOMPARE(editor.exactString(), text);
+    QRandomGenerator random(16);
+    for (int step = 0; step < 400; ++step) {
+        QTextCursor cursor(editor.document());
+        const int length = editor.document()->characterCount() - 1;
+        const int at = static_cast<int>(random.bounded(length + 1));
+        cursor.setPosition(at);
+        switch (random.bounded(6)) {
+        case 0:
+            cursor.insertText(QStringLiteral("x"));
+            break;
+        case 1:
+            cursor.insertText(QStringLiteral("a\nb\r\nc"));
+            break;
+        case 2:
+            cursor.setPosition(std::min(length, at + static_cast<int>(random.bounded(40))),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            break;
+        case 3:
+            cursor.insertBlock();
+            break;
+        case 4:
+            editor.undo();
+            break;
+        default:
+            editor.redo();
+            break;
+        }
+        const QString plain =
+            editor.document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        QCOMPARE(editor.string(), plain);
+        // Every line end made a line feed: the document's text.
+        QString exact = editor.exactString();
+        exact.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+            .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        QCOMPARE(exact, plain);
+    }
+    // The lines nobody touched at the end kept their own ends.
+    editor.moveCursor(QTextCursor::End);
+    const QString tail = editor.exactString().right(200);
+    QVERIFY(tail.contains(QStringLiteral("\r\n")));
+    QVERIFY(tail.contains(QChar::ParagraphSeparator));
 }
 
 QTEST_MAIN(TestEditorText)
