@@ -60,6 +60,8 @@ public:
     // The file is as this process last read or wrote it (same inode, size and times).
     bool isAsKnown(const QString& path) const;
 
+    // About one write a second while typing, each edit on disk within a second.
+    static constexpr int defaultCoalescingDelay = 800;
     int coalescingDelay() const;
     void setCoalescingDelay(int milliseconds);
 
@@ -96,6 +98,6 @@ private:
     QHash<QString, Stamp> known;
     std::deque<Done> completions;
     bool stopping = false;
-    std::chrono::milliseconds delay{700};
+    std::chrono::milliseconds delay{defaultCoalescingDelay};
     std::thread worker;
 };

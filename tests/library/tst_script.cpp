@@ -374,7 +374,7 @@ private slots:
         outside.close();
         ScopedLogCapture capture;
         LinkedFileWriter::shared().flushAndWait();
-        LinkedFileWriter::shared().setCoalescingDelay(700);
+        LinkedFileWriter::shared().setCoalescingDelay(LinkedFileWriter::defaultCoalescingDelay);
         QCOMPARE(*FileIO::readWholeFile(file), QByteArray("theirs"));
         QVERIFY(script->hasLinkedFileConflict());
         QCOMPARE(script->content(), QString("mine")); // kept until the user decides

@@ -95,7 +95,7 @@ void TestLinkedFileFollower::init() {
     file = environment->path(QStringLiteral("linked.sh"));
     QFile::remove(file);
     QCOMPARE(FileIO::writeFileAtomically(file, lines(200).toUtf8()), std::nullopt);
-    LinkedFileWriter::shared().setCoalescingDelay(700);
+    LinkedFileWriter::shared().setCoalescingDelay(LinkedFileWriter::defaultCoalescingDelay);
 }
 
 void TestLinkedFileFollower::cleanup() {
