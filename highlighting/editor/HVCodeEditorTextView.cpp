@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <algorithm>
 
@@ -308,16 +309,28 @@ void HVCodeEditorTextView::setString(const QString& text) {
 }
 
 void HVCodeEditorTextView::replaceStringKeepingView(const QString& text) {
+    // The cursor and the selection stay on the same lines and columns, as far as the new text
+    // has them.
     const QTextCursor before = textCursor();
-    const int anchor = before.anchor();
-    const int position = before.position();
+    const auto place = [this](int offset) {
+        const QTextBlock block = document()->findBlock(offset);
+        return std::pair<int, int>{block.blockNumber(), offset - block.position()};
+    };
+    const auto [anchorLine, anchorColumn] = place(before.anchor());
+    const auto [line, column] = place(before.position());
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
     setString(text);
-    const int end = std::max(0, document()->characterCount() - 1);
+    const auto offset = [this](int lineNumber, int columnNumber) {
+        QTextBlock block = document()->findBlockByNumber(lineNumber);
+        if (!block.isValid()) {
+            block = document()->lastBlock();
+        }
+        return block.position() + std::min(columnNumber, std::max(0, block.length() - 1));
+    };
     QTextCursor cursor(document());
-    cursor.setPosition(std::min(anchor, end));
-    cursor.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    cursor.setPosition(offset(anchorLine, anchorColumn));
+    cursor.setPosition(offset(line, column), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);

@@ -142,7 +142,6 @@ void TestLinkedFileFollower::outsideChangeIsTakenAtOnce() {
     cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
     editor->setTextCursor(cursor);
     editor->centerCursor();
-    const int position = cursor.position();
     const int scrolled = editor->verticalScrollBar()->value();
     QVERIFY(scrolled > 0);
 
@@ -151,8 +150,9 @@ void TestLinkedFileFollower::outsideChangeIsTakenAtOnce() {
     QTRY_COMPARE(editorText(), outside);
     QCOMPARE(script->internalContent(), outside);
     QVERIFY(bar()->isHidden());
-    // The cursor keeps its place and the view its scroll position.
-    QCOMPARE(editor->textCursor().position(), position);
+    // The cursor stays on its line and column, the view at its scroll position.
+    QCOMPARE(editor->textCursor().blockNumber(), 120);
+    QCOMPARE(editor->textCursor().positionInBlock(), 3);
     QCOMPARE(editor->verticalScrollBar()->value(), scrolled);
     // Nothing of ours went over it.
     LinkedFileWriter::shared().flushAndWait();
