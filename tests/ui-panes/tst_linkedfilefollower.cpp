@@ -125,9 +125,11 @@ std::unique_ptr<EditScriptViewController> TestLinkedFileFollower::showLinked(con
 
 void TestLinkedFileFollower::outsideChangeIsTakenAtOnce_data() {
     QTest::addColumn<QString>("how");
+    // Opened for writing without truncation: the longer text goes over the old one in one
+    // write, so no half-written state is seen in between.
     QTest::newRow("written in place")
-        << "printf 'echo outside\\n%s' \"$(cat \"$1\")\" > \"$1.new\" && "
-           "cat \"$1.new\" > \"$1\" && rm \"$1.new\"";
+        << "text=\"$(printf 'echo outside\\n%s' \"$(cat \"$1\")\")\" && "
+           "printf '%s' \"$text\" 1<> \"$1\"";
     QTest::newRow("saved by rename")
         << "printf 'echo outside\\n%s' \"$(cat \"$1\")\" > \"$1.new\" && "
            "mv \"$1.new\" \"$1\"";
