@@ -91,7 +91,9 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
         if (i < length && chars[i] != QLatin1Char('\n')) {
             continue;
         }
-        QList<HVCodeEditorSyntaxtHighlighter::Run> runs;
+        ColourMap::Line line;
+        line.length = static_cast<int>(i - lineStart);
+        QList<ColourRun>& runs = line.runs;
         qsizetype runStart = lineStart;
         while (runStart < i) {
             const int id = owner[static_cast<std::size_t>(runStart)];
@@ -105,7 +107,7 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
             }
             runStart = runEnd;
         }
-        result.blocks.append(std::move(runs));
+        result.colours.lines().push_back(std::move(line));
         lineStart = i + 1;
     }
     return result;
@@ -158,13 +160,12 @@ void HighlightWorker::run() {
         const double perUnit =
             job.text.size() >= 2000 ? elapsed / static_cast<double>(job.text.size()) : 0.0;
         {
-            // A newer request makes this result stale: skip the work of cutting it up.
+            // A finished pass is delivered even when a newer one waits: the highlighter maps it
+            // through the edits made since, so the colours shown never fall more than a pass
+            // behind while typing goes on.
             std::lock_guard lock(mutex);
             if (stopping) {
                 break;
-            }
-            if (pending) {
-                continue;
             }
         }
         HighlightResult result = computeHighlightResult(job.pass, job.text, ranges, *table);

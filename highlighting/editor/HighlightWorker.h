@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourMap.h"
 #include "HVCodeEditorSyntaxtHighlighter.h"
 #include "ThemeAttributes.h"
 
@@ -32,7 +33,7 @@ struct HighlightResult {
     quint64 pass = 0;
     // True when highlight.js gave nothing: the text keeps the colours it has.
     bool empty = true;
-    QList<QList<HVCodeEditorSyntaxtHighlighter::Run>> blocks;
+    ColourMap colours;
 };
 
 // Applies the ranges in order, each replacing the format of its range (so an inner span wins
@@ -44,8 +45,8 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
                                        HighlightFormatTable& table);
 
 // Runs highlight.js on a thread of its own, with an engine of its own created there. Only the
-// newest request waits; a request that is replaced before it started is never computed.
-// Results are posted to the highlighter's thread.
+// newest request waits; a request that is replaced before it started is never computed, but
+// every pass that was computed is posted to the highlighter's thread.
 class HighlightWorker {
 public:
     HighlightWorker(HVCodeEditorSyntaxtHighlighter* owner,
