@@ -7,25 +7,48 @@
 #include <map>
 #include <vector>
 
+namespace {
+
+// A copy that shares no data with `format`. A format caches its hash (and its font) the first
+// time it is compared or read, which writes to the data that all its copies share: two threads
+// comparing copies of one format at once corrupt that cache, and the format then compares unequal
+// to an equal one. So no format data ever crosses a thread here.
+QTextCharFormat unshared(const QTextCharFormat& format) {
+    QTextCharFormat copy;
+    const QMap<int, QVariant> properties = format.properties();
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        copy.setProperty(it.key(), it.value());
+    }
+    return copy;
+}
+
+} // namespace
+
 int HighlightFormatTable::intern(const QTextCharFormat& format) {
+    const QTextCharFormat own = unshared(format);
     std::lock_guard lock(mutex);
     for (qsizetype i = formats.size() - 1; i >= 0; --i) {
-        if (formats[i] == format) {
+        if (formats[i] == own) {
             return static_cast<int>(i);
         }
     }
-    formats.append(format);
+    formats.append(own);
     return static_cast<int>(formats.size() - 1);
 }
 
 QTextCharFormat HighlightFormatTable::format(int id) const {
     std::lock_guard lock(mutex);
-    return id >= 0 && id < formats.size() ? formats[id] : QTextCharFormat();
+    return id >= 0 && id < formats.size() ? unshared(formats[id]) : QTextCharFormat();
 }
 
 QList<QTextCharFormat> HighlightFormatTable::snapshot() const {
     std::lock_guard lock(mutex);
-    return formats;
+    QList<QTextCharFormat> copies;
+    copies.reserve(formats.size());
+    for (const QTextCharFormat& format : formats) {
+        copies.append(unshared(format));
+    }
+    return copies;
 }
 
 HighlightResult computeHighlightResult(quint64 pass, const QString& text,

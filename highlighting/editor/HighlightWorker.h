@@ -16,7 +16,8 @@
 struct HighlightRange;
 
 // The formats of the highlighted text, each stored once; shared by the main thread and the
-// worker, only ever appended to, so an index stays valid.
+// worker, only ever appended to, so an index stays valid. Formats go in and come out as copies
+// of their own: the table's formats are touched under its lock only.
 class HighlightFormatTable {
 public:
     int intern(const QTextCharFormat& format);
