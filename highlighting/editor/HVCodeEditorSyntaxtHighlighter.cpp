@@ -107,9 +107,16 @@ void HVCodeEditorSyntaxtHighlighter::contentsChange(int position, int removed, i
     std::size_t firstLine = 0;
     std::size_t lastLine = 0;
     const std::size_t linesBefore = shown.lineCount();
-    const bool mapped = shown.applyEdit(position, removed, pieces, &firstLine, &lastLine);
-    if (!mapped || shown.lineCount() != static_cast<std::size_t>(doc->blockCount()) ||
-        shown.characterCount() != doc->characterCount() - 1) {
+    bool mapped = shown.applyEdit(position, removed, pieces, &firstLine, &lastLine) &&
+                  shown.lineCount() == static_cast<std::size_t>(doc->blockCount());
+    // The edited lines now have the lengths of their blocks (the others are as they were).
+    QTextBlock edited = doc->findBlockByNumber(static_cast<int>(firstLine));
+    for (qsizetype i = 0; mapped && i < pieces.size(); ++i, edited = edited.next()) {
+        mapped =
+            edited.isValid() &&
+            shown.lines()[firstLine + static_cast<std::size_t>(i)].length == edited.length() - 1;
+    }
+    if (!mapped) {
         // Not an edit of the text the colours describe: show none rather than wrong ones.
         shown = uncolouredDocument();
         pendingBlocks.clear();
@@ -167,11 +174,13 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
         return;
     }
     const quint64 pass = ++requestedPass;
-    QString text = textView->string();
-    if (shouldRunAsync(text.size())) {
+    // Decided on the length alone: a pass for the worker reads the text once, when it is sent,
+    // not at every keystroke.
+    if (shouldRunAsync(document()->characterCount() - 1)) {
         scheduleAsyncRequest();
         return;
     }
+    const QString text = textView->string();
     // The engine is made on the first pass: a view that never colours (the log viewer) never
     // pays for loading highlight.js.
     if (!syntaxHighlither) {
