@@ -222,11 +222,62 @@ void HVCodeEditorSyntaxtHighlighter::sendAsyncRequest() {
         worker = std::make_unique<HighlightWorker>(this, formatTable);
     }
     inFlight = PassInFlight{requestedPass, language, themeName, {}};
-    worker->request(requestedPass, textView->string(), language, theme);
+    worker->request(requestedPass, textView->string(), language, theme, previewLength());
+}
+
+qsizetype HVCodeEditorSyntaxtHighlighter::previewLength() const {
+    // Worth it when the lines in view show no colours (a script just opened), and they lie near
+    // enough to the start.
+    const auto [from, to] = blocksNearView();
+    QTextDocument* doc = document();
+    if (!doc || to < 0 || to >= previewLineLimit || to + 1 >= doc->blockCount()) {
+        return 0;
+    }
+    const auto& lines = shown.lines();
+    for (int i = qMax(from, 0); i <= to && static_cast<std::size_t>(i) < lines.size(); ++i) {
+        if (!lines[static_cast<std::size_t>(i)].runs.isEmpty()) {
+            return 0;
+        }
+    }
+    const QTextBlock end =
+        doc->findBlockByNumber(qMin(doc->blockCount() - 1, to + static_cast<int>(previewMargin)));
+    return end.position() + end.length() - 1;
+}
+
+void HVCodeEditorSyntaxtHighlighter::applyPreview(const HighlightResult& result) {
+    QTextDocument* doc = document();
+    if (!doc || !enabled || result.empty || !inFlight || inFlight->pass != result.pass ||
+        !inFlight->edits.empty() || inFlight->language != language ||
+        inFlight->themeName != themeName) {
+        return; // the whole pass follows anyway
+    }
+    const auto& lines = result.colours.lines();
+    const std::size_t usable =
+        qMin(lines.size() > previewMargin ? lines.size() - previewMargin : 0, shown.lineCount());
+    formats = formatTable->snapshot();
+    applying = true;
+    int dirtyTo = -1;
+    QTextBlock block = doc->begin();
+    for (std::size_t i = 0; i < usable && block.isValid(); ++i, block = block.next()) {
+        ColourMap::Line& line = shown.lines()[i];
+        if (line.runs.isEmpty() && !lines[i].runs.isEmpty() && line.length == lines[i].length) {
+            line.runs = lines[i].runs;
+            block.layout()->setFormats(formatRanges(line.runs, block.length() - 1));
+            dirtyTo = block.position() + block.length();
+        }
+    }
+    if (dirtyTo > 0) {
+        doc->markContentsDirty(0, dirtyTo);
+    }
+    applying = false;
 }
 
 void HVCodeEditorSyntaxtHighlighter::workerFinished(const HighlightResult& result,
                                                     double msPerUnitMeasured) {
+    if (result.preview) {
+        applyPreview(result);
+        return;
+    }
     if (msPerUnitMeasured > 0) {
         msPerUnit = msPerUnitMeasured;
     }

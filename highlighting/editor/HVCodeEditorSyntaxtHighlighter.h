@@ -104,6 +104,11 @@ private:
     void apply(quint64 pass, ColourMap colours, bool atOnce);
     // A result of the worker, on the main thread; `msPerUnitMeasured` is its cost per unit.
     void workerFinished(const HighlightResult& result, double msPerUnitMeasured);
+    // Colours of the beginning of the text, shown on the lines that have none yet until the
+    // whole pass comes.
+    void applyPreview(const HighlightResult& result);
+    // The length of the beginning worth a preview (the lines near the view), or 0.
+    qsizetype previewLength() const;
     bool shouldRunAsync(qsizetype length) const;
     // Puts the pending colours on their blocks: all of them, or as many as fit in one slice.
     void applyPendingBlocks(bool all);
@@ -118,6 +123,10 @@ private:
     // Up to this many changed blocks are re-coloured at once; more go in slices of this length.
     static constexpr std::size_t immediateBlockLimit = 300;
     static constexpr qint64 sliceBudgetNs = 4'000'000;
+    // A preview's last lines are left out: what follows its end could still change them.
+    static constexpr std::size_t previewMargin = 50;
+    // Beyond this many lines a preview costs too much of a pass to be worth it.
+    static constexpr int previewLineLimit = 3000;
 
     QPointer<HVCodeEditorTextView> textView;
     ThemeAttributes theme;

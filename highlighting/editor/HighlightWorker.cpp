@@ -150,10 +150,12 @@ HighlightWorker::~HighlightWorker() {
     thread.join();
 }
 
-void HighlightWorker::request(quint64 pass, QString text, QString language, ThemeAttributes theme) {
+void HighlightWorker::request(quint64 pass, QString text, QString language, ThemeAttributes theme,
+                              qsizetype previewLength) {
     {
         std::lock_guard lock(mutex);
-        pending = Request{pass, std::move(text), std::move(language), std::move(theme)};
+        pending =
+            Request{pass, std::move(text), std::move(language), std::move(theme), previewLength};
     }
     wake.notify_one();
 }
@@ -174,6 +176,18 @@ void HighlightWorker::run() {
         }
         if (!engine) {
             engine = std::make_unique<SyntaxHighlight>();
+        }
+        if (job.previewLength > 0 && job.previewLength < job.text.size()) {
+            const QString beginning = job.text.left(job.previewLength);
+            HighlightResult preview = computeHighlightResult(
+                job.pass, beginning, engine->highlightRanges(beginning, job.language, job.theme),
+                *table);
+            preview.preview = true;
+            auto* target = owner;
+            QMetaObject::invokeMethod(
+                target,
+                [target, preview = std::move(preview)] { target->workerFinished(preview, 0.0); },
+                Qt::QueuedConnection);
         }
         QElapsedTimer timer;
         timer.start();

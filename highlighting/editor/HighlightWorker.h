@@ -34,6 +34,8 @@ struct HighlightResult {
     quint64 pass = 0;
     // True when highlight.js gave nothing: the text keeps the colours it has.
     bool empty = true;
+    // True for the colours of a beginning of the text only, sent ahead of the whole.
+    bool preview = false;
     ColourMap colours;
 };
 
@@ -56,7 +58,10 @@ public:
     HighlightWorker(const HighlightWorker&) = delete;
     HighlightWorker& operator=(const HighlightWorker&) = delete;
 
-    void request(quint64 pass, QString text, QString language, ThemeAttributes theme);
+    // With `previewLength` > 0 the first `previewLength` units are highlighted and posted first
+    // (a preview, marked so), then the whole text.
+    void request(quint64 pass, QString text, QString language, ThemeAttributes theme,
+                 qsizetype previewLength = 0);
 
 private:
     struct Request {
@@ -64,6 +69,7 @@ private:
         QString text;
         QString language;
         ThemeAttributes theme;
+        qsizetype previewLength = 0;
     };
 
     void run();
