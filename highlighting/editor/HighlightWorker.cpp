@@ -4,7 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <map>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -64,9 +64,15 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
     // The format of every position; -1 where no range reaches (none, the first range covers
     // the whole text).
     std::vector<int> owner(static_cast<std::size_t>(length), -1);
-    // Equal formats come in long stretches: remember the last few to skip the table.
-    QTextCharFormat lastFormat;
-    int lastId = -1;
+    // A pass has few distinct formats and many ranges: each format, and each merge of a
+    // colourless format with the colour below it, goes to the table once per pass.
+    struct Known {
+        QTextCharFormat attributes;
+        int below = -1; // for a merge: the format below
+        int id = -1;
+    };
+    std::vector<Known> interned;
+    std::vector<Known> merges;
     for (const HighlightRange& range : ranges) {
         const qsizetype start = qBound<qsizetype>(0, range.range.location, length);
         const qsizetype end =
@@ -76,7 +82,6 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
         }
         if (!range.attributes.hasProperty(QTextFormat::ForegroundBrush)) {
             // No colour of its own: each stretch keeps the colour it has so far.
-            std::map<int, int> merged; // format below -> format with this range's font
             qsizetype at = start;
             while (at < end) {
                 const int below = owner[static_cast<std::size_t>(at)];
@@ -84,28 +89,30 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
                 while (stretchEnd < end && owner[static_cast<std::size_t>(stretchEnd)] == below) {
                     ++stretchEnd;
                 }
-                auto found = merged.find(below);
-                if (found == merged.end()) {
+                auto found = std::find_if(merges.begin(), merges.end(), [&](const Known& known) {
+                    return known.below == below && known.attributes == range.attributes;
+                });
+                if (found == merges.end()) {
                     QTextCharFormat format = range.attributes;
                     const QTextCharFormat under = table.format(below);
                     if (under.hasProperty(QTextFormat::ForegroundBrush)) {
                         format.setForeground(under.foreground());
                     }
-                    found = merged.emplace(below, table.intern(format)).first;
+                    merges.push_back({range.attributes, below, table.intern(format)});
+                    found = merges.end() - 1;
                 }
-                std::fill(owner.begin() + at, owner.begin() + stretchEnd, found->second);
+                std::fill(owner.begin() + at, owner.begin() + stretchEnd, found->id);
                 at = stretchEnd;
             }
             continue;
         }
-        int id;
-        if (lastId >= 0 && range.attributes == lastFormat) {
-            id = lastId;
-        } else {
-            id = table.intern(range.attributes);
-            lastFormat = range.attributes;
-            lastId = id;
+        auto known = std::find_if(interned.begin(), interned.end(),
+                                  [&](const Known& k) { return k.attributes == range.attributes; });
+        if (known == interned.end()) {
+            interned.push_back({range.attributes, -1, table.intern(range.attributes)});
+            known = interned.end() - 1;
         }
+        const int id = known->id;
         std::fill(owner.begin() + start, owner.begin() + end, id);
     }
     const QChar* chars = text.constData();
