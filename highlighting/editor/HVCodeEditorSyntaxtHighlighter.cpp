@@ -386,8 +386,16 @@ void HVCodeEditorSyntaxtHighlighter::applyPendingBlocks(bool all) {
         }
         block.layout()->setFormats(
             formatRanges(lines[static_cast<std::size_t>(number)].runs, block.length() - 1));
-        dirtyFrom = qMin(dirtyFrom, block.position());
-        dirtyTo = qMax(dirtyTo, block.position() + block.length());
+        // One change per stretch of neighbouring blocks: a range spanning the blocks near the
+        // view and far ones would have every block between them laid out again.
+        if (block.position() != dirtyTo && dirtyTo > dirtyFrom) {
+            doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+            dirtyTo = -1;
+        }
+        if (dirtyTo < 0) {
+            dirtyFrom = block.position();
+        }
+        dirtyTo = block.position() + block.length();
     }
     if (dirtyTo > dirtyFrom) {
         doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
