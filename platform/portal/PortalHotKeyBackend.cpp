@@ -133,6 +133,7 @@ PortalHotKeyBackend::PortalHotKeyBackend(QDBusConnection connection)
     : bus(std::move(connection)), connected(bus.isConnected()) {
     registerWireTypes();
     rebindTimer.setSingleShot(true);
+    monotonic.start();
     if (auto* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, &PortalHotKeyBackend::shutDown);
     }
@@ -595,12 +596,14 @@ void PortalHotKeyBackend::onActivated(const QDBusMessage& message) {
         return;
     }
     const std::uint64_t timestamp = args.at(2).toULongLong();
+    // Our own clock: back-ends differ in the unit of their time stamps.
+    const auto now = static_cast<std::uint64_t>(monotonic.nsecsElapsed() / 1000);
     const auto down = held.find(shortcutId);
     if (down != held.end()) {
         // A second activation while the key is held is a repeat; one long after the last is a
         // new press after an activation that was never deactivated.
-        const std::uint64_t previous = std::exchange(down->second, timestamp);
-        if (timestamp < previous + repeatWindowMicroseconds) {
+        const std::uint64_t previous = std::exchange(down->second, now);
+        if (now < previous + repeatWindowMicroseconds) {
             return;
         }
         held.erase(down);
@@ -611,7 +614,7 @@ void PortalHotKeyBackend::onActivated(const QDBusMessage& message) {
             return;
         }
     }
-    held[shortcutId] = timestamp;
+    held[shortcutId] = now;
     consecutiveCloses = 0;
     deliver(EventKind::hotKeyPressed, shortcut->hotKeyID, timestamp);
 }

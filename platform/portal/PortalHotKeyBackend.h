@@ -158,8 +158,10 @@ private:
     QString requestPath;
     std::vector<BoundShortcut> bound;
     std::vector<BoundShortcut> binding; // sent, waiting for the answer
-    // Shortcut ids that are down, with the time of their last Activated (microseconds).
+    // Shortcut ids that are down, with the time of their last Activated (microseconds on
+    // `monotonic`).
     std::map<QString, std::uint64_t> held;
+    QElapsedTimer monotonic;
     bool changedWhileBusy = false;
     bool refused = false;
     QTimer rebindTimer;

@@ -166,6 +166,17 @@ private slots:
         QVERIFY(pressOnShortcutDisplay(QStringLiteral("super+shift+y")));
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 4, 10000);
 
+        // Invoked without a key (as from the desktop's settings): Activated alone. The next
+        // real press still starts the script.
+        const QDBusMessage invoked = callKGlobalAccel(component, "org.kde.kglobalaccel.Component",
+                                                      "invokeShortcut", {backup->id()});
+        QVERIFY2(invoked.type() == QDBusMessage::ReplyMessage, qPrintable(invoked.errorMessage()));
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 5, 10000);
+        // Past the repeat window: within it an Activated of a shortcut still down is a repeat.
+        QTest::qWait(int(PortalHotKeyBackend::repeatWindowMicroseconds / 1000) + 100);
+        QVERIFY(pressOnShortcutDisplay(QStringLiteral("super+shift+y")));
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 6, 10000);
+
         // A restart: the old connection's session ends, a new connection binds anew.
         HotKeyManager::setBackend(nullptr);
         backend.reset();
@@ -183,7 +194,8 @@ private slots:
         QVERIFY(kept->assigned);
         QCOMPARE(kept->triggerDescription, QStringLiteral("Meta+Shift+Y"));
         QVERIFY(pressOnShortcutDisplay(QStringLiteral("super+shift+y")));
-        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 7, 10000);
+        QCOMPARE(started, QStringList(7, backup->id()));
         HotKeyManager::setBackend(nullptr);
         restarted.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("restarted"));
