@@ -161,8 +161,9 @@ private slots:
             {QStringList{componentName, backup->id(), componentName, "Backup home"},
              QVariant::fromValue(QList<int>{metaShiftY}), 4u /* NoAutoloading */});
         QVERIFY2(set.type() == QDBusMessage::ReplyMessage, qPrintable(set.errorMessage()));
-        // The KDE back-end sends no ShortcutsChanged for a key changed in kglobalaccel; the
-        // new key is reported at the next bind (below, after the restart).
+        // The KDE back-end sends no ShortcutsChanged for a key changed in kglobalaccel, and its
+        // ListShortcuts still answers the session's first list; a new session (below, after
+        // the restart) reports the new key.
         QVERIFY(pressOnShortcutDisplay(QStringLiteral("super+shift+y")));
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 4, 10000);
 
