@@ -27,6 +27,10 @@ self=$(readlink -f "$0")
 
 # 1. Root: a private home and runtime folder for nobody, and the rest of the script as nobody.
 if [ "$(id -u)" = 0 ]; then
+  if [ $# -gt 0 ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$1"; then
+    echo "with-sway: $1 cannot be run by nobody (65534): the tree must be readable to it" >&2
+    exit 1
+  fi
   top=$(mktemp -d /tmp/tarnwick-sway.XXXXXX)
   chmod 755 "$top"
   mkdir -p "$top/home" "$top/run"
