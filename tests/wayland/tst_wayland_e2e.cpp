@@ -28,7 +28,8 @@ struct MenuItem {
     QList<MenuItem> children;
     QString label() const { return properties.value(QStringLiteral("label")).toString(); }
     const MenuItem* find(const QString& text) const {
-        if (QString(label()).remove(QLatin1Char('_')) == text) {
+        // A script's item shows its hot key after a tab.
+        if (label().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('_')) == text) {
             return this;
         }
         for (const auto& child : children) {
@@ -224,6 +225,7 @@ private slots:
     void trayMenuListsAndRunsTheScript() {
         QTRY_VERIFY_WITH_TIMEOUT(menu() && menu()->find("Marker"), 10000);
         QVERIFY(menu()->find("Settings…"));
+        QCOMPARE(menu()->find("Marker")->label(), QStringLiteral("Marker\tShift+Super+T"));
         QVERIFY(clickMenu("Marker"));
         QTRY_COMPARE_WITH_TIMEOUT(runs(), 1, 10000);
     }
