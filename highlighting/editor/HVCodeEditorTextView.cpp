@@ -128,6 +128,13 @@ QString HVCodeEditorTextView::documentText(int from, int to) const {
 void HVCodeEditorTextView::followChange(int position, int removed, int added) {
     cachedExactValid = false;
     cachedExact = QString();
+    if (!tracking) {
+        // Nobody has set or read the whole text yet (the log viewer only appends): no copy of it
+        // is kept until someone asks.
+        lineEndsDirty = true;
+        changeHint = 0;
+        return;
+    }
     if (lineEndsDirty) {
         changeHint = std::min(changeHint, position);
         return;
@@ -198,6 +205,7 @@ void HVCodeEditorTextView::replaceStretch(qsizetype at, qsizetype removed,
 }
 
 void HVCodeEditorTextView::syncLineEnds() const {
+    tracking = true;
     if (!lineEndsDirty) {
         return;
     }
@@ -274,6 +282,7 @@ void HVCodeEditorTextView::setString(const QString& text) {
     // The text is known before the document's change notifications go out, so that whoever
     // reads it then (the highlighter) gets the new one.
     loadingText = true;
+    tracking = true;
     lineEnds.clear();
     specialLineEnds = 0;
     QString plain;

@@ -101,6 +101,8 @@ private:
     // How many of them are not a line feed: none, and exactString() is string().
     mutable qsizetype specialLineEnds = 0;
     mutable bool lineEndsDirty = false;
+    // Whether the text is followed at all: from the first setString() or read of the text.
+    mutable bool tracking = false;
     mutable int changeHint = 0;
     mutable QString cachedExact;
     mutable bool cachedExactValid = false;
