@@ -19,13 +19,16 @@ TarnwickApp::TarnwickApp(int& argc, char** argv) : QApplication(argc, argv) {
     // Every way out (the Quit item, the session's end, a signal) passes here before the loop ends.
     connect(this, &QCoreApplication::aboutToQuit, delegate.get(),
             &TarnwickAppDelegate::applicationWillTerminate);
-    // A desktop that ends the session asks for the data first; the library is saved then too.
-    connect(this, &QGuiApplication::commitDataRequest, delegate.get(),
-            [this](QSessionManager&) { delegate->scriptsManager().saveScripts(); });
+    // A desktop that ends the session asks for the data first; the library is saved then too,
+    // and on disk before the answer.
+    connect(this, &QGuiApplication::commitDataRequest, delegate.get(), [this](QSessionManager&) {
+        delegate->scriptsManager().saveScripts();
+        delegate->scriptsManager().flushSaves();
+    });
     signalWatcher = std::make_unique<UnixSignalWatcher>(std::vector<int>{SIGTERM, SIGINT, SIGHUP});
     signalWatcher->setReportOnceOnly(true);
-    connect(signalWatcher.get(), &UnixSignalWatcher::signalReceived, this,
-            [](int) { QCoreApplication::quit(); });
+    connect(signalWatcher.get(), &UnixSignalWatcher::signalReceived, delegate.get(),
+            &TarnwickAppDelegate::terminate);
 }
 
 TarnwickApp::~TarnwickApp() {

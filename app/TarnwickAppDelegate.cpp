@@ -22,6 +22,7 @@
 #endif
 
 #ifdef TARNWICK_HAVE_HOTKEYS
+#include "AppHotKeyManager.h"
 #include "HotKeyStartup.h"
 #include "KeyboardLayout.h"
 #endif
@@ -198,6 +199,11 @@ void TarnwickAppDelegate::applicationWillTerminate() {
     }
     terminated = true;
     scriptsManager().saveScripts();
+    // The end of the program is the one place that waits for the disk: nothing may be lost.
+    scriptsManager().flushSaves();
+#ifdef TARNWICK_HAVE_HOTKEYS
+    AppHotKeyManager::flushSharedSaves();
+#endif
 }
 
 void TarnwickAppDelegate::menuNeedsUpdate() {
@@ -328,6 +334,10 @@ void TarnwickAppDelegate::checkForUpdates() {
 }
 
 void TarnwickAppDelegate::terminate() {
-    // The application's quit path runs applicationWillTerminate.
-    QCoreApplication::quit();
+    // Saved first, whatever is open: a window that refuses to close (the settings window only
+    // hides) or a dialog's own event loop would otherwise hold up or cancel a plain quit().
+    applicationWillTerminate();
+    // Every event loop ends, the dialogs' nested ones too, and none starts again; the main
+    // loop's end then emits aboutToQuit for the rest of the orderly end.
+    QCoreApplication::exit(0);
 }
