@@ -4,6 +4,7 @@
 #include "AppLogger.h"
 #include "BackgroundFileWriter.h"
 #include "FileIO.h"
+#include "ModifierFlags.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -204,6 +205,18 @@ std::optional<HotKeyInfos> AppHotKeyManager::hotKeyInfos(const QString& id) cons
         return std::nullopt;
     }
     return HotKeyInfos::from(*found);
+}
+
+std::optional<QString> AppHotKeyManager::holderOf(const QString& key, std::uint64_t modifiers,
+                                                  const QString& exceptId) const {
+    const std::uint32_t mask = ModifierFlags::hotKeyModifierMask(modifiers);
+    for (const auto& data : HotKeyManager::registeredHotKeys()) {
+        if (data.identifier != exceptId && data.key == key &&
+            ModifierFlags::hotKeyModifierMask(data.modifiers) == mask) {
+            return data.identifier;
+        }
+    }
+    return std::nullopt;
 }
 
 void AppHotKeyManager::suspendHotKeys() {

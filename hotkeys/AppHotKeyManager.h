@@ -61,6 +61,10 @@ public:
     void removeHotKey(const QString& id);
     // The first binding of a script.
     std::optional<HotKeyInfos> hotKeyInfos(const QString& id) const;
+    // The script other than `exceptId` whose registered hot key is this combination, if any
+    // (only the modifiers that a hot key is registered with count).
+    std::optional<QString> holderOf(const QString& key, std::uint64_t modifiers,
+                                    const QString& exceptId) const;
 
     // While the hot-key recorder field records: every registered hot key is released at the
     // system (so a bound combination reaches the field and starts nothing), then taken back.

@@ -1,6 +1,5 @@
 #include "../hotkeys/FakeHotKeyBackend.h"
 #include "../hotkeys/FakeKeymapBackend.h"
-#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "Bookmark.h"
 #include "CapturingLogger.h"
@@ -14,6 +13,7 @@
 #include "PaneAlert.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
+#include "TestEnvironment.h"
 #include "UserDefaults.h"
 #include "VirtualKeyCodes.h"
 
@@ -103,6 +103,7 @@ private slots:
     void showingTheLinkedFile();
     void hotKeyRecordingRebindsTheScript();
     void refusedHotKeyIsNotShownAsBound();
+    void hotKeyOfAnotherScriptIsRefusedByItsName();
     void cancelledRecordingRestoresTheBinding();
     void startingTheScript();
 
@@ -502,6 +503,32 @@ void TestEditScriptPane::refusedHotKeyIsNotShownAsBound() {
     pressKey(field, Qt::Key_Udiaeresis, "ü", 33);
     QVERIFY(pane->hotKeyMessageLabel()->text().contains("keyboard layout"));
     QCOMPARE(field->textField()->text(), QStringLiteral("HotKey"));
+}
+
+void TestEditScriptPane::hotKeyOfAnotherScriptIsRefusedByItsName() {
+    auto holder = Script::create("Backup", "", false);
+    ScriptsManager::shared().scripts.modify([&](ScriptList& list) { list.append(holder); });
+    AppHotKeyManager& bindings = AppHotKeyManager::shared();
+    bindings.addHotKey(holder->id(), "k", shift | command);
+    auto script = Script::create("second", "", false);
+    auto pane = makePane(script);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    HVHotKeyField* field = pane->hotkeyView();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyPress(field, Qt::Key_Shift);
+    QTest::keyPress(field, Qt::Key_Meta, Qt::ShiftModifier);
+    ScopedLogCapture capture(LogLevel::all);
+    pressKey(field, Qt::Key_K, "K", 40, Qt::ShiftModifier | Qt::MetaModifier);
+    QVERIFY(!bindings.hotKeyInfos(script->id()));
+    QCOMPARE(pane->hotKeyMessageLabel()->text(),
+             QStringLiteral("⇧⌘ K could not be set as the hot key: the script “Backup” already "
+                            "uses this combination"));
+    // The script that holds it keeps it.
+    QVERIFY(bindings.hotKeyInfos(holder->id()));
+    QVERIFY(HotKeyManager::isRegistered(holder->id()));
+    bindings.removeHotKey(holder->id());
+    ScriptsManager::shared().scripts.modify([](ScriptList& list) { list.clear(); });
 }
 
 void TestEditScriptPane::cancelledRecordingRestoresTheBinding() {
