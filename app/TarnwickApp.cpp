@@ -1,14 +1,17 @@
 #include "TarnwickApp.h"
 
+#include "AppConfig.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
 #include "TarnwickAppDelegate.h"
 #include "UnixSignalWatcher.h"
 
 #include <QIcon>
+#include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 
 TarnwickApp::TarnwickApp(int& argc, char** argv) : QApplication(argc, argv) {
     configureIdentity();
@@ -50,6 +53,17 @@ void TarnwickApp::configureIdentity() {
 }
 
 int TarnwickApp::run() {
+    if (const auto problem = AppConfig::dataDirectoryProblem()) {
+        // Running without the data folder would lose every edit, and another folder would show
+        // a library the user did not choose: refuse, and say why.
+        const QString message = tr("Tarnwick cannot start: %1.").arg(*problem);
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+            QMessageBox::critical(nullptr, QStringLiteral("Tarnwick"), message);
+        }
+        return dataDirectoryUnusable;
+    }
     QTimer::singleShot(0, delegate.get(), &TarnwickAppDelegate::applicationDidFinishLaunching);
     return exec();
 }
