@@ -39,13 +39,13 @@ void RecordChangeFollower::follow(Script* script) {
 void RecordChangeFollower::listChanged(const ScriptList& list) {
     std::unordered_set<Script*> present;
     present.reserve(static_cast<std::size_t>(list.size()));
-    QList<Script*> order;
-    order.reserve(list.size());
+    std::vector<Script*> order;
+    order.reserve(static_cast<std::size_t>(list.size()));
     for (const auto& script : list) {
         Script* record = script.get();
         present.insert(record);
         if (!record->builtIn()) {
-            order.append(record);
+            order.push_back(record);
         }
         const auto found = followed.find(record);
         // A connection that no longer holds belongs to a record that went and whose address a

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 using ScriptList = QList<ScriptPtr>;
 
@@ -27,7 +28,7 @@ private:
     // The records followed, with their connections.
     std::unordered_map<Script*, QList<QMetaObject::Connection>> followed;
     // The user's records in list order, as last seen.
-    QList<Script*> userOrder;
+    std::vector<Script*> userOrder;
     bool started = false;
     Subscription subscription;
 };
