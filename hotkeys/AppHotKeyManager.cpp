@@ -5,6 +5,8 @@
 #include "BackgroundFileWriter.h"
 #include "FileIO.h"
 #include "ModifierFlags.h"
+#include "PrivateFiles.h"
+#include "StoredDataNotices.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -17,6 +19,8 @@ namespace {
 // The lines that the records of load() and save() name.
 constexpr int loadLine = 113;
 constexpr int saveLine = 129;
+// Temporary files of an atomic write older than this were left by a process that died.
+constexpr int leftoverTemporaryAgeSeconds = 600;
 
 } // namespace
 
@@ -67,17 +71,24 @@ void AppHotKeyManager::load() {
         AppLogger::error(QStringLiteral("hotkeys file is nil"));
         return;
     }
+    // A save cut short by a crash leaves its temporary file; one as old as this is nobody's.
+    FileIO::removeLeftoverTemporaries(*path, leftoverTemporaryAgeSeconds);
     AppError error;
-    const auto data = FileIO::readWholeFile(*path, &error);
+    bool refused = false;
+    const auto data = PrivateFiles::readFile(*path, &error, &refused);
     if (!data) {
         // A file that is there but cannot be read must survive the next save.
-        loadFailed = QFileInfo::exists(*path);
+        loadFailed = QFileInfo::exists(*path) || QFileInfo(*path).isSymLink();
+        if (refused) {
+            error.failureReason += StoredDataNotices::setAside(*path);
+        }
         AppLogger::error(error, "load()", loadLine);
         return;
     }
     auto decoded = RegisteredHotKey::decode(*data, &error);
     if (!decoded) {
         loadFailed = true;
+        error.failureReason = QStringLiteral("“%1”, %2").arg(*path, error.failureReason);
         AppLogger::error(error, "load()", loadLine);
         return;
     }

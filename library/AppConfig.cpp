@@ -2,6 +2,8 @@
 
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "PrivateFiles.h"
+#include "StoredDataNotices.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -9,9 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <filesystem>
 #include <pwd.h>
-#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -107,7 +108,9 @@ std::optional<QString> AppConfig::applicationSupportDirectoryURL() {
 
 std::optional<QString> AppConfig::dataDirectoryProblem() {
     QString problem;
-    if (resolveDataDirectory(&problem)) {
+    // A folder that others can change is not used either, but that is told in the window (a
+    // stored-data notice), so it stops nothing here.
+    if (resolveDataDirectory(&problem) || problem.isEmpty()) {
         return std::nullopt;
     }
     return problem;
@@ -145,21 +148,38 @@ std::optional<QString> AppConfig::resolveDataDirectory(QString* problem) {
     }
     const QString directory =
         base + QLatin1Char('/') + QString::fromUtf8(BuildConfig::bundleIdentifier);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(directory.toStdString()), ec);
-    if (ec || !QFileInfo(directory).isDir()) {
+    // Created 0700: the library and the hot keys are the user's alone, whatever the umask.
+    const auto created = PrivateFiles::makeFolder(directory);
+    const auto exposure = created ? std::nullopt : PrivateFiles::secureFolder(directory);
+    if (!exposure) {
         AppError error;
         error.description = QStringLiteral("You can’t save the file “%1” because the volume is "
                                            "read only or the folder cannot be created.")
                                 .arg(QString::fromUtf8(BuildConfig::bundleIdentifier));
-        error.failureReason =
-            ec ? QString::fromStdString(ec.message()) : QStringLiteral("Not a directory");
-        error.code = ec ? ec.value() : ENOTDIR;
+        error.failureReason = created ? created->failureReason : QStringLiteral("Not a directory");
+        error.code = created ? created->code : ENOTDIR;
         error.domain = QStringLiteral("NSPOSIXErrorDomain");
         AppLogger::error(error, "applicationSupportDirectoryURL", __LINE__);
         if (problem) {
             *problem = QStringLiteral("the data folder %1 cannot be created (%2)")
                            .arg(directory, error.failureReason);
+        }
+        return std::nullopt;
+    }
+    if (*exposure == PrivateFiles::Exposure::writableByOthers) {
+        // Anyone who can write here could plant a script that a hot key then runs: the folder is
+        // not used, and the user is told once.
+        if (StoredDataNotices::add(StoredDataNotices::folderOpenToOthers(directory))) {
+            struct stat st {};
+            ::stat(QFile::encodeName(directory).constData(), &st);
+            AppError error;
+            error.description = QStringLiteral("The data folder “%1” is not used because other "
+                                               "users can change it.")
+                                    .arg(directory);
+            error.failureReason = PrivateFiles::describeAccess(st);
+            error.code = EACCES;
+            error.domain = QStringLiteral("NSPOSIXErrorDomain");
+            AppLogger::error(error, "applicationSupportDirectoryURL", __LINE__);
         }
         return std::nullopt;
     }

@@ -14,7 +14,8 @@ public:
     // which is taken back as the text written) gives no folder and one error record: never the
     // default folder instead.
     static std::optional<QString> applicationSupportDirectoryURL();
-    // Why there is no data folder (one error record is logged too), or nothing when there is one.
+    // Why there is no data folder (one error record is logged too), or nothing when there is one
+    // or when the reason is told in the window instead (a folder that others can change).
     static std::optional<QString> dataDirectoryProblem();
 
     // "<resources>/BuiltIn Scripts": the installed data folder, or the source tree's resources
