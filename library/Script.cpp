@@ -329,24 +329,32 @@ QByteArray Script::encode() {
 }
 
 void Script::encode(QByteArray& out) {
+    encode(fields(), out);
+}
+
+Script::Fields Script::fields() {
     const QString text = content();
+    return {idValue, nameValue, text, keepLogValue, languageValue, bookmarkValue, categoryValue};
+}
+
+void Script::encode(const Fields& fields, QByteArray& out) {
     out.append("{\"id\":");
-    JSONText::appendString(out, idValue);
+    JSONText::appendString(out, fields.id);
     out.append(",\"name\":");
-    JSONText::appendString(out, nameValue);
+    JSONText::appendString(out, fields.name);
     out.append(",\"content\":");
-    JSONText::appendString(out, text);
-    out.append(keepLogValue ? ",\"keepLog\":true" : ",\"keepLog\":false");
+    JSONText::appendString(out, fields.content);
+    out.append(fields.keepLog ? ",\"keepLog\":true" : ",\"keepLog\":false");
     out.append(",\"language\":");
-    JSONText::appendString(out, languageValue);
+    JSONText::appendString(out, fields.language);
     out.append(",\"bookmark\":");
-    if (bookmarkValue.isEmpty()) {
+    if (fields.bookmark.isEmpty()) {
         out.append("null");
     } else {
-        out.append('"').append(bookmarkValue.toBase64()).append('"');
+        out.append('"').append(fields.bookmark.toBase64()).append('"');
     }
     out.append(",\"category\":");
-    JSONText::appendString(out, categoryValue);
+    JSONText::appendString(out, fields.category);
     out.append('}');
 }
 

@@ -91,6 +91,19 @@ public:
     // so a linked record's file is read now.
     QByteArray encode();
     void encode(QByteArray& out);
+    // What the library file holds of a record, taken on the record's thread (reading `content`)
+    // and encodable on any other: the texts are shared, not copied.
+    struct Fields {
+        QString id;
+        QString name;
+        QString content;
+        bool keepLog = false;
+        QString language;
+        QByteArray bookmark;
+        QString category;
+    };
+    Fields fields();
+    static void encode(const Fields& fields, QByteArray& out);
     // Strict: a missing required key or a wrongly typed value fails (the message says which).
     static ScriptPtr decode(const nlohmann::json& object, QString* error = nullptr);
 

@@ -292,16 +292,13 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     // Set-up, in order.
     start->hide();
 
-    // The name and the keep-log flag follow the record both ways; the name saves the library
-    // on each keystroke.
+    // The name and the keep-log flag follow the record both ways (the store saves every change
+    // of a record by itself, within a second).
     name->setText(record->name());
     d->bindings << connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
         d->updatingRecord = true;
         record->setName(text);
         d->updatingRecord = false;
-        if (manager) {
-            manager->saveScripts();
-        }
     });
     d->bindings << connect(record.get(), &Script::nameChanged, this, [this] {
         if (!d->updatingRecord && nameTextFieldValue &&

@@ -29,9 +29,9 @@ class ScriptsManager;
 // Use: `new EditScriptViewController(script, parent)`, then `setScriptsManager` and
 // `setScriptExecutor` (either may stay unset: without a store nothing is saved, without an
 // executor `executeScript` does nothing). The record is fixed for the pane's lifetime.
-// Every edit reaches the record at once; the library is saved on each keystroke in the name
-// field, when the code editor loses the focus after an edit, and when the pane is hidden or
-// destroyed.
+// Every edit reaches the record at once, and the store saves it within a second; the library
+// is also saved at once when the code editor loses the focus after an edit, and when the pane is
+// hidden or destroyed.
 class EditScriptViewController : public QWidget,
                                  public ScriptsManagerInjectionProtocol,
                                  public ScriptExecutorInjectionProtocol {
