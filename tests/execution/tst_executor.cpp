@@ -543,24 +543,37 @@ private slots:
         QVERIFY(weak.expired()); // its child's late write will meet a closed pipe, harmlessly
     }
 
-    // The pipes are read while the main thread is busy: a child never blocks on a full pipe.
-    void childNeverBlocksOnAFullPipe() {
+    // The pipes are read while the main thread is busy, into the log file at once, but what
+    // waits for the main thread is bounded: the child then waits on its full pipe, as in a
+    // terminal, and goes on once the main thread takes the output; nothing is lost.
+    void busyMainThreadHoldsBackTheWriterWithoutLoss() {
         ScriptExecutorManager executor;
         auto running = executor
                            .startExecution(makeScript(
-                               "#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' a\n", true))
+                               "#!/bin/sh\nhead -c 30000000 /dev/zero | tr '\\0' a\n", true))
                            .runningScript();
         QVERIFY(running);
-        const qint64 pid = running->process()->processId();
+        const QString file = running->logFilePath();
+        QVERIFY(!file.isEmpty());
+        // No event is processed here: only the reader thread takes from the pipes.
         QElapsedTimer timer;
         timer.start();
-        // No event is processed here: only the reader thread drains the pipes.
-        while (!processIsGone(pid) && timer.elapsed() < 10000) {
+        while (QFileInfo(file).size() < 256 * 1024 && timer.elapsed() < 10000) {
             QThread::msleep(10);
         }
-        QVERIFY(processIsGone(pid));
+        QVERIFY(QFileInfo(file).size() >= 256 * 1024);
+        // Proves that reading stops (a wait for something that must not happen).
+        QThread::msleep(300);
+        QVERIFY2(QFileInfo(file).size() < 8 * 1024 * 1024,
+                 qPrintable(QString::number(QFileInfo(file).size())));
+        QVERIFY(running->isRunning());
         QVERIFY(waitForEnd(running));
-        QCOMPARE(running->logs.value().size(), qsizetype(3000000));
+        QCOMPARE(QFileInfo(file).size(), qint64(30000000));
+        const QString log = running->logs.value();
+        QVERIFY(log.size() <= running->tailLength());
+        QCOMPARE(running->droppedLength() + log.size(), qsizetype(30000000));
+        QCOMPARE(running->droppedBytes(), qint64(running->droppedLength()));
+        QVERIFY(log.count(QLatin1Char('a')) == log.size());
     }
 
     void badScriptsFailAndListNothing_data() {

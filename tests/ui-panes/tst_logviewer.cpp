@@ -1,9 +1,9 @@
-#include "TestEnvironment.h"
 #include "HVCodeEditorTextView.h"
 #include "LogViewerViewController.h"
 #include "RunningScript.h"
 #include "SaveOptionsViewController.h"
 #include "ScriptExecutorManager.h"
+#include "TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -198,8 +198,9 @@ void TestLogViewer::longLogsKeepTheirEnd() {
     QVERIFY(shown.startsWith("output line "));
     QCOMPARE(pane.trimmedCharacters(), log.size() - shown.size());
     QVERIFY(pane.trimmedLabel()->isVisibleTo(&pane));
-    QVERIFY(pane.trimmedLabel()->text().contains(
-        QString::number(pane.codeEditorView()->document()->blockCount())));
+    QCOMPARE(pane.trimmedLabel()->text(),
+             QLocale().formattedDataSize(log.size() - shown.size(), 1, QLocale::DataSizeSIFormat) +
+                 " of earlier output not shown.");
     // A selection moves with its text when the start is cut.
     HVCodeEditorTextView* editor = pane.codeEditorView();
     const int at = static_cast<int>(shown.lastIndexOf("output line 099"));
