@@ -344,9 +344,10 @@ void OutputCapture::Shared::writeToLog(QByteArrayView bytes) {
         std::lock_guard lock(mutex);
         written = log.bytesWritten;
     }
-    if (written + bytes.size() > logLimit) {
-        endLog(LogFileStatus::State::limited, 0);
-        return;
+    // What fits under the limit goes in; the file ends there.
+    const bool reachesLimit = written + bytes.size() >= logLimit;
+    if (reachesLimit) {
+        bytes = bytes.first(qMax<qint64>(0, logLimit - written));
     }
     sinceSpaceCheck += bytes.size();
     if (sinceSpaceCheck >= spaceCheckInterval) {
@@ -375,8 +376,13 @@ void OutputCapture::Shared::writeToLog(QByteArrayView bytes) {
         data += n;
         left -= n;
     }
-    std::lock_guard lock(mutex);
-    log.bytesWritten += bytes.size();
+    {
+        std::lock_guard lock(mutex);
+        log.bytesWritten += bytes.size();
+    }
+    if (reachesLimit) {
+        endLog(LogFileStatus::State::limited, 0);
+    }
 }
 
 void OutputCapture::Shared::closeStream(Stream& stream, OutputCapture* owner) {

@@ -613,8 +613,12 @@ private slots:
         for (int i = 1; i <= 100000; ++i) {
             expected += QByteArray::number(i) + '\n';
         }
+        // Standard error's line is where it was read among the chunks of standard output.
+        QByteArray written = readAll(file);
+        const qsizetype err = written.indexOf("err\n");
+        QVERIFY(err >= 0);
+        QCOMPARE(written.remove(err, 4), expected);
         expected += "err\n";
-        QCOMPARE(readAll(file), expected);
         const auto status = running->logFileStatus();
         QCOMPARE(status.bytesWritten, qint64(expected.size()));
         QCOMPARE(int(status.state), int(OutputCapture::LogFileStatus::State::writing));
@@ -622,8 +626,8 @@ private slots:
         QVERIFY(log.size() <= 32 * 1024);
         QVERIFY(log.size() >= 8 * 1024);
         QVERIFY(log.startsWith(QString::number(log.section('\n', 0, 0).toInt()) + '\n'));
-        QVERIFY(log.endsWith("99999\n100000\nerr\n"));
-        const QString whole = decodeWhole(expected);
+        QVERIFY(log.contains("99999\n100000\n"));
+        const QString whole = decodeWhole(readAll(file));
         QCOMPARE(running->droppedLength() + log.size(), whole.size());
         QVERIFY(whole.endsWith(log));
         QCOMPARE(running->droppedBytes(), qint64(expected.size() - log.size()) + 2); // U+FFFD
@@ -676,8 +680,11 @@ private slots:
         QVERIFY(running);
         QVERIFY(waitForEnd(running));
         const QByteArray file = readAll(running->logFilePath());
-        QVERIFY(file.size() <= 100000);
-        QVERIFY(file.startsWith("1\n2\n3\n"));
+        QByteArray whole;
+        for (int i = 1; i <= 100000; ++i) {
+            whole += QByteArray::number(i) + '\n';
+        }
+        QCOMPARE(file, whole.first(100000));
         const auto status = running->logFileStatus();
         QCOMPARE(int(status.state), int(OutputCapture::LogFileStatus::State::limited));
         QCOMPARE(status.bytesWritten, qint64(file.size()));
