@@ -359,14 +359,15 @@ std::pair<int, int> LogViewerViewController::trimShownText() {
     if (shown <= maximumShownLength && blocks <= maximumShownLines) {
         return {0, 0};
     }
-    // Cut an eighth more than needed at once, at a line start, so that trimming stays rare.
+    // Cut a sixteenth more than needed at once, at a line start, so that trimming stays rare
+    // (and each cut short: removing a line costs about as much as adding one).
     int cutBlock = 0;
     if (blocks > maximumShownLines) {
-        cutBlock = blocks - maximumShownLines + maximumShownLines / 8;
+        cutBlock = blocks - maximumShownLines + maximumShownLines / 16;
     }
     if (shown > maximumShownLength) {
         const QTextBlock byLength = document->findBlock(
-            static_cast<int>(shown - maximumShownLength + maximumShownLength / 8));
+            static_cast<int>(shown - maximumShownLength + maximumShownLength / 16));
         cutBlock = qMax(cutBlock, byLength.blockNumber() + 1);
     }
     const QTextBlock first = document->findBlockByNumber(qMin(cutBlock, blocks - 1));

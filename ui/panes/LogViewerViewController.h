@@ -64,7 +64,7 @@ public:
     // turn of the event loop. While the user has scrolled up and the editor is full, nothing
     // is added (the lines read stay in place) until the view is back at the end.
     static constexpr qsizetype defaultAppendSliceLength = 32 * 1024;
-    static constexpr int defaultAppendSliceLines = 1000;
+    static constexpr int defaultAppendSliceLines = 400;
     void setAppendSliceLength(qsizetype length);
     // Whether the view follows the end of the log: until the user scrolls up, and again once
     // they scroll back to the end.
