@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -61,8 +62,9 @@ public:
     Published<QString> logs;
 
     // At most this many characters stay in `logs` (2 bytes of memory each). Set before the
-    // output starts; at least 1024.
-    static constexpr qsizetype defaultTailLength = 4 * 1024 * 1024;
+    // output starts; at least 1024. Without it the whole log stays.
+    static constexpr qsizetype wholeLog = std::numeric_limits<qsizetype>::max() / 4;
+    static constexpr qsizetype defaultTailLength = wholeLog;
     void setTailLength(qsizetype characters);
     qsizetype tailLength() const { return tailLengthValue; }
     // What has been dropped from the start of `logs`: characters, and their size as UTF-8.

@@ -81,7 +81,9 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
 
     auto running = RunningScript::create(script->name());
     running->setKeep(script->keepLog());
-    running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
+    if (tailBytes != wholeLog) {
+        running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
+    }
     const QString logFile = *location + QStringLiteral(".log");
     if (UniqueFd fd = createLogFile(logFile)) {
         running->setLogFile(logFile, std::move(fd), fileLimit);
@@ -249,7 +251,7 @@ void ScriptExecutorManager::remove(const RunningScriptPtr& running) {
 }
 
 void ScriptExecutorManager::setLogTailBytes(qint64 bytes) {
-    tailBytes = qMax<qint64>(2048, bytes);
+    tailBytes = bytes <= 0 ? wholeLog : qMax<qint64>(2048, bytes);
 }
 
 void ScriptExecutorManager::setStopDelays(int forceStopOfferMs, int killMs) {

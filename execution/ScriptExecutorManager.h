@@ -49,8 +49,10 @@ public:
     void remove(const RunningScriptPtr& running);
 
     // The memory each run's log may take (its end is kept, two bytes per character); applies
-    // to runs started afterwards.
-    static constexpr qint64 defaultLogTailBytes = 8 * 1024 * 1024;
+    // to runs started afterwards. 0, the default, keeps the whole log: the application sets
+    // its preference (8 MiB unless changed), while callers that read `logs` as a text that
+    // only grows keep working until they read the raw chunks instead.
+    static constexpr qint64 wholeLog = 0;
     void setLogTailBytes(qint64 bytes);
     qint64 logTailBytes() const { return tailBytes; }
     // The size beyond which a run's log file stops growing (the rest of the output only
@@ -77,7 +79,7 @@ private:
 
     // Runs whose end has not been handled yet, by process: they keep what their end needs.
     std::map<ChildProcess*, ActiveRun> activeRuns;
-    qint64 tailBytes = defaultLogTailBytes;
+    qint64 tailBytes = wholeLog;
     qint64 fileLimit = defaultLogFileLimit;
     int forceStopOfferDelay = defaultForceStopOfferDelay;
     int killDelay = defaultKillDelay;

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("TMPDIR", home.path().toUtf8());
     ScriptExecutorManager executor;
+    executor.setLogTailBytes(8 * 1024 * 1024); // the application's default
     const bool paced = app.arguments().contains(QStringLiteral("--paced"));
     const qsizetype yesAt = app.arguments().indexOf(QStringLiteral("--yes"));
     const int yesSeconds =

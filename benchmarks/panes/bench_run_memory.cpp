@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     ScriptExecutorManager executor;
+    executor.setLogTailBytes(8 * 1024 * 1024); // the application's default
     auto script =
         Script::create(QStringLiteral("yes"), QStringLiteral("#!/bin/sh\nexec yes\n"), false);
     script->setKeepLog(true);

@@ -564,6 +564,7 @@ private slots:
     // terminal, and goes on once the main thread takes the output; nothing is lost.
     void busyMainThreadHoldsBackTheWriterWithoutLoss() {
         ScriptExecutorManager executor;
+        executor.setLogTailBytes(8 * 1024 * 1024);
         auto running = executor
                            .startExecution(makeScript(
                                "#!/bin/sh\nhead -c 30000000 /dev/zero | tr '\\0' a\n", true))
