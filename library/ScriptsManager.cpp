@@ -33,11 +33,10 @@ struct PlistDeleter {
 using PlistHandle = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
 
 QString plistString(plist_t node) {
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    const QString text = QString::fromUtf8(value ? value : "");
-    free(value);
-    return text;
+    // With its length: a text holding a zero byte makes libplist's copying getter abort.
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    return value ? QString::fromUtf8(value, static_cast<qsizetype>(length)) : QString();
 }
 
 // Answers the dictionary when the root maps text to (text to text), nothing otherwise.
