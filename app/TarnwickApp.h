@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataFolderLock.h"
+
 #include <QApplication>
 #include <memory>
 
@@ -24,7 +26,13 @@ public:
     // Runs the start-up sequence once the event loop runs, then the loop.
     int run();
 
+    // Takes the data folder for this instance until the application object goes (after the
+    // delegate, so after every save). Without a data folder there is nothing to take (absent).
+    const DataFolderLock* lockDataFolder();
+
 private:
+    // Declared first: released last.
+    std::unique_ptr<DataFolderLock> dataFolderLock;
     std::unique_ptr<TarnwickAppDelegate> delegate;
     std::unique_ptr<UnixSignalWatcher> signalWatcher;
 };
