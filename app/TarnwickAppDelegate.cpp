@@ -7,9 +7,11 @@
 #include "RunOutcomeNotifier.h"
 #include "StatusMenuBuilder.h"
 #include "TrayStatusBar.h"
+#include "UnreadableFileNotice.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
 #include "UserDefaults.h"
+#include "WindowNotices.h"
 
 #ifdef TARNWICK_HAVE_SETTINGS
 #include "PreferencesWindowController.h"
@@ -22,6 +24,7 @@
 #endif
 
 #ifdef TARNWICK_HAVE_HOTKEYS
+#include "AppHotKeyManager.h"
 #include "HotKeyStartup.h"
 #include "KeyboardLayout.h"
 #endif
@@ -112,6 +115,11 @@ void TarnwickAppDelegate::step(int index) {
         break;
     case 7:
         scriptsManager().loadScripts(false);
+        // A damaged library must not look like a first launch.
+        UnreadableFileNotice::setAsideAndTell(
+            QStringLiteral("Tarnwick.json"), tr("Your scripts are in that file."),
+            [this](QString* aside) { return scriptsManager().setAsideUnreadableFile(aside); },
+            WindowNotices::shared());
         break;
     case 8:
 #ifdef TARNWICK_HAVE_HOTKEYS
@@ -124,6 +132,10 @@ void TarnwickAppDelegate::step(int index) {
                 }
                 return result.error();
             });
+        UnreadableFileNotice::setAsideAndTell(
+            QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
+            [](QString* aside) { return AppHotKeyManager::shared().setAsideUnreadableFile(aside); },
+            WindowNotices::shared());
 #endif
         break;
     case 9:
@@ -181,7 +193,9 @@ void TarnwickAppDelegate::setUpMainWindow() {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
         return;
     }
-    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup) {
+    // A notice (a file that could not be read, ...) is seen at once.
+    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup ||
+        !WindowNotices::shared().isEmpty()) {
         mainWindow->show();
     }
 }

@@ -76,23 +76,39 @@ void AppHotKeyManager::save() {
         AppLogger::error(error, "save()", saveLine);
         return;
     }
-    if (loadFailed && QFileInfo::exists(*path)) {
-        const QString aside =
-            *path + QStringLiteral(".corrupt-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(*path, aside)) {
-            AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
-                                            "aside; not saving over ") +
-                             *path);
-            return;
-        }
-        AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +
-                         aside);
+    if (!setAsideUnreadableFile()) {
+        return;
     }
-    loadFailed = false;
     if (const auto failure = FileIO::writeFileAtomically(*path, *data)) {
         AppLogger::error(*failure, "save()", saveLine);
     }
+}
+
+bool AppHotKeyManager::setAsideUnreadableFile(QString* asidePath) {
+    const auto path = filePath();
+    if (!loadFailed || !path) {
+        return true;
+    }
+    if (!QFileInfo::exists(*path)) {
+        loadFailed = false;
+        return true;
+    }
+    const QString aside =
+        *path + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (!QFile::rename(*path, aside)) {
+        AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
+                                        "aside; not saving over ") +
+                         *path);
+        return false;
+    }
+    AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +
+                     aside);
+    loadFailed = false;
+    if (asidePath) {
+        *asidePath = aside;
+    }
+    return true;
 }
 
 HotKeyManager::Handler AppHotKeyManager::makeHandler() {

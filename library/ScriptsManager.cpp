@@ -227,25 +227,9 @@ void ScriptsManager::saveScripts() {
         script->encode(text);
     }
     text.append(']');
-    if (loadFailed && QFileInfo::exists(path)) {
-        // Through a symbolic link, the damaged target is set aside beside itself and the link
-        // stays.
-        const QFileInfo info(path);
-        const QString damaged = info.isSymLink() ? info.canonicalFilePath() : path;
-        const QString aside =
-            damaged + QStringLiteral(".corrupt-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(damaged, aside)) {
-            AppLogger::error(
-                QStringLiteral(
-                    "library file could not be loaded and cannot be set aside; not saving over ") +
-                path);
-            return;
-        }
-        AppLogger::error(QStringLiteral("library file could not be loaded; it was set aside as ") +
-                         aside);
+    if (!setAsideUnreadableFile()) {
+        return;
     }
-    loadFailed = false;
     if (auto error = FileIO::writeFileAtomically(path, text)) {
         AppLogger::error(*error, "saveScripts()", __LINE__);
     }
@@ -255,6 +239,41 @@ void ScriptsManager::saveScripts() {
         leftoversRemoved = true;
         FileIO::removeLeftoverTemporaries(path, leftoverTemporaryAgeSeconds);
     }
+}
+
+bool ScriptsManager::setAsideUnreadableFile(QString* asidePath) {
+    if (!loadFailed) {
+        return true;
+    }
+    const auto directory = AppConfig::applicationSupportDirectoryURL();
+    if (!directory) {
+        return true;
+    }
+    const QString path = *directory + QLatin1Char('/') + libraryFileName;
+    if (!QFileInfo::exists(path)) {
+        loadFailed = false;
+        return true;
+    }
+    // Through a symbolic link, the damaged target is set aside beside itself and the link stays.
+    const QFileInfo info(path);
+    const QString damaged = info.isSymLink() ? info.canonicalFilePath() : path;
+    const QString aside =
+        damaged + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (!QFile::rename(damaged, aside)) {
+        AppLogger::error(
+            QStringLiteral(
+                "library file could not be loaded and cannot be set aside; not saving over ") +
+            path);
+        return false;
+    }
+    AppLogger::error(QStringLiteral("library file could not be loaded; it was set aside as ") +
+                     aside);
+    loadFailed = false;
+    if (asidePath) {
+        *asidePath = aside;
+    }
+    return true;
 }
 
 std::optional<BuiltInIDs> ScriptsManager::loadBuiltInIDs() {
