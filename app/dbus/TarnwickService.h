@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DBusScriptInfo.h"
+#include "RegisteredHotKey.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "Subscription.h"
@@ -38,8 +39,14 @@ public:
     // Runs known now: those that run and those that ended within the time above.
     qsizetype trackedRuns() const { return static_cast<qsizetype>(runs.size()); }
 
+    // Where ListScriptDetails takes the hot keys from (the application's bindings); without
+    // one, no script has a hot key.
+    void setHotKeysSource(std::function<std::vector<RegisteredHotKey>()> source);
+
     // The interface's methods, called by the generated adaptor within a D-Bus call.
     DBusScriptInfoList ListScripts();
+    DBusDictionaryList ListScriptDetails();
+    DBusDictionaryList ListRuns();
     QString RunScript(const QString& idOrName);
     void StopRun(const QString& runId);
     void ShowMainWindow();
@@ -73,6 +80,7 @@ private:
     ScriptsManager& scriptsManager;
     ScriptExecutorManager& executor;
     std::function<void()> showMainWindowCallback;
+    std::function<std::vector<RegisteredHotKey>()> hotKeysSource;
     std::map<QString, Run> runs;
     ScriptPtr startingScript; // set during RunScript's start, so that RunStarted names it exactly
     std::optional<QDBusConnection> connection;
