@@ -17,6 +17,9 @@ QByteArray realBookmark;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A path with a zero character makes Qt warn on every call ("Broken filename"); the log of a
+    // run would be nothing else.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QString folder = fuzzsupport::privateFolder();
     QFile file(folder + QStringLiteral("/linked.sh"));
     require(file.open(QIODevice::WriteOnly));
