@@ -212,11 +212,21 @@ void TestUpdater::endlessFeedIsCutOffAtItsLimit() {
     // The check was ended by the client: the server had more to send.
     QTRY_VERIFY_WITH_TIMEOUT(server.closedByClient.load(), 30000);
     QVERIFY2(server.sent.load() > 4 * 1024 * 1024, qPrintable(QString::number(server.sent.load())));
-    // The feed was not kept whole: the process grew by a few times the limit at most (the
-    // server's own queue included), not by what the server sent.
+    // The feed was not taken in whole: the client stopped reading at the limit, so the server
+    // could send no more than the limit and what the socket buffers hold (a few MiB on the
+    // loopback; without the bound the network thread took in tens to hundreds of MiB)...
     const qint64 grown = peakMemoryKiB() - before;
     qInfo("sent %lld KiB, peak growth %lld KiB", server.sent.load() / 1024, grown);
-    QVERIFY2(grown < 48 * 1024, qPrintable(QString("grew by %1 KiB").arg(grown)));
+    QVERIFY2(server.sent.load() < 24 * 1024 * 1024,
+             qPrintable(QString("sent %1 bytes").arg(server.sent.load())));
+    // ...and the process grew by a few times the limit at most, the server's own queue included
+    // (AddressSanitizer keeps freed memory for a while, which counts here).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 bound = 160 * 1024;
+#else
+    constexpr qint64 bound = 48 * 1024;
+#endif
+    QVERIFY2(grown < bound, qPrintable(QString("grew by %1 KiB").arg(grown)));
     QVERIFY(!updater.isChecking());
 }
 
