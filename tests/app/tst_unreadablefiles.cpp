@@ -3,6 +3,7 @@
 // the file manager, and the notice can be dismissed. On a real X server with a window manager.
 #include "AppHotKeyManager.h"
 #include "AppTestEnvironment.h"
+#include "LayoutCheck.h"
 #include "Preferences.h"
 #include "ScriptsManager.h"
 #include "StatusItem.h"
@@ -114,6 +115,16 @@ void TestUnreadableFiles::damagedFilesAreSetAsideAndTold() {
                               library.first() + ". Your scripts are in that file.",
                           "HotKeys.json could not be read; it was set aside as " + hotKeys.first() +
                               ". Your hot keys are in that file."}));
+    QTRY_VERIFY2(LayoutCheck::problems(window).isEmpty(),
+                 qPrintable(LayoutCheck::problems(window).join("; ")));
+    // A narrow window wraps the texts instead of cutting them.
+    window->resize(640, window->height());
+    QTRY_COMPARE(window->width(), 640);
+    QTRY_VERIFY2(LayoutCheck::problems(window).isEmpty(),
+                 qPrintable(LayoutCheck::problems(window).join("; ")));
+    // Drawn now, before the picture is taken.
+    QCoreApplication::sendPostedEvents();
+    window->repaint();
     QProcess::execute("import", {"-window", "root", env->path("notices.png")});
     if (qEnvironmentVariableIsSet("TARNWICK_SCREENSHOT_DIR")) {
         QFile::copy(env->path("notices.png"),
