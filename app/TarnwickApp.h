@@ -29,6 +29,8 @@ public:
     // Takes the data folder for this instance until the application object goes (after the
     // delegate, so after every save). Without a data folder there is nothing to take (absent).
     const DataFolderLock* lockDataFolder();
+    // Lets the data folder go before the application object does, once the last save is done.
+    void releaseDataFolder() { dataFolderLock.reset(); }
 
 private:
     // Declared first: released last.

@@ -1,7 +1,8 @@
 // One writer of a data folder: two instances started against the same data folder, each on a
 // session bus of its own (so that neither sees the other's bus name), as after another login of
 // the same user or an instance that lost its name. The second must end with status 1 and a
-// message, without changing any file; the command line, which only reads, still works.
+// message, without changing any file; the command line, which only reads, still works. On the
+// test's own bus: the folder is let go before the bus name.
 #include "TarnwickProcess.h"
 
 #include <QDirIterator>
@@ -134,6 +135,30 @@ private slots:
         QCOMPARE(::kill(pid_t(flockHolder(lockFile)), SIGTERM), 0);
         QVERIFY(third.waitForFinished(30000));
         QCOMPARE(third.exitCode(), 0);
+    }
+
+    // On the way out the folder is let go before the bus name, so that an instance started as
+    // soon as the name is free (a quick restart) finds the folder free too.
+    void theFolderIsFreeOnceTheNameIs() {
+        TarnwickHome home;
+        home.writeLibrary("[]\n");
+        const QString lockFile = home.dataDirectory() + "/Tarnwick.lock";
+        QProcess first;
+        home.startInstance(first);
+        QVERIFY(waitForInstance(true, 30000));
+        const qint64 holder = flockHolder(lockFile);
+        QCOMPARE(holder, qint64(first.processId()));
+        first.terminate();
+        QVERIFY(waitForInstance(false));
+        QCOMPARE(flockHolder(lockFile), 0);
+        QProcess next;
+        home.startInstance(next);
+        QVERIFY(waitForInstance(true, 30000));
+        QCOMPARE(flockHolder(lockFile), qint64(next.processId()));
+        QCOMPARE(next.state(), QProcess::Running);
+        stopInstance(next);
+        QVERIFY(first.waitForFinished(10000));
+        QCOMPARE(first.exitCode(), 0);
     }
 };
 
