@@ -146,15 +146,15 @@ private slots:
         QProcess first;
         home.startInstance(first);
         QVERIFY(waitForInstance(true, 30000));
-        const qint64 holder = flockHolder(lockFile);
-        QCOMPARE(holder, qint64(first.processId()));
+        // The name is claimed first, the folder right after.
+        QVERIFY(waitFor([&] { return flockHolder(lockFile) == first.processId(); }));
         first.terminate();
         QVERIFY(waitForInstance(false));
         QCOMPARE(flockHolder(lockFile), 0);
         QProcess next;
         home.startInstance(next);
         QVERIFY(waitForInstance(true, 30000));
-        QCOMPARE(flockHolder(lockFile), qint64(next.processId()));
+        QVERIFY(waitFor([&] { return flockHolder(lockFile) == next.processId(); }));
         QCOMPARE(next.state(), QProcess::Running);
         stopInstance(next);
         QVERIFY(first.waitForFinished(10000));
