@@ -3,9 +3,11 @@
 #include "AppActions.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "FileManagerReveal.h"
 #include "Preferences.h"
 #include "RunOutcomeNotifier.h"
 #include "StatusMenuBuilder.h"
+#include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
 #include "UnreadableFileNotice.h"
 #include "UpdateUserDriver.h"
@@ -194,10 +196,26 @@ void TarnwickAppDelegate::setUpMainWindow() {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
         return;
     }
-    // A notice (a file that could not be read, ...) is seen at once.
+    // Data that was not used, or a file that could not be read, is told at once.
+    showStoredDataNotices();
     if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup ||
         !WindowNotices::shared().isEmpty()) {
         mainWindow->show();
+    }
+}
+
+void TarnwickAppDelegate::showStoredDataNotices() {
+    // Data that other users could change was not used: the user must learn it at start, not
+    // from the log. Each notice stands in the main window's notice band.
+    for (const StoredDataNotice& stored : StoredDataNotices::shared().value()) {
+        WindowNotice notice;
+        notice.key = QStringLiteral("stored data: ") + stored.path;
+        notice.text = stored.message;
+        const bool folder = stored.kind == StoredDataNotice::Kind::folderOpenToOthers;
+        const QString shown = stored.setAsidePath.isEmpty() ? stored.path : stored.setAsidePath;
+        notice.actions.append({folder ? tr("Show folder") : tr("Show file"),
+                               [shown] { FileManagerReveal::reveal(shown); }});
+        WindowNotices::shared().post(notice);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Preferences.h"
 #include "ScriptsManager.h"
 #include "StatusItem.h"
+#include "StoredDataNotices.h"
 #include "TarnwickAppDelegate.h"
 #include "WindowNotices.h"
 
@@ -65,12 +66,14 @@ private slots:
             WindowNotices::shared().dismiss(notice.key);
         }
         ScriptsManager::shared().scripts.set({});
+        StoredDataNotices::clear();
         env.reset();
     }
 
     // First: the hot-key bindings are read once per process, when they are first used.
     void damagedFilesAreSetAsideAndTold();
     void readableFilesGiveNoNotice();
+    void storedDataNoticesStandInTheBand();
 
 private:
     std::unique_ptr<AppTestEnvironment> env;
@@ -169,6 +172,25 @@ void TestUnreadableFiles::readableFilesGiveNoNotice() {
     QVERIFY(WindowNotices::shared().isEmpty());
     QVERIFY(!delegate.mainWindowController()->isVisible());
     QVERIFY(QDir(env->dataDirectory()).entryList({"*.corrupt-*"}, QDir::Files).isEmpty());
+}
+
+void TestUnreadableFiles::storedDataNoticesStandInTheBand() {
+    // A folder that other users could change, as the data folder's check reports it.
+    const QString open = env->path("open");
+    QVERIFY(QDir().mkpath(open));
+    const StoredDataNotice stored = StoredDataNotices::folderOpenToOthers(open);
+    QVERIFY(StoredDataNotices::add(stored));
+    env->writeLibrary("[]");
+    TarnwickAppDelegate delegate;
+    delegate.trayAvailable = [] { return true; };
+    delegate.applicationDidFinishLaunching();
+    QWidget* window = delegate.mainWindowController();
+    QVERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(noticeTexts(window).contains(stored.message));
+    const QList<QPushButton*> actions = window->findChildren<QPushButton*>("noticeAction");
+    QVERIFY(std::any_of(actions.begin(), actions.end(),
+                        [](QPushButton* b) { return b->text() == "Show folder"; }));
 }
 
 QTEST_MAIN(TestUnreadableFiles)
