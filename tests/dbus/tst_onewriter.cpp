@@ -72,6 +72,11 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000) {
     return condition();
 }
 
+// waitForFinished() answers false for a process that has ended already.
+bool ends(QProcess& process, int timeoutMs = 30000) {
+    return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+}
+
 // An instance on a session bus of its own.
 void startOnOwnBus(const TarnwickHome& home, QProcess& process) {
     QProcessEnvironment env = home.environment();
@@ -105,7 +110,7 @@ private slots:
 
         QProcess second;
         startOnOwnBus(home, second);
-        QVERIFY(second.waitForFinished(30000));
+        QVERIFY(ends(second));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
         const QString message = QString::fromUtf8(second.readAllStandardError());
@@ -126,14 +131,14 @@ private slots:
 
         // The lock goes with its holder: the next instance takes the folder.
         QCOMPARE(::kill(pid_t(holder), SIGTERM), 0);
-        QVERIFY(first.waitForFinished(30000));
+        QVERIFY(ends(first));
         QCOMPARE(flockHolder(lockFile), 0);
         QProcess third;
         startOnOwnBus(home, third);
         QVERIFY(waitFor([&] { return flockHolder(lockFile) != 0; }));
         QVERIFY(flockHolder(lockFile) != holder);
         QCOMPARE(::kill(pid_t(flockHolder(lockFile)), SIGTERM), 0);
-        QVERIFY(third.waitForFinished(30000));
+        QVERIFY(ends(third));
         QCOMPARE(third.exitCode(), 0);
     }
 
@@ -157,7 +162,7 @@ private slots:
         QVERIFY(waitFor([&] { return flockHolder(lockFile) == next.processId(); }));
         QCOMPARE(next.state(), QProcess::Running);
         stopInstance(next);
-        QVERIFY(first.waitForFinished(10000));
+        QVERIFY(ends(first));
         QCOMPARE(first.exitCode(), 0);
     }
 };
