@@ -67,3 +67,22 @@ int TarnwickApp::run() {
     QTimer::singleShot(0, delegate.get(), &TarnwickAppDelegate::applicationDidFinishLaunching);
     return exec();
 }
+
+const DataFolderLock* TarnwickApp::lockDataFolder() {
+    if (!dataFolderLock) {
+        const auto folder = AppConfig::applicationSupportDirectoryURL();
+        if (!folder) {
+            return nullptr;
+        }
+        dataFolderLock = std::make_unique<DataFolderLock>(*folder);
+        if (dataFolderLock->outcome() == DataFolderLock::Outcome::unavailable) {
+            // Nothing else can hold it either: going on is better than refusing to start.
+            AppLogger::error(QStringLiteral("the data folder cannot be locked (") +
+                             dataFolderLock->lockFilePath() + QStringLiteral(": ") +
+                             dataFolderLock->errorText() +
+                             QStringLiteral("); another instance on another bus would not be "
+                                            "noticed"));
+        }
+    }
+    return dataFolderLock.get();
+}

@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
   libplist-dev nlohmann-json3-dev libsystemd-dev libgl-dev
 )
 TEST_PACKAGES=(
-  xvfb xauth xdotool x11-xkb-utils x11-utils trayer openbox dbus dbus-x11 imagemagick
+  xvfb xauth xdotool x11-xkb-utils x11-utils trayer openbox dbus dbus-bin dbus-x11 imagemagick
   libbenchmark-dev fonts-dejavu-core desktop-file-utils appstream dpkg-dev file
   sway grim qt6-wayland wtype xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
   fish man-db
