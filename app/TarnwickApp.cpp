@@ -5,6 +5,8 @@
 #include "BuildConfig.h"
 #include "TarnwickAppDelegate.h"
 #include "UnixSignalWatcher.h"
+#include "WindowPinning.h"
+#include "X11WindowPinning.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -16,6 +18,8 @@
 TarnwickApp::TarnwickApp(int& argc, char** argv) : QApplication(argc, argv) {
     configureIdentity();
     setQuitOnLastWindowClosed(false);
+    // The window system's back-ends, chosen here: pinning the main window (X11 only).
+    WindowPinning::install(X11WindowPinning::create());
     delegate = std::make_unique<TarnwickAppDelegate>();
     setWindowIcon(
         QIcon(QStringLiteral(":/icons/tarnwick.svg"))); // after the delegate registered it
