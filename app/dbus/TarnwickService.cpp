@@ -270,7 +270,8 @@ QString TarnwickService::FollowRun(const QString& runId, bool& ended, int& exitC
         ended = true;
         exitCode = run.exitCode;
         signalNumber = run.signalNumber;
-        return running ? running->logs.value() : QString();
+        // The log only of a run that keeps it; the others' went with their end.
+        return running && running->keep() ? running->logs.value() : QString();
     }
     if (calledFromDBus()) {
         if (run.followers.isEmpty()) {
