@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-xkb-utils x11-utils trayer openbox dbus dbus-x11 imagemagick
   libbenchmark-dev fonts-dejavu-core desktop-file-utils appstream dpkg-dev file
+  fish man-db
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

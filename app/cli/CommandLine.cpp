@@ -43,6 +43,14 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
         parsed.command = Command::version;
         return parsed;
     }
+    if (word == QLatin1String("__complete")) {
+        parsed.command = Command::complete;
+        if (index < arguments.size() && arguments.at(index) == QLatin1String("--")) {
+            ++index;
+        }
+        parsed.words = arguments.mid(index);
+        return parsed;
+    }
     int positionalsWanted = 0;
     if (word == QLatin1String("list")) {
         parsed.command = Command::list;
@@ -73,11 +81,18 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
         } else if (!optionsEnded && argument == QLatin1String("--wait") &&
                    parsed.command == Command::run) {
             parsed.wait = true;
+        } else if (!optionsEnded && argument == QLatin1String("--json") &&
+                   (parsed.command == Command::run || parsed.command == Command::list)) {
+            parsed.json = true;
         } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             return invalid(QStringLiteral("unknown option %1 for %2").arg(argument, word));
         } else {
             positionals.append(argument);
         }
+    }
+    if (parsed.json && parsed.wait) {
+        return invalid(QStringLiteral("--json and --wait cannot be combined: --wait prints the "
+                                      "script's own output"));
     }
     if (positionals.size() < positionalsWanted) {
         return invalid(parsed.command == Command::run
@@ -101,9 +116,13 @@ QString CommandLine::usage() {
     return QStringLiteral(
         "Usage:\n"
         "  tarnwick                      start Tarnwick (or show the window of the running one)\n"
-        "  tarnwick list                 list the scripts: id, name, category, built-in or user\n"
+        "  tarnwick list [--json]        list the scripts: id, name, category, built-in or user\n"
+        "                                (--json: id, name, category, language, builtIn,\n"
+        "                                hotKey, linkedFile, as one JSON array)\n"
         "  tarnwick run NAME-OR-ID       start a script in the running Tarnwick; prints the run's "
         "id\n"
+        "  tarnwick run NAME-OR-ID --json\n"
+        "                                print the run's id as {\"runId\": \"...\"}\n"
         "  tarnwick run NAME-OR-ID --wait\n"
         "                                also print the run's output until it ends and exit\n"
         "                                with the script's exit status\n"

@@ -19,6 +19,7 @@ public:
         run,
         stop,
         show,
+        complete, // hidden: `__complete WORD...`, for the shells' completion functions
         invalid,
     };
 
@@ -26,7 +27,9 @@ public:
         Command command = Command::startApplication;
         QString target; // run: the script's id or name; stop: the run's id
         bool wait = false;
-        QString error; // invalid: what is wrong, one line
+        bool json = false; // list, run: print JSON (see the README for the schema)
+        QStringList words; // complete: the words to complete, the last one being typed
+        QString error;     // invalid: what is wrong, one line
     };
 
     // `arguments` without the program. Launch arguments ("-Key value" pairs, as the settings

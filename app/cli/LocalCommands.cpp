@@ -1,8 +1,11 @@
 #include "LocalCommands.h"
 
 #include "AppConfig.h"
+#include "AppHotKeyManager.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "FileIO.h"
+#include "JsonOutput.h"
 #include "Preferences.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptStart.h"
@@ -35,6 +38,20 @@ bool holdsEmptyArray(const QString& file) {
     return !parsed.is_discarded() && parsed.is_array() && parsed.empty();
 }
 
+// The stored bindings, read without the hot-key service (which would grab the keys). A missing
+// or damaged file lists no hot keys: the scripts are what was asked for.
+std::vector<RegisteredHotKey> storedHotKeys() {
+    const std::optional<QString> path = AppHotKeyManager::filePath();
+    if (!path || !QFileInfo::exists(*path)) {
+        return {};
+    }
+    const std::optional<QByteArray> data = FileIO::readWholeFile(*path);
+    if (!data) {
+        return {};
+    }
+    return RegisteredHotKey::decode(*data).value_or(std::vector<RegisteredHotKey>());
+}
+
 } // namespace
 
 bool LocalCommands::loadLibrary(ScriptsManager& manager, QString* error) {
@@ -60,7 +77,17 @@ bool LocalCommands::loadLibrary(ScriptsManager& manager, QString* error) {
     return true;
 }
 
-int LocalCommands::list() {
+int LocalCommands::list(bool json) {
+    if (json) {
+        QString error;
+        const std::optional<QList<ScriptDetails>> scripts = scriptDetails(&error);
+        if (!scripts) {
+            Console::error(error);
+            return CommandLine::failed;
+        }
+        Console::out(QString::fromUtf8(JsonOutput::scripts(*scripts)));
+        return 0;
+    }
     ScriptsManager manager;
     QString error;
     if (!loadLibrary(manager, &error)) {
@@ -74,6 +101,18 @@ int LocalCommands::list() {
     }
     Console::out(text);
     return 0;
+}
+
+std::optional<QList<ScriptDetails>> LocalCommands::scriptDetails(QString* error) {
+    ScriptsManager manager;
+    QString reason;
+    if (!loadLibrary(manager, &reason)) {
+        if (error) {
+            *error = reason;
+        }
+        return std::nullopt;
+    }
+    return ScriptDetails::of(manager.scripts.value(), storedHotKeys());
 }
 
 int LocalCommands::run(const QString& idOrName) {

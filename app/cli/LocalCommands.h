@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ScriptDetails.h"
 #include "ScriptsManager.h"
 
 #include <QString>
+#include <optional>
 
 // The commands that work without a running instance: they read the library file (never write
 // it) and run a script with an executor of their own, without tray, window or hot keys.
@@ -17,7 +19,10 @@ public:
     static bool loadLibrary(ScriptsManager& manager, QString* error);
 
     // `tarnwick list` from the library file.
-    static int list();
+    static int list(bool json = false);
+    // The scripts with their hot keys (from "HotKeys.json", read only); absent, with the reason,
+    // when the library file cannot be read.
+    static std::optional<QList<ScriptDetails>> scriptDetails(QString* error = nullptr);
 
     // Runs the script, writes its output (standard output and error, as its log holds them) to
     // standard output as it comes, and answers its exit status (CommandLine::exitStatus).

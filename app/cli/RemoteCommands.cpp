@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "JsonOutput.h"
 #include "RunFollower.h"
 #include "TarnwickBus.h"
 #include "TarnwickInterface.h"
@@ -28,6 +29,9 @@ std::optional<int> signalOf(int signalNumber) {
     return signalNumber > 0 ? std::optional<int>(signalNumber) : std::nullopt;
 }
 
+// Completion waits on these while the user waits for Tab: a hung instance must not hang the shell.
+constexpr int queryTimeoutMs = 2000;
+
 } // namespace
 
 RemoteCommands::RemoteCommands(QDBusConnection connection) : bus(std::move(connection)) {
@@ -51,7 +55,17 @@ int RemoteCommands::exitCode(const QDBusError& error) {
     return CommandLine::failed;
 }
 
-int RemoteCommands::list() {
+int RemoteCommands::list(bool json) {
+    if (json) {
+        QDBusError error;
+        const std::optional<QList<ScriptDetails>> scripts = scriptDetails(&error);
+        if (!scripts) {
+            reportError(error);
+            return exitCode(error);
+        }
+        Console::out(QString::fromUtf8(JsonOutput::scripts(*scripts)));
+        return 0;
+    }
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
     QDBusPendingReply<DBusScriptInfoList> reply = proxy.ListScripts();
     reply.waitForFinished();
@@ -78,7 +92,7 @@ int RemoteCommands::stop(const QString& runId) {
     return 0;
 }
 
-int RemoteCommands::run(const QString& idOrName, bool wait) {
+int RemoteCommands::run(const QString& idOrName, bool wait, bool json) {
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
     if (!wait) {
         QDBusPendingReply<QString> started = proxy.RunScript(idOrName);
@@ -87,7 +101,9 @@ int RemoteCommands::run(const QString& idOrName, bool wait) {
             reportError(started.error());
             return exitCode(started.error());
         }
-        Console::out(started.value() + QLatin1Char('\n'));
+        const QString runId = started.value();
+        Console::out(json ? QString::fromUtf8(JsonOutput::runStarted(runId))
+                          : runId + QLatin1Char('\n'));
         return 0;
     }
     // The instance writes the output straight into our own standard output and standard
@@ -157,4 +173,36 @@ void RemoteCommands::handleSignal(TarnwickInterface& proxy, const QString& runId
     } else {
         QCoreApplication::exit(128 + signalNumber);
     }
+}
+
+std::optional<QList<ScriptDetails>> RemoteCommands::scriptDetails(QDBusError* error) {
+    TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
+    proxy.setTimeout(queryTimeoutMs);
+    QDBusPendingReply<DBusDictionaryList> reply = proxy.ListScriptDetails();
+    reply.waitForFinished();
+    if (reply.isError()) {
+        if (error) {
+            *error = reply.error();
+        }
+        return std::nullopt;
+    }
+    QList<ScriptDetails> scripts;
+    for (const QVariantMap& map : reply.value()) {
+        scripts.append(ScriptDetails::fromMap(map));
+    }
+    return scripts;
+}
+
+QStringList RemoteCommands::runIds() {
+    TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
+    proxy.setTimeout(queryTimeoutMs);
+    QDBusPendingReply<DBusDictionaryList> reply = proxy.ListRuns();
+    reply.waitForFinished();
+    QStringList ids;
+    if (!reply.isError()) {
+        for (const QVariantMap& run : reply.value()) {
+            ids.append(run.value(QStringLiteral("runId")).toString());
+        }
+    }
+    return ids;
 }

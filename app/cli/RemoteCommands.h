@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ScriptDetails.h"
+
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 class TarnwickInterface;
 
@@ -16,9 +20,14 @@ public:
     // Whether an instance owned the bus name.
     bool instanceRunning() const { return !owner.isEmpty(); }
 
-    int list();
-    int run(const QString& idOrName, bool wait);
+    int list(bool json = false);
+    int run(const QString& idOrName, bool wait, bool json = false);
     int stop(const QString& runId);
+
+    // For --json and the shell completion: the instance's scripts and the ids of its runs,
+    // asked with a short time limit (absent, or empty, when it does not answer).
+    std::optional<QList<ScriptDetails>> scriptDetails(QDBusError* error = nullptr);
+    QStringList runIds();
 
     // The exit code for an error answered by the instance (CommandLine's codes).
     static int exitCode(const QDBusError& error);

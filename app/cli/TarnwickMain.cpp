@@ -1,8 +1,10 @@
 #include "TarnwickMain.h"
 
+#include "AppHotKeyManager.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
 #include "CommandLine.h"
+#include "Completion.h"
 #include "Console.h"
 #include "LocalCommands.h"
 #include "RemoteCommands.h"
@@ -62,6 +64,7 @@ int TarnwickMain::run(int argc, char** argv) {
     case CommandLine::Command::list:
     case CommandLine::Command::run:
     case CommandLine::Command::stop:
+    case CommandLine::Command::complete:
         break;
     }
 
@@ -76,9 +79,15 @@ int TarnwickMain::run(int argc, char** argv) {
     RemoteCommands remote(QDBusConnection::sessionBus());
     switch (parsed.command) {
     case CommandLine::Command::list:
-        return remote.instanceRunning() ? remote.list() : LocalCommands::list();
+        return remote.instanceRunning() ? remote.list(parsed.json)
+                                        : LocalCommands::list(parsed.json);
     case CommandLine::Command::run:
-        return remote.instanceRunning() ? remote.run(parsed.target, parsed.wait)
+        if (parsed.json && !remote.instanceRunning()) {
+            Console::error(QStringLiteral("--json needs a running Tarnwick: without one, the run "
+                                          "happens here and only --wait makes sense"));
+            return CommandLine::usageError;
+        }
+        return remote.instanceRunning() ? remote.run(parsed.target, parsed.wait, parsed.json)
                                         : LocalCommands::run(parsed.target);
     case CommandLine::Command::stop:
         if (!remote.instanceRunning()) {
@@ -86,6 +95,8 @@ int TarnwickMain::run(int argc, char** argv) {
             return CommandLine::failed;
         }
         return remote.stop(parsed.target);
+    case CommandLine::Command::complete:
+        return Completion::run(parsed.words);
     default:
         return CommandLine::failed;
     }
@@ -120,6 +131,7 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
     // The object is in place before the name is claimed, so that whoever sees the name finds it.
     auto service = std::make_unique<TarnwickService>(
         delegate->scriptsManager(), delegate->executor(), [delegate] { showWhenReady(delegate); });
+    service->setHotKeysSource([] { return AppHotKeyManager::shared().registeredHotKeys(); });
     service->exportOn(bus);
 
     // Before anything of the start-up sequence: the instance that owns the name is the only one

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QVariantMap>
 
 // One entry of ListScripts: the D-Bus structure (sssb).
 struct DBusScriptInfo {
@@ -15,9 +16,12 @@ struct DBusScriptInfo {
     bool operator==(const DBusScriptInfo&) const = default;
 };
 using DBusScriptInfoList = QList<DBusScriptInfo>;
+// A list of dictionaries (aa{sv}), as ListScriptDetails and ListRuns answer.
+using DBusDictionaryList = QList<QVariantMap>;
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusScriptInfo& info);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusScriptInfo& info);
 
 Q_DECLARE_METATYPE(DBusScriptInfo)
 Q_DECLARE_METATYPE(DBusScriptInfoList)
+Q_DECLARE_METATYPE(DBusDictionaryList)

@@ -60,6 +60,7 @@ void TarnwickBus::registerTypes() {
     static const bool registered = [] {
         qDBusRegisterMetaType<DBusScriptInfo>();
         qDBusRegisterMetaType<DBusScriptInfoList>();
+        qDBusRegisterMetaType<DBusDictionaryList>();
         return true;
     }();
     (void)registered;

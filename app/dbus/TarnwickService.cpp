@@ -1,6 +1,7 @@
 #include "TarnwickService.h"
 
 #include "AppLogger.h"
+#include "ScriptDetails.h"
 #include "ScriptLookup.h"
 #include "ScriptStart.h"
 #include "TarnwickAdaptor.h"
@@ -114,6 +115,41 @@ DBusScriptInfoList TarnwickService::ListScripts() {
     }
     for (const ScriptPtr& script : scriptsManager.scripts.value()) {
         list.append({script->id(), script->name(), script->category(), script->builtIn()});
+    }
+    return list;
+}
+
+void TarnwickService::setHotKeysSource(std::function<std::vector<RegisteredHotKey>()> source) {
+    hotKeysSource = std::move(source);
+}
+
+DBusDictionaryList TarnwickService::ListScriptDetails() {
+    DBusDictionaryList list;
+    if (!callerAllowed()) {
+        return list;
+    }
+    const std::vector<RegisteredHotKey> hotKeys =
+        hotKeysSource ? hotKeysSource() : std::vector<RegisteredHotKey>();
+    for (const ScriptDetails& details :
+         ScriptDetails::of(scriptsManager.scripts.value(), hotKeys)) {
+        list.append(details.toMap());
+    }
+    return list;
+}
+
+DBusDictionaryList TarnwickService::ListRuns() {
+    DBusDictionaryList list;
+    if (!callerAllowed()) {
+        return list;
+    }
+    for (const RunningScriptPtr& running : executor.runningScripts.value()) {
+        const auto tracked = runs.find(running->id());
+        list.append({{QStringLiteral("runId"), running->id()},
+                     {QStringLiteral("scriptId"),
+                      tracked != runs.end() ? tracked->second.scriptId : QString()},
+                     {QStringLiteral("name"), running->name()},
+                     {QStringLiteral("startDate"), running->startDate().toString(Qt::ISODate)},
+                     {QStringLiteral("running"), running->isRunning()}});
     }
     return list;
 }

@@ -2,6 +2,7 @@
 
 #include "DBusScriptInfo.h"
 #include "OutputForwarder.h"
+#include "RegisteredHotKey.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "Utf8StreamDecoder.h"
@@ -44,8 +45,14 @@ public:
     // Runs whose output is being written into a caller's descriptors.
     qsizetype forwardingRuns() const;
 
+    // Where ListScriptDetails takes the hot keys from (the application's bindings); without
+    // one, no script has a hot key.
+    void setHotKeysSource(std::function<std::vector<RegisteredHotKey>()> source);
+
     // The interface's methods, called by the generated adaptor within a D-Bus call.
     DBusScriptInfoList ListScripts();
+    DBusDictionaryList ListScriptDetails();
+    DBusDictionaryList ListRuns();
     QString RunScript(const QString& idOrName);
     QString RunScriptWithOutput(const QString& idOrName,
                                 const QDBusUnixFileDescriptor& standardOutput,
@@ -93,6 +100,7 @@ private:
     ScriptsManager& scriptsManager;
     ScriptExecutorManager& executor;
     std::function<void()> showMainWindowCallback;
+    std::function<std::vector<RegisteredHotKey>()> hotKeysSource;
     std::map<QString, Run> runs;
     ScriptPtr startingScript; // set during RunScript's start, so that RunStarted names it exactly
     std::optional<QDBusConnection> connection;

@@ -21,10 +21,22 @@ trap cleanup EXIT
 fail=0
 step() { echo "== $*"; }
 
+# The first archive URI of the main Debian suite in /etc/apt (deb822 or one-line sources).
+apt_mirror() {
+  local uri
+  uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '
+      /^URIs:/ { u = $2 } /^Suites:/ { if ($0 ~ /bookworm( |$)/ && u !~ /security/) { print u; exit } }')
+  [ -n "$uri" ] || uri=$(grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
+      | grep -v security | awk '{ print $2; exit }')
+  [ -n "$uri" ] && echo "$uri"
+}
+
 if [ ! -x "$root/bin/sh" ]; then
   step "debootstrap into $root"
   start=$(date +%s)
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian >"$out/debootstrap.log" 2>&1 \
+  # The archive this machine's apt already uses, so that no host is written down here.
+  mirror=$(apt_mirror) || { echo "FAIL: no Debian archive in this machine's apt sources"; exit 1; }
+  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$out/debootstrap.log" 2>&1 \
     || { tail -20 "$out/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
   echo "debootstrap took $(( $(date +%s) - start )) s"
 fi

@@ -30,7 +30,9 @@ contents=$(dpkg-deb -c "$deb" | awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print 
 for f in ./usr/bin/tarnwick "./usr/share/tarnwick/BuiltIn Scripts/IDs.plist" \
          "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
          "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
-         "./usr/share/icons/hicolor/48x48/apps/$id.png" "./usr/share/icons/hicolor/256x256/apps/$id.png"; do
+         "./usr/share/icons/hicolor/48x48/apps/$id.png" "./usr/share/icons/hicolor/256x256/apps/$id.png" \
+         ./usr/share/man/man1/tarnwick.1 ./usr/share/bash-completion/completions/tarnwick \
+         ./usr/share/zsh/vendor-completions/_tarnwick ./usr/share/fish/vendor_completions.d/tarnwick.fish; do
   grep -qxF "$f" <<<"$contents" || { echo "FAIL: $f not in the package"; fail=1; }
 done
 # Nothing outside /usr, nothing of the build or test trees.

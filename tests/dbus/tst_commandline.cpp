@@ -2,6 +2,8 @@
 // bus names, without any process or bus.
 #include "CommandLine.h"
 #include "Console.h"
+#include "HotKeyText.h"
+#include "ModifierFlags.h"
 #include "ScriptLookup.h"
 #include "TarnwickBus.h"
 
@@ -69,6 +71,59 @@ private slots:
         QCOMPARE(parsed.target, target);
         QCOMPARE(parsed.wait, wait);
         QCOMPARE(parsed.error.isEmpty(), command != CommandLine::Command::invalid);
+    }
+
+    void parseJson_data() {
+        using C = CommandLine::Command;
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<C>("command");
+        QTest::addColumn<bool>("json");
+        QTest::newRow("list --json") << QStringList{"list", "--json"} << C::list << true;
+        QTest::newRow("run --json") << QStringList{"run", "--json", "A"} << C::run << true;
+        QTest::newRow("a name --json after --")
+            << QStringList{"run", "--", "--json"} << C::run << false;
+        QTest::newRow("with --wait")
+            << QStringList{"run", "A", "--json", "--wait"} << C::invalid << false;
+        QTest::newRow("stop --json") << QStringList{"stop", "ID", "--json"} << C::invalid << false;
+        QTest::newRow("complete keeps every word")
+            << QStringList{"__complete", "--", "run", "--wa"} << C::complete << false;
+    }
+    void parseJson() {
+        QFETCH(QStringList, arguments);
+        QFETCH(CommandLine::Command, command);
+        QFETCH(bool, json);
+        const CommandLine::Parsed parsed = CommandLine::parse(arguments);
+        QCOMPARE(parsed.command, command);
+        QCOMPARE(parsed.json, json);
+        if (command == CommandLine::Command::complete) {
+            QCOMPARE(parsed.words, (QStringList{"run", "--wa"}));
+        }
+    }
+
+    void hotKeyText_data() {
+        using namespace ModifierFlags;
+        QTest::addColumn<quint64>("modifiers");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("all four, desktop order")
+            << quint64(command | shift | option | control) << "k"
+            << "Ctrl+Alt+Shift+Super+K";
+        QTest::newRow("no modifier") << quint64(0) << "f5"
+                                     << "F5";
+        QTest::newRow("return symbol")
+            << quint64(control) << QString(QChar(0x21A9)) << "Ctrl+Return";
+        QTest::newRow("space symbol")
+            << quint64(command) << QString(QChar(0x2423)) << "Super+Space";
+        QTest::newRow("caps lock flag is no modifier") << quint64(capsLock | shift) << "1"
+                                                       << "Shift+1";
+        QTest::newRow("no key") << quint64(shift) << ""
+                                << "";
+    }
+    void hotKeyText() {
+        QFETCH(quint64, modifiers);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QCOMPARE(HotKeyText::of(modifiers, key), text);
     }
 
     void exitStatus_data() {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ScriptDetails.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The --json output of the command line: one JSON document and a line break, UTF-8. The schema
+// is stable (see the README): keys are only ever added.
+class JsonOutput {
+public:
+    JsonOutput() = delete;
+
+    // `list --json`: an array of {"id", "name", "category", "language", "builtIn", "hotKey",
+    // "linkedFile"}; "hotKey" and "linkedFile" are null when the script has none.
+    static QByteArray scripts(const QList<ScriptDetails>& scripts);
+    // `run --json` (without --wait): {"runId": "..."}.
+    static QByteArray runStarted(const QString& runId);
+};
