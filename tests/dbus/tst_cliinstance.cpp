@@ -4,7 +4,9 @@
 #include "TarnwickProcess.h"
 
 #include <QCryptographicHash>
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusReply>
 #include <QDirIterator>
 #include <csignal>
@@ -160,6 +162,17 @@ class TestCommandLineThroughInstance : public QObject {
         QVERIFY(pipeline.waitForStarted());
     }
 
+    // The runs the instance lists (running, or ended and not yet removed).
+    int runsListed() const {
+        QDBusMessage list =
+            QDBusMessage::createMethodCall(service, objectPath, interfaceName, "ListRuns");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(list, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            return -1;
+        }
+        return static_cast<int>(qdbus_cast<QList<QVariantMap>>(reply.arguments().value(0)).size());
+    }
+
     bool instanceAnswers() const {
         QDBusMessage list =
             QDBusMessage::createMethodCall(service, objectPath, interfaceName, "ListScripts");
@@ -172,9 +185,12 @@ private slots:
         home.writeLibrary(library());
         home.startInstance(instance);
         QVERIFY(waitForInstance(true, 30000));
+        // What the first runs set up once (the bus's buffers, caches) is not a leak; start-up
+        // is over once they have run.
+        runMany("Ok", 10, 2, "ok\n", 7);
+        QTRY_COMPARE_WITH_TIMEOUT(runsListed(), 0, 30000);
         descriptorsBefore = entries(procFile(instancePid(), "fd"));
         threadsBefore = entries(procFile(instancePid(), "task"));
-        runMany("Ok", 10, 2, "ok\n", 7);
         residentBefore = residentKiB(instancePid());
     }
 
@@ -253,6 +269,7 @@ private slots:
 
     void theInstanceIsLeftAsItWas() {
         // Threads and descriptors of the runs go once they have ended; give them that time.
+        QTRY_COMPARE_WITH_TIMEOUT(runsListed(), 0, 30000);
         const QString fds = procFile(instancePid(), "fd");
         const QString tasks = procFile(instancePid(), "task");
         QTRY_COMPARE_WITH_TIMEOUT(entries(fds), descriptorsBefore, 30000);
