@@ -29,7 +29,8 @@ QAction* addCommand(QMenu& menu, const QString& title, const char* actionName,
 
 QAction* addScriptItem(QMenu& menu, const ScriptPtr& script,
                        const StatusMenuBuilder::Commands& commands) {
-    auto* item = menu.addAction(StatusMenuBuilder::menuTitle(script->name()));
+    const QString hotKey = commands.hotKeyText ? commands.hotKeyText(script->id()) : QString();
+    auto* item = menu.addAction(StatusMenuBuilder::scriptItemTitle(script->name(), hotKey));
     item->setProperty("action", QByteArray("execute:"));
     item->setData(QVariant::fromValue(script));
     if (commands.execute) {
@@ -45,6 +46,13 @@ QString StatusMenuBuilder::menuTitle(const QString& text) {
     QString escaped = text;
     escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return escaped;
+}
+
+QString StatusMenuBuilder::scriptItemTitle(const QString& name, const QString& hotKey) {
+    // A tab in the name itself would start the shortcut column early.
+    QString title = menuTitle(name);
+    title.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return hotKey.isEmpty() ? title : title + QLatin1Char('\t') + hotKey;
 }
 
 ScriptPtr StatusMenuBuilder::representedScript(const QAction* item) {

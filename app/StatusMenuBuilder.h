@@ -26,6 +26,9 @@ public:
         std::function<void()> terminate;
         std::function<void()> openMainWindow;
         std::function<void(QAction* sender)> execute;
+        // A script's hot key as menus show shortcuts ("Ctrl+Shift+K"), empty without one. Shown
+        // right-aligned beside the name; the menu does not take the key.
+        std::function<QString(const QString& scriptId)> hotKeyText;
     };
 
     static constexpr int categoryTag = 10000;
@@ -37,4 +40,7 @@ public:
     static ScriptPtr representedScript(const QAction* item);
     // A title as the menu shows it, "&" kept literal.
     static QString menuTitle(const QString& text);
+    // A script item's title: its name, then a tab and the hot key when it has one (a menu draws
+    // what follows the tab in its shortcut column).
+    static QString scriptItemTitle(const QString& name, const QString& hotKey);
 };

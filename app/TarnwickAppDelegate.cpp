@@ -22,7 +22,9 @@
 #endif
 
 #ifdef TARNWICK_HAVE_HOTKEYS
+#include "AppHotKeyManager.h"
 #include "HotKeyStartup.h"
+#include "HotKeyText.h"
 #include "KeyboardLayout.h"
 #endif
 
@@ -214,6 +216,10 @@ void TarnwickAppDelegate::menuNeedsUpdate() {
     commands.terminate = [this] { terminate(); };
     commands.openMainWindow = [this] { openMainWindow(); };
     commands.execute = [this](QAction* sender) { execute(sender); };
+    commands.hotKeyText = [](const QString& scriptId) {
+        const std::optional<HotKeyInfos> infos = AppHotKeyManager::shared().hotKeyInfos(scriptId);
+        return infos ? HotKeyText::of(infos->modifiers, infos->key) : QString();
+    };
     StatusMenuBuilder::rebuild(
         *statusMenuValue, scriptsManager().scripts.value(), scriptsManager().categories(),
         Preferences::boolValue(Preferences::Identifier::arrangeScriptMenuByCategories), commands);

@@ -2,6 +2,7 @@
 
 #include "HVCodeEditorSyntaxtHighlighter.h"
 #include "HVFindBar.h"
+#include "ThemeChoice.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -108,12 +109,23 @@ void HVCodeEditorTextView::setLanguage(const QString& value) {
 void HVCodeEditorTextView::setThemeName(const QString& value) {
     const bool changed = themeNameValue != value;
     themeNameValue = value;
-    highlighter->themeName = value;
+    highlighter->themeName = ThemeChoice::effectiveThemeName(value, palette());
     highlighter->loadTheme();
     highlighter->highlight();
     updateBackground();
     if (changed) {
         emit themeNameChanged(value);
+    }
+}
+
+void HVCodeEditorTextView::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    // Without a chosen theme the colours follow the desktop's light or dark palette.
+    const bool paletteChanged =
+        event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+    if (paletteChanged && themeNameValue.isEmpty() &&
+        highlighter->themeName != ThemeChoice::automaticThemeName(palette())) {
+        setThemeName(themeNameValue);
     }
 }
 
@@ -128,7 +140,8 @@ void HVCodeEditorTextView::resetFontAndColor() {
 }
 
 void HVCodeEditorTextView::updateBackground() {
-    QPalette palette = QApplication::palette(this);
+    // Only the theme's background is set here; every other role follows the desktop's palette.
+    QPalette palette;
     const ThemeAttributes& theme = highlighter->themeAttributes();
     if (syntaxHighlightEnabled && theme.backgroundColor) {
         const QColor color = theme.backgroundColor->toQColor();

@@ -170,6 +170,9 @@ std::optional<QJsonObject> DesktopSession::entry(const QJsonObject& widget, cons
     for (const QJsonValue& v : widget.value(list).toArray()) {
         QString text = v.toObject().value(key).toString();
         text.remove(QLatin1Char('&'));
+        // A menu item's shortcut column (after a tab) is not part of what the user reads as its
+        // name.
+        text = text.section(QLatin1Char('\t'), 0, 0);
         if (text == value) {
             return v.toObject();
         }

@@ -478,7 +478,14 @@ void tst_e2e::trayMenuRunKeepsItsLog() {
     REQUIRE_EARLIER_STEPS(!recordId.isEmpty() && session.isRunning());
     const QString marker = session.homePath() + QStringLiteral("/marker.txt");
     const int before = lineCount(marker);
-    QVERIFY2(chooseTrayMenuItem(markerScriptName), "the script is not in the tray menu");
+    // The item shows the script's hot key in the menu's shortcut column.
+    const auto menu = openTrayMenu();
+    QVERIFY(menu);
+    const auto item = DesktopSession::entry(*menu, "text", "actions", markerScriptName);
+    QVERIFY(item);
+    QCOMPARE(item->value("text").toString(), markerScriptName + QStringLiteral("\tShift+Super+T"));
+    QVERIFY2(DesktopSession::click(DesktopSession::rect(*item)),
+             "the script is not in the tray menu");
     QVERIFY2(DesktopSession::waitUntil([&] { return lineCount(marker) == before + 1; }, 5000),
              "choosing the script in the tray menu did not run it");
 

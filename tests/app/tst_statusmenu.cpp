@@ -91,6 +91,7 @@ private slots:
     void commandsAndScriptItemsCallTheirHandlers();
     void renamedScriptShowsItsNewNameAtNextOpening();
     void rebuildingReplacesEverything();
+    void scriptItemsShowTheirHotKeys();
 
     void statusItemImageSetBeforeShow();
     void statusItemSameMenuAgainLeavesButtonAlone();
@@ -199,6 +200,27 @@ void TestStatusMenu::renamedScriptShowsItsNewNameAtNextOpening() {
     list.first()->setName("after");
     StatusMenuBuilder::rebuild(menu, list, {}, false, {});
     QCOMPARE(describe(menu).last(), QString("after [execute:] =after"));
+}
+
+void TestStatusMenu::scriptItemsShowTheirHotKeys() {
+    const ScriptList list = makeScripts({"*shipped", "bound:Cat", "free", "tab\there"});
+    StatusMenuBuilder::Commands commands;
+    const QString bound = list.at(1)->id();
+    const QString shipped = list.at(0)->id();
+    commands.hotKeyText = [&](const QString& id) {
+        return id == bound     ? QString("Ctrl+Shift+K")
+               : id == shipped ? QString("Super+F5")
+                               : QString();
+    };
+    QMenu menu;
+    StatusMenuBuilder::rebuild(menu, list, categoriesOf(list), true, commands);
+    const QStringList lines = describe(menu).mid(commandLines.size());
+    QCOMPARE(lines,
+             (QStringList{"-",
+                          "Built in scripts > (BuiltInScripts) { shipped\tSuper+F5 [execute:] "
+                          "=shipped }",
+                          "Cat #10000 > (Cat) { bound\tCtrl+Shift+K [execute:] =bound }",
+                          "free [execute:] =free", "tab here [execute:] =tab\there"}));
 }
 
 void TestStatusMenu::rebuildingReplacesEverything() {

@@ -552,6 +552,12 @@ void TestMainWindowController::contextMenuActionsReachController() {
 
     std::unique_ptr<QMenu> menu = list->menu(row);
     QVERIFY(menu);
+    // "Run" comes first and starts the row's script, not the selected one.
+    QAction* runItem = menu->actions().first();
+    QCOMPARE(runItem->text(), QStringLiteral("Run"));
+    runItem->trigger();
+    QTRY_COMPARE(executor->runningScripts.value().size(), 1);
+    QCOMPARE(executor->runningScripts.value().first()->name(), QStringLiteral("Menu"));
     QAction* duplicateItem = nullptr;
     QAction* deleteItem = nullptr;
     for (QAction* a : menu->actions()) {
@@ -668,8 +674,9 @@ void TestMainWindowController::saveTo() {
     std::unique_ptr<QMenu> menu =
         list->menu(list->model()->index(list->rootNode()->node(script.get())));
     QVERIFY(menu);
-    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Save script to…"));
-    menu->actions().first()->trigger();
+    QAction* saveItem = menu->actions().at(2); // after "Run" and a separator
+    QCOMPARE(saveItem->text(), QStringLiteral("Save script to…"));
+    saveItem->trigger();
     ::umask(previousMask);
 
     QVERIFY(accessoryStartedClear);

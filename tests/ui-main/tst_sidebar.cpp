@@ -44,6 +44,7 @@ private:
 // Stands where the window controller stands: up the widget chain from the sidebar.
 class ActionsHost : public QWidget, public NilTargetActions {
 public:
+    void run(QObject* sender) override { calls << "run:" + describe(sender); }
     void deleteScript(QObject* sender) override { calls << "deleteScript:" + describe(sender); }
     void deleteRunningScript(QObject* sender) override {
         calls << "deleteRunningScript:" + describe(sender);
@@ -423,10 +424,10 @@ void TestSidebar::contextMenus() {
     };
     std::unique_ptr<QMenu> mine = sidebar->menu(indexOf(own.get()));
     QVERIFY(mine);
-    QCOMPARE(titles(mine.get()),
-             (QStringList{"Save script to…", "-", "Delete script", "Duplicate script"}));
+    QCOMPARE(titles(mine.get()), (QStringList{"Run", "-", "Save script to…", "-", "Delete script",
+                                              "Duplicate script"}));
     std::unique_ptr<QMenu> shipped = sidebar->menu(indexOf(builtIn.get()));
-    QCOMPARE(titles(shipped.get()), QStringList{"Duplicate script"});
+    QCOMPARE(titles(shipped.get()), (QStringList{"Run", "-", "Duplicate script"}));
     std::unique_ptr<QMenu> run = sidebar->menu(indexOf(running.get()));
     QCOMPARE(titles(run.get()), QStringList{"Delete log"});
     QVERIFY(!sidebar->menu(scriptsIndex()));
@@ -436,10 +437,11 @@ void TestSidebar::contextMenus() {
     for (QAction* a : mine->actions()) {
         a->trigger();
     }
-    shipped->actions().first()->trigger();
+    shipped->actions().last()->trigger();
     run->actions().first()->trigger();
-    QCOMPARE(host->calls, (QStringList{"saveTo:Mine", "deleteScript:Mine", "duplicate:Mine",
-                                       "duplicate:Shipped", "deleteRunningScript:run Mine"}));
+    QCOMPARE(host->calls,
+             (QStringList{"run:Mine", "saveTo:Mine", "deleteScript:Mine", "duplicate:Mine",
+                          "duplicate:Shipped", "deleteRunningScript:run Mine"}));
     QVERIFY(!sidebar->selectedObject());
 }
 

@@ -282,7 +282,7 @@ void TestCodeEditor::themesWithoutDocumentGiveBlackText_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("darkula") << "darkula";
     QTest::newRow("unknown") << "no-such-theme";
-    QTest::newRow("empty") << "";
+    // No name at all is the automatic theme (tst_settingseffects), not plain text.
 }
 
 void TestCodeEditor::themesWithoutDocumentGiveBlackText() {

@@ -473,9 +473,11 @@ void TestSettingsPanes::syntaxListsTheSortedThemes() {
     QCOMPARE(pane.toolbarItemIdentifier(), QString("SyntaxHighlightPreferences"));
     QCOMPARE(pane.toolbarItemLabel(), QString("Syntax Highlight"));
     QComboBox* popUp = pane.themesPopUpButton();
-    QCOMPARE(popUp->count(), 90);
+    QCOMPARE(popUp->count(), 92);
+    QCOMPARE(popUp->itemText(0), QString("Automatic (follows the desktop)"));
+    QVERIFY(popUp->itemText(1).isEmpty()); // the separator
     QStringList shown;
-    for (int i = 0; i < popUp->count(); ++i) {
+    for (int i = SyntaxHighlightPreferences::firstThemeIndex; i < popUp->count(); ++i) {
         shown << popUp->itemText(i);
     }
     QStringList expected = BuiltInThemes::names();
@@ -489,13 +491,13 @@ void TestSettingsPanes::syntaxListsTheSortedThemes() {
 void TestSettingsPanes::syntaxChoosingAThemeWritesThePreference() {
     SyntaxHighlightPreferences pane;
     QComboBox* popUp = pane.themesPopUpButton();
-    QCOMPARE(popUp->currentIndex(), -1); // nothing stored yet
+    QCOMPARE(popUp->currentIndex(), 0); // nothing stored yet: automatic
     QStringList changes;
     connect(&UserDefaults::standard(), &UserDefaults::changed, this,
             [&changes](const QString& key) { changes << key; });
     pane.show();
     popUp->setFocus();
-    const int target = pane.themesArrangedObjects().indexOf("nord");
+    const int target = pane.popUpIndex("nord");
     popUp->setCurrentIndex(target - 1);
     // Choosing with the keyboard, as a user would.
     QTest::keyClick(popUp, Qt::Key_Down);
@@ -503,6 +505,13 @@ void TestSettingsPanes::syntaxChoosingAThemeWritesThePreference() {
     QCOMPARE(UserDefaults::standard().stringValue("SyntaxtHighlightThemeName"), QString("nord"));
     QCOMPARE(changes, QStringList({"SyntaxtHighlightThemeName"}));
     QCOMPARE(pane.preview()->themeName(), QString("nord"));
+
+    // Back to automatic: the key goes away again, as if never chosen.
+    popUp->setCurrentIndex(SyntaxHighlightPreferences::firstThemeIndex);
+    QTest::keyClick(popUp, Qt::Key_Home);
+    QCOMPARE(popUp->currentIndex(), 0);
+    QVERIFY(!UserDefaults::standard().contains("SyntaxtHighlightThemeName"));
+    QCOMPARE(pane.preview()->themeName(), QString());
 }
 
 void TestSettingsPanes::syntaxFollowsOutsideChanges() {

@@ -520,6 +520,17 @@ void MainWindowContoller::deleteSelection(QObject*) {
     }
 }
 
+void MainWindowContoller::run(QObject* sender) {
+    const ScriptPtr script = record(sender);
+    if (!script || !executor) {
+        return;
+    }
+    const ExecutionResult result = executor->startExecution(script);
+    if (!result) {
+        AppLogger::error(result.error(), "run(_:)", __LINE__);
+    }
+}
+
 void MainWindowContoller::deleteScript(QObject* sender) {
     if (const ScriptPtr script = record(sender)) {
         deleteRecord(script);

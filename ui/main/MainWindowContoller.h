@@ -104,6 +104,7 @@ public:
     void startScript();
     void stopScript();
     void deleteSelection(QObject* sender = nullptr) override; // `delete:`
+    void run(QObject* sender) override;
     void deleteScript(QObject* sender) override;
     void deleteRunningScript(QObject* sender) override;
     void duplicate(QObject* sender) override;

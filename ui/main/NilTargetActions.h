@@ -11,6 +11,7 @@ class NilTargetActions {
 public:
     virtual ~NilTargetActions() = default;
 
+    virtual void run(QObject* sender) = 0; // starts the record
     virtual void deleteScript(QObject* sender) = 0;
     virtual void deleteRunningScript(QObject* sender) = 0;
     virtual void duplicate(QObject* sender) = 0;

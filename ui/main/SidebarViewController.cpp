@@ -210,6 +210,8 @@ std::unique_ptr<QMenu> SidebarViewController::menu(const QModelIndex& item) {
     if (const ScriptPtr record = node->script()) {
         auto m = std::make_unique<QMenu>();
         const QVariant represented = QVariant::fromValue(record);
+        addItem(m.get(), tr("Run"), represented, &NilTargetActions::run);
+        m->addSeparator();
         if (!record->builtIn()) {
             addItem(m.get(), tr("Save script to…"), represented, &NilTargetActions::saveTo);
             m->addSeparator();

@@ -25,6 +25,9 @@ SyntaxHighlightPreferences::SyntaxHighlightPreferences(QWidget* parent)
     auto* form = new QFormLayout();
     themesPopUp = new QComboBox(this);
     themesPopUp->setObjectName(QStringLiteral("themesPopUpButton"));
+    // Index 0 is the automatic choice: no theme stored.
+    themesPopUp->addItem(tr("Automatic (follows the desktop)"));
+    themesPopUp->insertSeparator(1);
     themesPopUp->addItems(themeNames);
     themesPopUp->setMaxVisibleItems(20);
     themesPopUp->setPlaceholderText(tr("None (plain text)"));
@@ -75,17 +78,31 @@ void SyntaxHighlightPreferences::showStoredTheme() {
     const QString name = defaults.stringValue(QString::fromLatin1(themeNameKey));
     {
         const QSignalBlocker blocker(themesPopUp);
-        // A stored name that is not built in selects nothing (the editors then use plain text).
-        themesPopUp->setCurrentIndex(themeNames.indexOf(name));
+        // Nothing stored is the automatic choice; a stored name that is not built in selects
+        // nothing (the editors then use plain text).
+        themesPopUp->setCurrentIndex(name.isEmpty() ? automaticIndex : popUpIndex(name));
     }
     themePreview->setHighlightingEnabled(
         defaults.boolValue(QString::fromLatin1(useHighlightingKey)));
     themePreview->setThemeName(name);
 }
 
+int SyntaxHighlightPreferences::popUpIndex(const QString& themeName) const {
+    const qsizetype at = themeNames.indexOf(themeName);
+    return at < 0 ? -1 : static_cast<int>(at) + firstThemeIndex;
+}
+
 void SyntaxHighlightPreferences::themeChosen(int index) {
-    if (index < 0 || index >= themeNames.size()) {
+    UserDefaults& defaults = UserDefaults::standard();
+    if (index == automaticIndex) {
+        if (!defaults.stringValue(QString::fromLatin1(themeNameKey)).isEmpty()) {
+            defaults.removeValue(QString::fromLatin1(themeNameKey));
+        }
         return;
     }
-    UserDefaults::standard().setValue(QString::fromLatin1(themeNameKey), themeNames.at(index));
+    const int at = index - firstThemeIndex;
+    if (at < 0 || at >= themeNames.size()) {
+        return;
+    }
+    defaults.setValue(QString::fromLatin1(themeNameKey), themeNames.at(at));
 }

@@ -22,8 +22,13 @@ public:
     QIcon toolbarItemImage() const override;
     QString toolbarItemLabel() const override;
 
-    // The pop-up's content: every built-in theme name, sorted ascending.
+    // The pop-up's themes: every built-in theme name, sorted ascending. The pop-up lists them
+    // after "Automatic (follows the desktop)" and a separator.
     QStringList themesArrangedObjects() const { return themeNames; }
+    static constexpr int automaticIndex = 0;
+    static constexpr int firstThemeIndex = 2;
+    // The pop-up's index of a built-in theme; -1 for any other name.
+    int popUpIndex(const QString& themeName) const;
     QComboBox* themesPopUpButton() const { return themesPopUp; }
     QCheckBox* useSyntaxHighlightingCheckBox() const { return useBox; }
     QCheckBox* restrictLanguagesCheckBox() const { return restrictBox; }
