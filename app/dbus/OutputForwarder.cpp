@@ -328,11 +328,14 @@ void OutputForwarder::Shared::write(OutputForwarder* owner, const Chunk& chunk) 
 
 void OutputForwarder::Shared::run(OutputForwarder* owner) {
     // A reader that went away makes the write fail with EPIPE here instead of ending the
-    // program; the signal stays pending in this thread and goes with it.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    // program; the signal stays pending in this thread and goes with it. A terminal set to
+    // stop background writers (stty tostop) lets a writer through that blocks SIGTTOU, rather
+    // than stopping the whole program when it was started from that terminal.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGPIPE);
+    sigaddset(&blocked, SIGTTOU);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 
     Chunk chunk;
     while (next(chunk)) {
