@@ -272,8 +272,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(runsListed(), 0, 30000);
         const QString fds = procFile(instancePid(), "fd");
         const QString tasks = procFile(instancePid(), "task");
-        QTRY_COMPARE_WITH_TIMEOUT(entries(fds), descriptorsBefore, 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(entries(tasks), threadsBefore, 30000);
+        // Not more than before: the count before may hold what a call just answered still
+        // had open for a moment, but anything kept per run would show here 422 times over.
+        QTRY_VERIFY2_WITH_TIMEOUT(entries(fds) <= descriptorsBefore,
+                                  qPrintable(QStringLiteral("%1 descriptors, %2 before")
+                                                 .arg(entries(fds))
+                                                 .arg(descriptorsBefore)),
+                                  30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            entries(tasks) <= threadsBefore,
+            qPrintable(
+                QStringLiteral("%1 threads, %2 before").arg(entries(tasks)).arg(threadsBefore)),
+            30000);
         QTRY_COMPARE_WITH_TIMEOUT(zombiesOf(instancePid()), 0, 30000);
         qInfo("instance after %d runs: %d descriptors, %d threads, resident %lld KiB (%lld KiB "
               "before)",
