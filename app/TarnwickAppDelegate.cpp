@@ -6,6 +6,7 @@
 #include "Preferences.h"
 #include "RunOutcomeNotifier.h"
 #include "StatusMenuBuilder.h"
+#include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
@@ -183,9 +184,32 @@ void TarnwickAppDelegate::setUpMainWindow() {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
         return;
     }
-    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup) {
+    const auto& notices = StoredDataNotices::shared().value();
+    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup || !notices.isEmpty()) {
         mainWindow->show();
     }
+    showStoredDataNotices();
+}
+
+void TarnwickAppDelegate::showStoredDataNotices() {
+    // Data that other users could change was not used: the user must learn it at start, not
+    // from the log. A plain message over the main window says so.
+    const auto& notices = StoredDataNotices::shared().value();
+    if (notices.isEmpty() || !mainWindow) {
+        return;
+    }
+    QStringList texts;
+    for (const auto& notice : notices) {
+        texts << notice.message;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarnwick"),
+                                tr("Tarnwick did not use some of its data."), QMessageBox::Ok,
+                                mainWindow.get());
+    box->setObjectName(QStringLiteral("storedDataNotice"));
+    box->setInformativeText(texts.join(QStringLiteral("\n\n")));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 std::unique_ptr<QWidget>

@@ -92,6 +92,7 @@ private:
     void setUpUpdater();
     void setUpStatusItem();
     void setUpMainWindow();
+    void showStoredDataNotices();
     // Hands a start from the status menu or a hot key to the outcome notifier.
     void tellOutcome(const ScriptPtr& script, const ExecutionResult& result);
     // Shows the main window with this run's log, or this script, selected (none: as it is).

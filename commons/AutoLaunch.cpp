@@ -3,6 +3,7 @@
 #include "AppLogger.h"
 #include "BuildConfig.h"
 #include "FileIO.h"
+#include "PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr int leftoverTemporaryAgeSeconds = 600;
 
 QString& executableOverride() {
     static QString path;
@@ -146,7 +149,8 @@ bool AutoLaunch::isEnabled() {
 void AutoLaunch::setAutoLaunch(bool enabled) {
     const QString path = desktopFilePath();
     if (enabled) {
-        if (!QDir().mkpath(autostartDirectory())) {
+        // Folders that we create are the user's alone (0700); an existing one is left as it is.
+        if (PrivateFiles::makeFolder(autostartDirectory())) {
             AppLogger::error(AppError{QStringLiteral("The autostart folder could not be created."),
                                       autostartDirectory(), 0, QStringLiteral("AutoLaunch")},
                              "setAutoLaunch(_:)", 31);
@@ -156,6 +160,8 @@ void AutoLaunch::setAutoLaunch(bool enabled) {
                 FileIO::writeFileAtomically(path, desktopEntry(executablePath()).toUtf8())) {
             AppLogger::error(*error, "setAutoLaunch(_:)", 31);
         }
+        // A write cut short by a crash leaves its temporary file; one this old is nobody's.
+        FileIO::removeLeftoverTemporaries(path, leftoverTemporaryAgeSeconds);
         return;
     }
     const QFileInfo info(path);

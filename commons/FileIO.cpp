@@ -42,29 +42,143 @@ QByteArray resolveLinks(const QByteArray& path) {
 
 } // namespace
 
-std::optional<QByteArray> readWholeFile(const QString& path, AppError* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) {
-            error->description = QStringLiteral("The file \"%1\" couldn't be opened.")
-                                     .arg(QFileInfo(path).fileName());
-            error->failureReason = file.errorString();
-        }
-        return std::nullopt;
+namespace {
+
+QString fileName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// What is in the place of a regular file, for the messages.
+QString kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return QStringLiteral("a folder");
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    if (S_ISFIFO(mode)) {
+        return QStringLiteral("a FIFO (named pipe)");
+    }
+    if (S_ISSOCK(mode)) {
+        return QStringLiteral("a socket");
+    }
+    if (S_ISCHR(mode)) {
+        return QStringLiteral("a character device");
+    }
+    if (S_ISBLK(mode)) {
+        return QStringLiteral("a block device");
+    }
+    return QStringLiteral("not a regular file");
+}
+
+void notRegular(const QString& path, const struct stat& status, AppError* error) {
+    if (!error) {
+        return;
+    }
+    error->description =
+        QStringLiteral("The file \"%1\" couldn't be opened because it is not a regular file.")
+            .arg(fileName(path));
+    error->failureReason = QStringLiteral("\"%1\" is %2.").arg(path, kindOf(status.st_mode));
+    error->code = EINVAL;
+    error->domain = QStringLiteral("NSPOSIXErrorDomain");
+}
+
+} // namespace
+
+int openRegularFile(const QString& path, struct stat& status, AppError* error) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        // A socket cannot be opened at all (ENXIO): say what is in the file's place.
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            notRegular(path, status, error);
+            return -1;
+        }
+        if (error) {
+            *error = AppError::fromErrno(
+                err, QStringLiteral("The file \"%1\" couldn't be opened.").arg(fileName(path)));
+        }
+        return -1;
+    }
+    if (::fstat(fd, &status) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (error) {
+            *error = AppError::fromErrno(
+                err, QStringLiteral("The file \"%1\" couldn't be opened.").arg(fileName(path)));
+        }
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        notRegular(path, status, error);
+        return -1;
+    }
+    // Regular files never block; reads go on in the ordinary way.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+std::optional<QByteArray> readOpenFile(int fd, const QString& path, AppError* error,
+                                       qint64 maximumSize) {
+    auto tooLarge = [&] {
         if (error) {
             error->description =
-                QStringLiteral("The file \"%1\" couldn't be read.").arg(QFileInfo(path).fileName());
-            error->failureReason = file.errorString();
+                QStringLiteral("The file \"%1\" couldn't be read.").arg(fileName(path));
+            error->failureReason =
+                QStringLiteral("It is larger than %1 bytes, the most this file may hold.")
+                    .arg(maximumSize);
+            error->code = EFBIG;
+            error->domain = QStringLiteral("NSPOSIXErrorDomain");
         }
         return std::nullopt;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && maximumSize >= 0 && st.st_size > maximumSize) {
+        return tooLarge();
+    }
+    QByteArray data;
+    data.reserve(st.st_size > 0 ? static_cast<qsizetype>(st.st_size) : 0);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            if (error) {
+                *error = AppError::fromErrno(
+                    errno, QStringLiteral("The file \"%1\" couldn't be read.").arg(fileName(path)));
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        // A file that grows while it is read is held to the limit as well.
+        if (maximumSize >= 0 && data.size() + n > maximumSize) {
+            return tooLarge();
+        }
+        data.append(buffer, n);
     }
     return data;
 }
 
-std::optional<AppError> writeFileAtomically(const QString& path, const QByteArray& data) {
+std::optional<QByteArray> readWholeFile(const QString& path, AppError* error, qint64 maximumSize) {
+    struct stat status {};
+    const int fd = openRegularFile(path, status, error);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    auto data = readOpenFile(fd, path, error, maximumSize);
+    ::close(fd);
+    return data;
+}
+
+std::optional<AppError> writeFileAtomically(const QString& path, const QByteArray& data,
+                                            Permissions permissions) {
     const QByteArray target = resolveLinks(QFile::encodeName(path));
     const QString name = QFileInfo(path).fileName();
     auto failure = [&](int err) {
@@ -87,13 +201,16 @@ std::optional<AppError> writeFileAtomically(const QString& path, const QByteArra
 
     const int slash = target.lastIndexOf('/');
     const QByteArray dir = slash >= 0 ? target.left(slash + 1) : QByteArray();
-    // A new file gets 0666 less the umask from the kernel; an existing one keeps its bits below.
+    // A file of ours is created 0600 and kept so below, whatever the umask; a user's new file gets
+    // 0666 less the umask from the kernel, an existing one keeps its bits below.
+    const bool privateFile = permissions == Permissions::privateFile;
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temporary = dir + '.' + target.mid(slash + 1) + '.' +
                     QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    privateFile ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) {
             return failure(errno);
         }
@@ -104,7 +221,9 @@ std::optional<AppError> writeFileAtomically(const QString& path, const QByteArra
     int err = 0;
     if (!writeAll(fd, data)) {
         err = errno;
-    } else if (existed && ::fchmod(fd, st.st_mode & 07777) != 0) {
+    } else if (privateFile && ::fchmod(fd, 0600) != 0) {
+        err = errno;
+    } else if (!privateFile && existed && ::fchmod(fd, st.st_mode & 07777) != 0) {
         err = errno;
     } else if (::fsync(fd) != 0) {
         err = errno;

@@ -2,6 +2,8 @@
 
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "FileIO.h"
+#include "PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -109,16 +111,23 @@ QVariantMap UserDefaults::parseArguments(const QStringList& arguments) {
 
 QVariantMap UserDefaults::readFile() const {
     QVariantMap values;
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
         return values;
     }
-    QFile raw(path);
-    if (!raw.open(QIODevice::ReadOnly)) {
+    // Read without blocking, and only a regular file: QSettings would wait forever on a FIFO.
+    AppError error;
+    const auto raw = FileIO::readWholeFile(path, &error);
+    if (!raw && info.exists() && !info.isFile()) {
+        AppLogger::error(QStringLiteral("settings file is not a regular file: ") + path +
+                         QStringLiteral(" (") + error.failureReason + QLatin1Char(')'));
+        return values;
+    }
+    if (!raw) {
         AppLogger::error(QStringLiteral("settings file cannot be read: ") + path);
         return values;
     }
-    const bool valid = looksLikeSettings(raw.readAll());
-    raw.close();
+    const bool valid = looksLikeSettings(*raw);
     QSettings settings(path, QSettings::IniFormat);
     if (!valid || settings.status() != QSettings::NoError) {
         // Keep the unreadable file for the user instead of overwriting it on the next write.
@@ -218,17 +227,19 @@ QString UserDefaults::stringValue(const QString& key) const {
 void UserDefaults::setValue(const QString& key, const QVariant& newValue) {
     const QVariantMap before = effectiveValues();
     persistent.insert(key, newValue);
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSettings settings(path, QSettings::IniFormat);
-        settings.setValue(key, newValue);
-        settings.sync();
-        if (settings.status() != QSettings::NoError) {
-            AppLogger::error(QStringLiteral("unable to write settings file ") + path);
+    if (writable()) {
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setValue(key, newValue);
+            settings.sync();
+            if (settings.status() != QSettings::NoError) {
+                AppLogger::error(QStringLiteral("unable to write settings file ") + path);
+            }
         }
+        // What the file now holds, in the types it reads back as, so that the watcher sees no
+        // change. Without a file to write, the value holds for this session.
+        persistent = readFile();
     }
-    // What the file now holds, in the types it reads back as, so that the watcher sees no change.
-    persistent = readFile();
     watch();
     reportDifferences(before);
 }
@@ -236,14 +247,34 @@ void UserDefaults::setValue(const QString& key, const QVariant& newValue) {
 void UserDefaults::removeValue(const QString& key) {
     const QVariantMap before = effectiveValues();
     persistent.remove(key);
-    {
-        QSettings settings(path, QSettings::IniFormat);
-        settings.remove(key);
-        settings.sync();
+    if (writable()) {
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.remove(key);
+            settings.sync();
+        }
+        persistent = readFile();
     }
-    persistent = readFile();
     watch();
     reportDifferences(before);
+}
+
+bool UserDefaults::writable() const {
+    // The folder 0700 where it is created, and the file 0600 before QSettings writes it, which
+    // then keeps that mode; nothing but a regular file is handed to QSettings, which would block
+    // on a FIFO.
+    if (const auto error = PrivateFiles::makeFolder(QFileInfo(path).absolutePath())) {
+        AppLogger::error(QStringLiteral("unable to write settings file ") + path +
+                         QStringLiteral(": ") + error->failureReason);
+        return false;
+    }
+    AppError error;
+    if (!PrivateFiles::prepareFile(path, &error)) {
+        AppLogger::error(QStringLiteral("settings file is not a regular file, not writing it: ") +
+                         path);
+        return false;
+    }
+    return true;
 }
 
 void UserDefaults::registerDefaults(const QVariantMap& defaults) {

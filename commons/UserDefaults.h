@@ -43,6 +43,8 @@ private:
     void fileChanged();
     void watch();
     void reportDifferences(const QVariantMap& before);
+    // Prepares the file for QSettings to write; false when it must not be written.
+    bool writable() const;
     QVariantMap effectiveValues() const;
 
     QString path;

@@ -3,6 +3,8 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "FileIO.h"
+#include "PrivateFiles.h"
+#include "StoredDataNotices.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,6 +17,8 @@ namespace {
 // The lines that the records of load() and save() name.
 constexpr int loadLine = 113;
 constexpr int saveLine = 129;
+// Temporary files of an atomic write older than this were left by a process that died.
+constexpr int leftoverTemporaryAgeSeconds = 600;
 
 } // namespace
 
@@ -46,17 +50,24 @@ void AppHotKeyManager::load() {
         AppLogger::error(QStringLiteral("hotkeys file is nil"));
         return;
     }
+    // A save cut short by a crash leaves its temporary file; one as old as this is nobody's.
+    FileIO::removeLeftoverTemporaries(*path, leftoverTemporaryAgeSeconds);
     AppError error;
-    const auto data = FileIO::readWholeFile(*path, &error);
+    bool refused = false;
+    const auto data = PrivateFiles::readFile(*path, &error, &refused);
     if (!data) {
         // A file that is there but cannot be read must survive the next save.
-        loadFailed = QFileInfo::exists(*path);
+        loadFailed = QFileInfo::exists(*path) || QFileInfo(*path).isSymLink();
+        if (refused) {
+            error.failureReason += StoredDataNotices::setAside(*path);
+        }
         AppLogger::error(error, "load()", loadLine);
         return;
     }
     auto decoded = RegisteredHotKey::decode(*data, &error);
     if (!decoded) {
         loadFailed = true;
+        error.failureReason = QStringLiteral("“%1”, %2").arg(*path, error.failureReason);
         AppLogger::error(error, "load()", loadLine);
         return;
     }

@@ -1,5 +1,7 @@
 #include "RegisteredHotKey.h"
 
+#include "JSONText.h"
+
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -19,8 +21,12 @@ const QString corrupted =
     QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
 const QString missing = QStringLiteral("The data couldn’t be read because it is missing.");
 
-QString at(std::size_t index, const char* key) {
-    return QStringLiteral("element %1, \"%2\"").arg(index).arg(QLatin1String(key));
+// "element 2 (line 1, column 40), "key"": which binding, where it starts and which key.
+QString at(const QByteArray& data, std::size_t index, const char* key) {
+    return QStringLiteral("element %1 (%2), \"%3\"")
+        .arg(index)
+        .arg(JSONText::position(data, JSONText::elementOffset(data, qsizetype(index))))
+        .arg(QLatin1String(key));
 }
 
 std::optional<std::uint64_t> unsignedValue(const nlohmann::json& value) {
@@ -88,8 +94,9 @@ std::optional<std::vector<RegisteredHotKey>> RegisteredHotKey::decode(const QByt
     try {
         document = nlohmann::json::parse(data.constData(), data.constData() + data.size());
     } catch (const nlohmann::json::exception& e) {
-        return fail(corrupted, QStringLiteral("The given data was not valid JSON. ") +
-                                   QString::fromUtf8(e.what()));
+        // Not the reader's own message, which quotes the text it read last.
+        return fail(corrupted, QStringLiteral("The given data was not valid JSON: ") +
+                                   JSONText::describeFailure(data, e));
     }
     if (!document.is_array()) {
         return fail(corrupted, QStringLiteral("Expected to decode Array but found another type."));
@@ -99,20 +106,22 @@ std::optional<std::vector<RegisteredHotKey>> RegisteredHotKey::decode(const QByt
     for (std::size_t index = 0; index < document.size(); ++index) {
         const auto& element = document[index];
         if (!element.is_object()) {
-            return fail(corrupted, QStringLiteral("element %1: expected to decode Dictionary but "
-                                                  "found another type.")
-                                       .arg(index));
+            return fail(corrupted, QStringLiteral("element %1 (%2): expected to decode Dictionary "
+                                                  "but found another type.")
+                                       .arg(index)
+                                       .arg(JSONText::position(
+                                           data, JSONText::elementOffset(data, qsizetype(index)))));
         }
         RegisteredHotKey binding;
         for (const char* key : {"id", "key"}) {
             const auto found = element.find(key);
             if (found == element.end()) {
                 return fail(missing, QStringLiteral("No value associated with key ") +
-                                         at(index, key) + QLatin1Char('.'));
+                                         at(data, index, key) + QLatin1Char('.'));
             }
             if (!found->is_string()) {
                 return fail(corrupted, QStringLiteral("Expected to decode String for ") +
-                                           at(index, key) + QLatin1Char('.'));
+                                           at(data, index, key) + QLatin1Char('.'));
             }
             const auto& text = found->get_ref<const std::string&>();
             (std::string_view(key) == "id" ? binding.id : binding.key) =
@@ -121,13 +130,13 @@ std::optional<std::vector<RegisteredHotKey>> RegisteredHotKey::decode(const QByt
         const auto modifiers = element.find("modifiers");
         if (modifiers == element.end()) {
             return fail(missing, QStringLiteral("No value associated with key ") +
-                                     at(index, "modifiers") + QLatin1Char('.'));
+                                     at(data, index, "modifiers") + QLatin1Char('.'));
         }
         const auto value = unsignedValue(*modifiers);
         if (!value) {
             return fail(corrupted,
                         QStringLiteral("Expected to decode a non-negative whole number for ") +
-                            at(index, "modifiers") + QLatin1Char('.'));
+                            at(data, index, "modifiers") + QLatin1Char('.'));
         }
         binding.modifiers = *value;
         bindings.push_back(std::move(binding));

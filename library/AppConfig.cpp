@@ -2,15 +2,17 @@
 
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "PrivateFiles.h"
+#include "StoredDataNotices.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <filesystem>
 #include <pwd.h>
-#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,18 +57,35 @@ std::optional<QString> AppConfig::applicationSupportDirectoryURL() {
     }
     const QString directory =
         base + QLatin1Char('/') + QString::fromUtf8(BuildConfig::bundleIdentifier);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(directory.toStdString()), ec);
-    if (ec || !QFileInfo(directory).isDir()) {
+    // Created 0700: the library and the hot keys are the user's alone, whatever the umask.
+    const auto created = PrivateFiles::makeFolder(directory);
+    const auto exposure = created ? std::nullopt : PrivateFiles::secureFolder(directory);
+    if (!exposure) {
         AppError error;
         error.description = QStringLiteral("You can’t save the file “%1” because the volume is "
                                            "read only or the folder cannot be created.")
                                 .arg(QString::fromUtf8(BuildConfig::bundleIdentifier));
-        error.failureReason =
-            ec ? QString::fromStdString(ec.message()) : QStringLiteral("Not a directory");
-        error.code = ec ? ec.value() : ENOTDIR;
+        error.failureReason = created ? created->failureReason : QStringLiteral("Not a directory");
+        error.code = created ? created->code : ENOTDIR;
         error.domain = QStringLiteral("NSPOSIXErrorDomain");
         AppLogger::error(error, "applicationSupportDirectoryURL", __LINE__);
+        return std::nullopt;
+    }
+    if (*exposure == PrivateFiles::Exposure::writableByOthers) {
+        // Anyone who can write here could plant a script that a hot key then runs: the folder is
+        // not used, and the user is told once.
+        if (StoredDataNotices::add(StoredDataNotices::folderOpenToOthers(directory))) {
+            struct stat st {};
+            ::stat(QFile::encodeName(directory).constData(), &st);
+            AppError error;
+            error.description = QStringLiteral("The data folder “%1” is not used because other "
+                                               "users can change it.")
+                                    .arg(directory);
+            error.failureReason = PrivateFiles::describeAccess(st);
+            error.code = EACCES;
+            error.domain = QStringLiteral("NSPOSIXErrorDomain");
+            AppLogger::error(error, "applicationSupportDirectoryURL", __LINE__);
+        }
         return std::nullopt;
     }
     return directory;

@@ -1,5 +1,7 @@
 #include "JSONText.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -82,4 +84,100 @@ void JSONText::appendString(QByteArray& out, const QString& text) {
         }
     }
     out.append('"');
+}
+
+QString JSONText::position(const QByteArray& data, qsizetype offset) {
+    offset = std::clamp<qsizetype>(offset, 0, data.size());
+    int line = 1;
+    qsizetype column = 1;
+    for (qsizetype i = 0; i < offset; ++i) {
+        const auto c = static_cast<unsigned char>(data.at(i));
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) { // UTF-8 continuation bytes are part of one character
+            ++column;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
+qsizetype JSONText::elementOffset(const QByteArray& data, qsizetype index) {
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < data.size() && isSpace(data.at(i))) {
+        ++i;
+    }
+    if (i >= data.size() || data.at(i) != '[') {
+        return -1;
+    }
+    qsizetype current = 0;
+    int depth = 0;
+    bool inString = false;
+    bool atElementStart = true;
+    for (++i; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (isSpace(c)) {
+            continue;
+        }
+        if (atElementStart && depth == 0) {
+            if (c == ']') {
+                return -1;
+            }
+            if (current == index) {
+                return i;
+            }
+            atElementStart = false;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) {
+                return -1;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            ++current;
+            atElementStart = true;
+        }
+    }
+    return -1;
+}
+
+QString JSONText::describeFailure(const QByteArray& data, const nlohmann::json::exception& error) {
+    if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&error)) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error while
+        // parsing value - invalid literal; last read: '<the text>'". The kind stands between the
+        // first ": " and "; last read", and the lexer's texts before it are fixed ones.
+        const std::string message = parse->what();
+        std::string kind;
+        const auto colon = message.find(": ");
+        if (colon != std::string::npos) {
+            kind = message.substr(colon + 2);
+            const auto lastRead = kind.find("; last read");
+            if (lastRead != std::string::npos) {
+                kind.erase(lastRead);
+            }
+        }
+        if (kind.empty() || parse->id != 101) {
+            kind = "syntax error";
+        }
+        // `byte` counts the characters read, the failing one included.
+        const qsizetype offset = parse->byte > 0 ? static_cast<qsizetype>(parse->byte) - 1 : 0;
+        return position(data, offset) + QStringLiteral(": ") + QString::fromStdString(kind);
+    }
+    if (error.id == 406) {
+        return QStringLiteral("a number too large to be read");
+    }
+    return QStringLiteral("not valid JSON (error %1)").arg(error.id);
 }

@@ -117,7 +117,8 @@ void Script::updateLinkedFileIfNeeded() {
     if (!location) {
         return;
     }
-    if (auto error = FileIO::writeFileAtomically(*location, internalContentValue.toUtf8())) {
+    if (auto error = FileIO::writeFileAtomically(*location, internalContentValue.toUtf8(),
+                                                 FileIO::Permissions::userFile)) {
         AppLogger::error(*error, "updateLinkedFileIfNeeded()", __LINE__);
         return;
     }

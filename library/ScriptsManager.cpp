@@ -3,6 +3,10 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "FileIO.h"
+#include "JSONText.h"
+#include "PlistNesting.h"
+#include "PrivateFiles.h"
+#include "StoredDataNotices.h"
 #include "TextReader.h"
 
 #include <QDateTime>
@@ -155,10 +159,14 @@ void ScriptsManager::loadScripts(bool removing) {
     }
     const QString path = *directory + QLatin1Char('/') + libraryFileName;
     AppError error;
-    const auto data = FileIO::readWholeFile(path, &error);
+    bool refused = false;
+    const auto data = PrivateFiles::readFile(path, &error, &refused);
     if (!data) {
         // A file that exists but cannot be read must survive the next save.
-        loadFailed = QFileInfo::exists(path);
+        loadFailed = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+        if (refused) {
+            error.failureReason += StoredDataNotices::setAside(path);
+        }
         AppLogger::error(error, "loadScripts(removing:)", __LINE__);
         return;
     }
@@ -172,24 +180,30 @@ void ScriptsManager::loadScripts(bool removing) {
             reason = QStringLiteral("Expected to decode Array but found another type.");
         } else {
             ok = true;
-            for (const auto& element : document) {
-                auto script = Script::decode(element, &reason);
+            for (std::size_t index = 0; index < document.size(); ++index) {
+                auto script = Script::decode(document[index], &reason);
                 if (!script) {
                     ok = false;
+                    const auto offset = JSONText::elementOffset(*data, qsizetype(index));
+                    reason = QStringLiteral("record %1 at %2: %3")
+                                 .arg(index)
+                                 .arg(JSONText::position(*data, offset), reason);
                     break;
                 }
                 decoded.append(script);
             }
         }
     } catch (const nlohmann::json::exception& e) {
-        reason = QString::fromUtf8(e.what());
+        // Never the reader's own message: it quotes the text it read last (script text).
+        reason = QStringLiteral("The given data was not valid JSON: ") +
+                 JSONText::describeFailure(*data, e);
     }
     if (!ok) {
         loadFailed = true;
         AppLogger::error(
             dataError(
                 QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
-                reason),
+                QStringLiteral("“%1”, %2").arg(path, reason)),
             "loadScripts(removing:)", __LINE__);
         return;
     }
@@ -264,9 +278,20 @@ std::optional<BuiltInIDs> ScriptsManager::loadBuiltInIDs() {
         return std::nullopt;
     }
     AppError error;
-    const auto data = FileIO::readWholeFile(*directory + QStringLiteral("/IDs.plist"), &error);
+    // Bounded in size and nesting before libplist, which recurses per level, is handed it.
+    const auto data = FileIO::readWholeFile(*directory + QStringLiteral("/IDs.plist"), &error,
+                                            PlistNesting::maximumSize);
     if (!data) {
         AppLogger::error(error, "loadBuiltInIDs()", __LINE__);
+        return std::nullopt;
+    }
+    if (!PlistNesting::withinDepth(*data)) {
+        AppLogger::error(
+            dataError(
+                QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
+                QStringLiteral("The property list nests more than %1 levels deep.")
+                    .arg(PlistNesting::maximumDepth)),
+            "loadBuiltInIDs()", __LINE__);
         return std::nullopt;
     }
     plist_t root = nullptr;

@@ -29,11 +29,12 @@ qsizetype userRecords(const ScriptsManager& manager) {
 }
 
 bool holdsEmptyArray(const QString& file) {
-    QFile raw(file);
-    if (!raw.open(QIODevice::ReadOnly)) {
+    // Without blocking: a FIFO in the library's place must not hang the command.
+    const auto raw = FileIO::readWholeFile(file);
+    if (!raw) {
         return false;
     }
-    const QByteArray bytes = raw.readAll();
+    const QByteArray& bytes = *raw;
     const nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     return !parsed.is_discarded() && parsed.is_array() && parsed.empty();
 }

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QtTest>
+#include <sys/stat.h>
 
 class TestAutoLaunch : public QObject {
     Q_OBJECT
@@ -17,7 +18,45 @@ private slots:
     void execQuoting();
     void switchingOffWhenAbsentChangesNothing();
     void failureIsLogged();
+    void privateWhateverTheUmask_data();
+    void privateWhateverTheUmask();
 };
+
+// The folders created for the entry are 0700 and the entry 0600 (it names a program that runs at
+// every login); an old temporary of the entry's atomic write goes, a young one stays.
+void TestAutoLaunch::privateWhateverTheUmask_data() {
+    QTest::addColumn<int>("mask");
+    QTest::newRow("umask 000") << 0;
+    QTest::newRow("umask 022") << 022;
+}
+
+void TestAutoLaunch::privateWhateverTheUmask() {
+    QFETCH(int, mask);
+    AppTestEnvironment env;
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    const auto leftover = [&](const QString& name, int ageSeconds) {
+        QFile file(env.path(".config/autostart/" + name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                 QFileDevice::FileModificationTime));
+    };
+    const mode_t previous = ::umask(mode_t(mask));
+    AutoLaunch::setAutoLaunch(true);
+    ::umask(previous);
+    QCOMPARE(modeOf(AutoLaunch::desktopFilePath()), mode_t(0600));
+    QCOMPARE(modeOf(env.path(".config/autostart")), mode_t(0700));
+
+    leftover(".io.tarnwick.Tarnwick.desktop.k2j4h5", 3600);
+    leftover(".io.tarnwick.Tarnwick.desktop.a9", 5);
+    AutoLaunch::setAutoLaunch(true);
+    QStringList left = QDir(env.path(".config/autostart")).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left,
+             (QStringList{".io.tarnwick.Tarnwick.desktop.a9", "io.tarnwick.Tarnwick.desktop"}));
+}
 
 void TestAutoLaunch::roundTrip() {
     AppTestEnvironment env;

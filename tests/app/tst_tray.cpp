@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <xcb/xcb.h>
 
 class TestTray : public QObject {
@@ -13,6 +14,9 @@ private slots:
     void closingTheLastWindowKeepsTheApplication();
     void signalSavesTheLibrary_data();
     void signalSavesTheLibrary();
+    void fifoInPlaceOfADataFileDoesNotHangTheStart_data();
+    void fifoInPlaceOfADataFileDoesNotHangTheStart();
+    void dataFolderOthersCanChangeIsShownNotUsed();
 };
 
 namespace {
@@ -147,6 +151,57 @@ void TestTray::signalSavesTheLibrary() {
     const QByteArray saved = home.library();
     QVERIFY(saved != original);
     QVERIFY(saved.contains("\"name\":\"Write marker\""));
+    waitForNoWindows();
+}
+
+// Opening a FIFO for reading waits for a writer: in any of our files' places it hung the start,
+// and the program then ignored SIGTERM. It starts, shows its icon and ends on SIGTERM.
+void TestTray::fifoInPlaceOfADataFileDoesNotHangTheStart_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("library") << "data/io.tarnwick.Tarnwick/Tarnwick.json";
+    QTest::newRow("hot keys") << "data/io.tarnwick.Tarnwick/HotKeys.json";
+    QTest::newRow("settings") << "config/io.tarnwick.Tarnwick.conf";
+}
+
+void TestTray::fifoInPlaceOfADataFileDoesNotHangTheStart() {
+    QFETCH(QString, file);
+    waitForNoWindows();
+    TarnwickHome home;
+    home.writeLibrary();
+    QFile::remove(home.path(file));
+    QCOMPARE(::mkfifo(QFile::encodeName(home.path(file)).constData(), 0600), 0);
+    QProcess app;
+    home.start(app);
+    QVERIFY(waitForTrayIcon().isValid());
+    ::kill(pid_t(app.processId()), SIGTERM);
+    QVERIFY(app.waitForFinished(5000));
+    QCOMPARE(app.exitCode(), 0);
+    waitForNoWindows();
+}
+
+// A data folder that every user can write (made at umask 000): the scripts in it are not
+// loaded, and the main window opens at start with a notice that says why.
+void TestTray::dataFolderOthersCanChangeIsShownNotUsed() {
+    waitForNoWindows();
+    TarnwickHome home;
+    const QByteArray original = home.writeLibrary();
+    QCOMPARE(::chmod(QFile::encodeName(home.dataDirectory()).constData(), 0777), 0);
+    QProcess app;
+    home.start(app);
+    QVERIFY(waitForTrayIcon().isValid());
+    const XWindow window = waitForWindow(300);
+    QVERIFY(window.isValid());
+    // The notice: a second window of ours over the main one.
+    const XWindow notice = waitForWindow(60, 5000, window.id);
+    QVERIFY(notice.isValid());
+    QVERIFY(notice.height < window.height);
+    if (qEnvironmentVariableIsSet("TARNWICK_SCREENSHOT")) {
+        QProcess::execute("import",
+                          {"-window", "root", qEnvironmentVariable("TARNWICK_SCREENSHOT")});
+    }
+    ::kill(pid_t(app.processId()), SIGTERM);
+    QVERIFY(app.waitForFinished(5000));
+    QCOMPARE(home.library(), original); // nothing was written into the folder
     waitForNoWindows();
 }
 

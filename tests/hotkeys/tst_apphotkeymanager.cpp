@@ -7,12 +7,14 @@
 #include "ModifierFlags.h"
 #include "Script.h"
 #include "ScriptsManager.h"
+#include "StoredDataNotices.h"
 #include "UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -144,6 +146,125 @@ private slots:
         // Once set aside, later saves simply replace the file.
         manager.removeHotKey("NEW");
         QCOMPARE(leftovers().size(), 1);
+    }
+
+    // A damaged bindings file: the record names the file, the line and column and what is
+    // wrong, and never quotes the file (which may hold anything, here a password).
+    void loadErrorsNeverQuoteTheFile_data() {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("where");
+        const QByteArray secret = "Zq7-hunter2-XYZZY-secret";
+        QTest::newRow("unterminated string")
+            << QByteArray("[{\"id\":\"" + secret) << "line 1, column";
+        QTest::newRow("bare word") << QByteArray("[\n" + secret + "]") << "line 2, column 1";
+        QTest::newRow("bad escape")
+            << QByteArray("[{\"id\":\"" + secret + "\\q\"}]") << "line 1, column";
+        QTest::newRow("key of the wrong type")
+            << QByteArray(R"([{"id":"A","key":"k","modifiers":0},)"
+                          "\n"
+                          "{\"id\":\"B\",\"key\":[\"" +
+                          secret + "\"],\"modifiers\":0}]")
+            << "element 1 (line 2, column 1)";
+        QTest::newRow("modifiers of the wrong type")
+            << QByteArray("[{\"id\":\"A\",\"key\":\"k\",\"modifiers\":\"" + secret + "\"}]")
+            << "element 0 (line 1, column 2)";
+        QTest::newRow("not an object")
+            << QByteArray("[\"" + secret + "\"]") << "element 0 (line 1, column 2)";
+    }
+    void loadErrorsNeverQuoteTheFile() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, where);
+        writeBindings(contents);
+        ScopedLogCapture capture;
+        AppHotKeyManager manager;
+        QVERIFY(manager.registeredHotKeys().empty());
+        QCOMPARE(capture->errors().size(), 1);
+        const QString record = capture->errors().first();
+        QVERIFY2(record.startsWith("load():113 error : ") && record.contains(bindingsPath()) &&
+                     record.contains(where),
+                 qPrintable(record));
+        const QString all = capture->messages().join('\n');
+        for (const char* piece : {"Zq7-hu", "hunter", "XYZZY", "secret"}) {
+            QVERIFY2(!all.contains(piece), qPrintable(all));
+        }
+    }
+
+    // A FIFO in the file's place is refused at once instead of waiting for a writer forever.
+    void fifoInPlaceOfTheFile() {
+        QVERIFY(::mkfifo(QFile::encodeName(bindingsPath()).constData(), 0600) == 0);
+        ScopedLogCapture capture(LogLevel::error);
+        AppHotKeyManager manager;
+        QCOMPARE(capture->errors().size(), 1);
+        QVERIFY2(capture->errors().first().startsWith("load():113 error : ") &&
+                     capture->errors().first().contains("not a regular file"),
+                 qPrintable(capture->errors().first()));
+        // The first save sets it aside and writes a regular file.
+        manager.addHotKey("ID-1", "k", 0);
+        QVERIFY(QFileInfo(bindingsPath()).isFile());
+        QCOMPARE(readBindings(), QByteArray(R"([{"id":"ID-1","key":"k","modifiers":0}])"));
+    }
+
+    // The bindings are the user's alone: 0600 whatever the umask.
+    void savedFileIsPrivate_data() {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 022") << 022;
+    }
+    void savedFileIsPrivate() {
+        QFETCH(int, mask);
+        QFile::remove(bindingsPath());
+        const mode_t previous = ::umask(mode_t(mask));
+        {
+            AppHotKeyManager manager;
+            manager.addHotKey("ID-1", "k", 0);
+        }
+        ::umask(previous);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(bindingsPath()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+
+    // A file that others can change could bind a key to any script: not loaded, set aside at
+    // once, one error record and a notice for the window.
+    void fileOthersCanChangeIsSetAside() {
+        StoredDataNotices::clear();
+        writeBindings(R"([{"id":"PLANTED","key":"a","modifiers":0}])");
+        QCOMPARE(::chmod(QFile::encodeName(bindingsPath()).constData(), 0666), 0);
+        ScopedLogCapture capture(LogLevel::error);
+        AppHotKeyManager manager;
+        QVERIFY(manager.registeredHotKeys().empty());
+        const QStringList aside =
+            QDir(dataDirectory).entryList({"HotKeys.json.unsafe-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(capture->errors().size(), 1);
+        QVERIFY2(capture->errors().first().contains("other users can change it") &&
+                     capture->errors().first().contains(aside.first()),
+                 qPrintable(capture->errors().first()));
+        QCOMPARE(StoredDataNotices::shared().value().size(), 1);
+        QCOMPARE(StoredDataNotices::shared().value().first().path, bindingsPath());
+        StoredDataNotices::clear();
+    }
+
+    // A save cut short by a crash leaves ".HotKeys.json.<random>"; the next start removes it
+    // once it is old, and nothing else.
+    void oldLeftoverTemporariesAreRemoved() {
+        const auto make = [&](const QString& name, int ageSeconds) {
+            QFile file(dataDirectory + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[{\"half");
+            file.flush(); // or closing writes, and the time is now again
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        };
+        make(".HotKeys.json.3k9zq1xw0b5e", 3600);
+        make(".HotKeys.json.7fj2", 5);             // young: a write in progress, maybe
+        make(".HotKeys.json.old-copy", 3600);      // no name that a write makes
+        make(".Tarnwick.json.3k9zq1xw0b5e", 3600); // the library's, removed by the store
+        AppHotKeyManager manager;
+        QStringList left = QDir(dataDirectory).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QCOMPARE(left, (QStringList{".HotKeys.json.7fj2", ".HotKeys.json.old-copy",
+                                    ".Tarnwick.json.3k9zq1xw0b5e"}));
     }
 
     void acceptedVariants() {

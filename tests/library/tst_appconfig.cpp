@@ -1,6 +1,21 @@
 #include "AppConfig.h"
 #include "CapturingLogger.h"
+#include "FileIO.h"
+#include "ScriptsManager.h"
+#include "StoredDataNotices.h"
 #include "TestEnvironment.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
 
 class TestAppConfig : public QObject {
     Q_OBJECT
@@ -45,6 +60,93 @@ private slots:
         QVERIFY(!AppConfig::applicationSupportDirectoryURL().has_value());
         QCOMPARE(capture->errors().size(), 1);
         QVERIFY(capture->errors().first().startsWith("applicationSupportDirectoryURL:"));
+    }
+
+    // The data folder and the parents created for it are the user's alone, whatever the umask.
+    void dataFolderIsCreatedPrivate_data() {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 022") << 022;
+    }
+    void dataFolderIsCreatedPrivate() {
+        QFETCH(int, mask);
+        TestEnvironment env;
+        const mode_t previous = ::umask(mode_t(mask));
+        const auto dir = AppConfig::applicationSupportDirectoryURL();
+        ::umask(previous);
+        QCOMPARE(dir, std::optional<QString>(env.dataDirectory()));
+        QCOMPARE(modeOf(env.dataDirectory()), mode_t(0700));
+        QCOMPARE(modeOf(env.path(".local/share")), mode_t(0700));
+        QCOMPARE(modeOf(env.path(".local")), mode_t(0700));
+    }
+
+    // One that an older version made at umask 022 is made private, with a debug record only.
+    void readableDataFolderIsTightened() {
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        QCOMPARE(::chmod(QFile::encodeName(env.dataDirectory()).constData(), 0755), 0);
+        ScopedLogCapture capture;
+        QCOMPARE(AppConfig::applicationSupportDirectoryURL(),
+                 std::optional<QString>(env.dataDirectory()));
+        QCOMPARE(modeOf(env.dataDirectory()), mode_t(0700));
+        QCOMPARE(capture->messages("debug").filter(env.dataDirectory()).size(), 1);
+        QVERIFY(capture->errors().isEmpty());
+        QVERIFY(StoredDataNotices::shared().value().isEmpty());
+    }
+
+    // Anyone who can write in the data folder could plant a script that a hot key runs: it is
+    // not used at all, the user is told once (one error record, one notice for the window), and
+    // its mode is left for the user to mend.
+    void dataFolderOthersCanChangeIsNotUsed_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("owner");
+        QTest::addColumn<int>("group");
+        QTest::newRow("writable by all (umask 000)") << 0777 << -1 << -1;
+        QTest::newRow("shared group writes") << 0770 << -1 << 100;
+        QTest::newRow("another user's") << 0700 << 65534 << -1;
+    }
+    void dataFolderOthersCanChangeIsNotUsed() {
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        QFETCH(int, group);
+        if ((owner >= 0 || group >= 0) && ::geteuid() != 0) {
+            QSKIP("giving a folder to another user or group takes root");
+        }
+        TestEnvironment env;
+        StoredDataNotices::clear();
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        const QByteArray planted = R"([{"id":"P","name":"planted","content":"echo planted"}])";
+        QVERIFY(!FileIO::writeFileAtomically(env.libraryFile(), planted));
+        const QByteArray name = QFile::encodeName(env.dataDirectory());
+        if (owner >= 0 || group >= 0) {
+            QCOMPARE(::chown(name.constData(), owner >= 0 ? uid_t(owner) : uid_t(-1),
+                             group >= 0 ? gid_t(group) : gid_t(-1)),
+                     0);
+        }
+        QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+
+        ScopedLogCapture capture(LogLevel::error);
+        QVERIFY(!AppConfig::applicationSupportDirectoryURL());
+        QVERIFY(!AppConfig::applicationSupportDirectoryURL());
+        ScriptsManager store;
+        store.loadScripts(false);
+        store.addNewScript();
+        QVERIFY(store.scripts().size() == 1); // only the new record: nothing was loaded
+        QCOMPARE(*FileIO::readWholeFile(env.libraryFile()), planted); // nor saved over
+
+        const QStringList refusals = capture->errors().filter("applicationSupportDirectoryURL:");
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY2(refusals.first().contains(env.dataDirectory()) &&
+                     refusals.first().contains("other users can change it"),
+                 qPrintable(refusals.first()));
+        QCOMPARE(capture->errors().filter("database file is nil").size(), 2);
+        const auto notices = StoredDataNotices::shared().value();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, StoredDataNotice::Kind::folderOpenToOthers);
+        QCOMPARE(notices.first().path, env.dataDirectory());
+        QVERIFY(notices.first().message.contains(env.dataDirectory()));
+        QCOMPARE(modeOf(env.dataDirectory()), mode_t(mode));
+        StoredDataNotices::clear();
     }
 
     void builtInScriptsFolder() {

@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(script->content(), QString("#!/bin/sh\necho one\n"));
 
         // Changed on disk: the next read and the next encoding see it.
-        FileIO::writeFileAtomically(file, "#!/bin/sh\necho two\n");
+        FileIO::writeFileAtomically(file, "#!/bin/sh\necho two\n", FileIO::Permissions::userFile);
         QCOMPARE(script->content(), QString("#!/bin/sh\necho two\n"));
         QCOMPARE(QString::fromStdString(
                      json::parse(script->encode().toStdString())["content"].get<std::string>()),

@@ -1,9 +1,12 @@
 #include "AppConfig.h"
+#include "Bookmark.h"
 #include "BuildConfig.h"
 #include "CapturingLogger.h"
 #include "FileIO.h"
 #include "ScriptsManager.h"
+#include "StoredDataNotices.h"
 #include "TestEnvironment.h"
+#include "TextReader.h"
 
 #include <cstdlib>
 #include <plist/plist.h>
@@ -27,6 +30,65 @@ QStringList names(const ScriptList& list) {
     for (const auto& s : list) {
         out << s->name();
     }
+    return out;
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Script text that must never reach a log record, whatever is wrong with the file around it.
+const QByteArray secretScript = "#!/bin/sh\\nexport PASSWORD=Zq7-hunter2-XYZZY-secret\\ncurl -u "
+                                "admin:Zq7-hunter2-XYZZY-secret https://qx.example.test\\n";
+
+// No run of 6 bytes of the script's text in any record (a shorter one may be a word of a message).
+QString leakedPiece(const QStringList& records) {
+    const QByteArray joined = records.join('\n').toUtf8();
+    for (qsizetype i = 0; i + 6 <= secretScript.size(); ++i) {
+        if (joined.contains(secretScript.mid(i, 6))) {
+            return QString::fromUtf8(secretScript.mid(i, 6));
+        }
+    }
+    return {};
+}
+
+// Without its closing tags when `closed` is false: libplist goes down as deep all the same.
+QByteArray xmlNestedArrays(int depth, bool closed = true) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" +
+           QByteArray("<array>").repeated(depth) +
+           (closed ? QByteArray("</array>").repeated(depth) + "</plist>\n" : QByteArray());
+}
+
+// A binary property list of arrays nested `depth` deep (each holds the next); with `cycle`, the
+// innermost holds the outermost again.
+QByteArray binaryNestedArrays(int depth, bool cycle = false) {
+    const auto bigEndian = [](QByteArray& out, quint64 value, int size) {
+        for (int i = size - 1; i >= 0; --i) {
+            out.append(char((value >> (8 * i)) & 0xFF));
+        }
+    };
+    QByteArray out("bplist00");
+    QList<quint64> offsets;
+    for (int i = 0; i < depth; ++i) {
+        offsets << quint64(out.size());
+        if (i == depth - 1 && !cycle) {
+            out.append(char(0xA0));
+        } else {
+            out.append(char(0xA1));
+            bigEndian(out, i == depth - 1 ? 0 : quint64(i + 1), 4);
+        }
+    }
+    const quint64 table = quint64(out.size());
+    for (const quint64 offset : offsets) {
+        bigEndian(out, offset, 4);
+    }
+    out.append(QByteArray(6, '\0'));
+    out.append(char(4)); // offset size
+    out.append(char(4)); // reference size
+    bigEndian(out, quint64(depth), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, table, 8);
     return out;
 }
 
@@ -156,6 +218,201 @@ private slots:
         QCOMPARE(
             QDir(env.dataDirectory()).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files).size(),
             1);
+    }
+
+    // Every way a library can be damaged: the error record names the file, the line and column
+    // and what is wrong, and holds no byte of any script.
+    void loadErrorsNeverQuoteScriptText_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("where");
+        const QByteArray s = secretScript;
+        const QByteArray record = "{\"id\":\"A\",\"name\":\"a\",\"content\":\"" + s + "\"}";
+        QTest::newRow("unterminated string")
+            << QByteArray("[{\"id\":\"A\",\"name\":\"a\",\"content\":\"" + s) << "line 1, column";
+        QTest::newRow("raw line break in a string")
+            << QByteArray("[{\"id\":\"A\",\"name\":\"a\",\"content\":\"" + s + "\n" + s + "\"}]")
+            << "line 1, column";
+        QTest::newRow("bad escape")
+            << QByteArray("[{\"id\":\"A\",\"name\":\"a\",\"content\":\"" + s + "\\q\"}]")
+            << "line 1, column";
+        QTest::newRow("bad UTF-8") << QByteArray("[{\"id\":\"A\",\"name\":\"a\",\"content\":\"" +
+                                                 s + "\xff\xfe" + s + "\"}]")
+                                   << "line 1, column";
+        QTest::newRow("missing comma, second line")
+            << QByteArray("[" + record + "\n" + record + "]") << "line 2, column";
+        QTest::newRow("bare word after a record")
+            << QByteArray("[" + record + ",\n  " + s.mid(2, 20) + "]") << "line 2, column";
+        QTest::newRow("truncated after a record")
+            << QByteArray("[" + record + ",") << "line 1, column";
+        QTest::newRow("number overflow") << QByteArray("[" + record + ",1e99999]") << "number";
+        QTest::newRow("record without content")
+            << QByteArray("[" + record + ",\n" + "{\"id\":\"B\",\"name\":\"" + s + "\"}]")
+            << "record 1 at line 2, column 1";
+        QTest::newRow("wrong type")
+            << QByteArray("[\n" + record + ",{\"id\":\"B\",\"name\":\"b\",\"content\":\"" + s +
+                          "\",\"keepLog\":\"yes\"}]")
+            << "record 1 at line 2, column";
+        QTest::newRow("bad bookmark") << QByteArray("[{\"id\":\"A\",\"name\":\"a\",\"content\":\"" +
+                                                    s + "\",\"bookmark\":\"%%%\"}]")
+                                      << "record 0 at line 1, column 2";
+        QTest::newRow("not an array") << record << "Expected to decode Array";
+    }
+    void loadErrorsNeverQuoteScriptText() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, where);
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        QVERIFY(!FileIO::writeFileAtomically(env.libraryFile(), content));
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadScripts(false);
+        QVERIFY(store.scripts().isEmpty());
+        QCOMPARE(capture->errors().size(), 1);
+        const QString record = capture->errors().first();
+        QVERIFY2(record.contains(env.libraryFile()) && record.contains(where), qPrintable(record));
+        QVERIFY2(leakedPiece(capture->messages()).isEmpty(),
+                 qPrintable(leakedPiece(capture->messages()) + " in " + record));
+    }
+
+    // Nothing but a regular file is read, and nothing in a file's place can hang the start:
+    // opening a FIFO for reading would wait for a writer that never comes.
+    void fifoInPlaceOfAFile_data() {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("library") << "library";
+        QTest::newRow("IDs.plist") << "ids";
+        QTest::newRow("built-in script") << "builtin";
+        QTest::newRow("linked file") << "linked";
+    }
+    void fifoInPlaceOfAFile() {
+        QFETCH(QString, place);
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        const auto fifo = [](const QString& path) {
+            QFile::remove(path);
+            return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        };
+        if (place == "library") {
+            QVERIFY(fifo(env.libraryFile()));
+            store.loadScripts(false);
+            QCOMPARE(capture->errors().size(), 1);
+            QVERIFY2(capture->errors().first().startsWith("loadScripts(removing:):") &&
+                         capture->errors().first().contains("not a regular file") &&
+                         capture->errors().first().contains("FIFO"),
+                     qPrintable(capture->errors().first()));
+            // The next save sets it aside and writes a regular file.
+            store.addNewScript();
+            QVERIFY(QFileInfo(env.libraryFile()).isFile());
+            QCOMPARE(readLibrary(env.libraryFile()).size(), 1u);
+        } else if (place == "ids" || place == "builtin") {
+            makeBuiltIns(env, "<key>One</key><dict><key>ID</key><string>1</string></dict>",
+                         {{"One.txt", "echo one"}});
+            const QString dir = env.path("resources/BuiltIn Scripts");
+            QVERIFY(fifo(dir + (place == "ids" ? "/IDs.plist" : "/One.txt")));
+            store.loadBuiltInScripts();
+            QVERIFY(store.scripts().isEmpty());
+            const QString function = place == "ids" ? "loadBuiltInIDs():" : "loadBuiltInScripts():";
+            QCOMPARE(capture->errors().filter(function).size(), 1);
+            QVERIFY2(capture->errors().filter(function).first().contains("not a regular file"),
+                     qPrintable(capture->errors().join('\n')));
+        } else {
+            const QString file = env.path("linked.sh");
+            QVERIFY(!FileIO::writeFileAtomically(file, "echo linked"));
+            auto script = Script::create("linked", "echo kept", false);
+            script->setBookmark(*Bookmark::create(file));
+            QCOMPARE(script->content(), QString("echo linked"));
+            QVERIFY(fifo(file));
+            // The stored text stands in for the file that cannot be read.
+            QCOMPARE(script->content(), QString("echo linked"));
+            QVERIFY(!capture->errors().filter("not a regular file").isEmpty());
+            AppError error;
+            QVERIFY(!TextReader::readText(file, &error));
+            QVERIFY(error.description.contains("not a regular file"));
+        }
+    }
+
+    // The library is the user's alone: saved 0600 in a 0700 folder, whatever the umask.
+    void savedLibraryIsPrivate_data() {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 022") << 022;
+    }
+    void savedLibraryIsPrivate() {
+        QFETCH(int, mask);
+        TestEnvironment env;
+        const mode_t previous = ::umask(mode_t(mask));
+        ScriptsManager store;
+        store.addNewScript();
+        store.saveScripts();
+        ::umask(previous);
+        QCOMPARE(modeOf(env.libraryFile()), mode_t(0600));
+        QCOMPARE(modeOf(env.dataDirectory()), mode_t(0700));
+        QCOMPARE(QDir(env.dataDirectory()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    // Readable by others (an older version at umask 022): made private and loaded.
+    void readableLibraryIsTightenedAndLoaded() {
+        TestEnvironment env;
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        QVERIFY(!FileIO::writeFileAtomically(env.libraryFile(),
+                                             R"([{"id":"A","name":"a","content":"x"}])"));
+        QCOMPARE(::chmod(QFile::encodeName(env.libraryFile()).constData(), 0644), 0);
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadScripts(false);
+        QCOMPARE(names(store.scripts()), QStringList{"a"});
+        QCOMPARE(modeOf(env.libraryFile()), mode_t(0600));
+        QVERIFY(capture->errors().isEmpty());
+        QCOMPARE(capture->messages("debug").filter(env.libraryFile()).size(), 1);
+    }
+
+    // Writable by others (written at umask 000, or planted by another user): not loaded, set
+    // aside at once so that nothing is lost and the notice can name it, and reported once.
+    void libraryOthersCanChangeIsSetAside_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("owner");
+        QTest::newRow("0666") << 0666 << -1;
+        QTest::newRow("another user's") << 0600 << 65534;
+    }
+    void libraryOthersCanChangeIsSetAside() {
+        QFETCH(int, mode);
+        QFETCH(int, owner);
+        if (owner >= 0 && ::geteuid() != 0) {
+            QSKIP("giving a file to another user takes root");
+        }
+        TestEnvironment env;
+        StoredDataNotices::clear();
+        QVERIFY(QDir().mkpath(env.dataDirectory()));
+        const QByteArray planted = R"([{"id":"P","name":"planted","content":"echo planted"}])";
+        QVERIFY(!FileIO::writeFileAtomically(env.libraryFile(), planted));
+        const QByteArray name = QFile::encodeName(env.libraryFile());
+        if (owner >= 0) {
+            QCOMPARE(::chown(name.constData(), uid_t(owner), uid_t(-1)), 0);
+        }
+        QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        store.loadScripts(false);
+        QVERIFY(store.scripts().isEmpty());
+        const QStringList aside =
+            QDir(env.dataDirectory()).entryList({"Tarnwick.json.unsafe-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(*FileIO::readWholeFile(env.dataDirectory() + "/" + aside.first()), planted);
+        QCOMPARE(capture->errors().size(), 1);
+        QVERIFY2(capture->errors().first().contains("other users can change it") &&
+                     capture->errors().first().contains(aside.first()),
+                 qPrintable(capture->errors().first()));
+        const auto notices = StoredDataNotices::shared().value();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().kind, StoredDataNotice::Kind::fileOpenToOthers);
+        QCOMPARE(notices.first().path, env.libraryFile());
+        QVERIFY(notices.first().setAsidePath.endsWith(aside.first()));
+        // The next save writes a new, private library.
+        store.addNewScript();
+        QCOMPARE(readLibrary(env.libraryFile()).size(), 1u);
+        QCOMPARE(modeOf(env.libraryFile()), mode_t(0600));
+        StoredDataNotices::clear();
     }
 
     void damagedLibraryBehindALinkIsSetAsideBesideItsTarget() {
@@ -375,6 +632,56 @@ private slots:
         QCOMPARE(capture->errors().size(), 2);
         QVERIFY(capture->errors().at(0).startsWith("loadBuiltInIDs():"));
         QCOMPARE(capture->errors().at(1), QString("unable to load IDs file"));
+    }
+
+    // libplist recurses per level: a list nested too deep, or too large, is refused before it
+    // is handed over, with the same records as any list that cannot be read.
+    void deepOrLargeIDsAreRefused_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("refusal"); // empty: read, then refused for its shape
+        const QString deep = "nests more than 64 levels";
+        QTest::newRow("XML, 64 levels") << xmlNestedArrays(64) << QString();
+        QTest::newRow("XML, 65 levels") << xmlNestedArrays(65) << deep;
+        // What crashed the program in libplist (its recursive free): refused by its size alone.
+        QTest::newRow("XML, 200,000 levels")
+            << xmlNestedArrays(200000) << "larger than 1048576 bytes";
+        QTest::newRow("XML, 140,000 levels, unclosed") << xmlNestedArrays(140000, false) << deep;
+        QTest::newRow("XML, 65 levels behind comments and attributes")
+            << QByteArray("<plist version=\"1.0\"><!-- <array> -->") +
+                   QByteArray("<array a=\"x>\">").repeated(65) +
+                   QByteArray("</array>").repeated(65) + "</plist>"
+            << deep;
+        QTest::newRow("XML, 100 empty arrays side by side")
+            << QByteArray("<plist version=\"1.0\"><array>") + QByteArray("<array/>").repeated(100) +
+                   "</array></plist>"
+            << QString();
+        QTest::newRow("binary, 64 levels") << binaryNestedArrays(64) << QString();
+        QTest::newRow("binary, 65 levels") << binaryNestedArrays(65) << deep;
+        QTest::newRow("binary, 100,000 levels") << binaryNestedArrays(100000) << deep;
+        QTest::newRow("binary, a cycle") << binaryNestedArrays(3, true) << deep;
+        QTest::newRow("over 1 MiB")
+            << QByteArray(xmlIDs("<key>One</key><dict><key>ID</key><string>1</string></dict>")) +
+                   QByteArray(1024 * 1024, ' ')
+            << "larger than 1048576 bytes";
+    }
+    void deepOrLargeIDsAreRefused() {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, refusal);
+        TestEnvironment env;
+        makeBuiltIns(env, "", {});
+        QVERIFY(
+            !FileIO::writeFileAtomically(env.path("resources/BuiltIn Scripts/IDs.plist"), data));
+        ScriptsManager store;
+        ScopedLogCapture capture;
+        QVERIFY(!store.loadBuiltInIDs());
+        const QStringList refusals = capture->errors().filter("loadBuiltInIDs():");
+        if (refusal.isEmpty()) {
+            QCOMPARE(refusals.size(), 0);
+            QCOMPARE(capture->errors(), QStringList{"unable to load IDs file"});
+        } else {
+            QCOMPARE(refusals.size(), 1);
+            QVERIFY2(refusals.first().contains(refusal), qPrintable(refusals.first()));
+        }
     }
 
     void unreadableBuiltInFileIsSkipped() {

@@ -1,6 +1,7 @@
 #include "../ui-main/MainWindowTestEnvironment.h"
 #include "HVOutlineView.h"
 #include "LogViewerViewController.h"
+#include "RunDuration.h"
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
 #include "RunningScript.h"
@@ -54,6 +55,24 @@ int pixelsOf(const QImage& image, const QRect& rect, const QColor& colour) {
 class TestRunOutcomeViews : public QObject {
     Q_OBJECT
 private slots:
+    void durationTexts_data() {
+        QTest::addColumn<qint64>("milliseconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("under a second") << qint64(999) << "0 s";
+        QTest::newRow("seconds") << qint64(2400) << "2 s";
+        QTest::newRow("just under a minute") << qint64(59999) << "59 s";
+        QTest::newRow("a minute") << qint64(60000) << "1 min";
+        QTest::newRow("minutes and seconds") << qint64(64000) << "1 min 4 s";
+        QTest::newRow("an hour") << qint64(3600000) << "1 h";
+        QTest::newRow("hours and minutes") << qint64(3723000) << "1 h 2 min";
+        QTest::newRow("a clock set back") << qint64(-5000) << "0 s";
+    }
+    void durationTexts() {
+        QFETCH(qint64, milliseconds);
+        QFETCH(QString, text);
+        QCOMPARE(RunDuration::text(milliseconds), text);
+    }
+
     void init();
     void cleanup();
     void outcomeTexts_data();
@@ -235,9 +254,18 @@ void TestRunOutcomeViews::sidebarRowsCarryTheStateIcon() {
              QString("Exited with status 1"));
     QCOMPARE(model->data(indexOf(slowRun), Qt::AccessibleDescriptionRole).toString(),
              QString("Running"));
+    const QString badStart = badRun->startDate().toLocalTime().toString("HH:mm:ss");
+    const QString slowStart = slowRun->startDate().toLocalTime().toString("HH:mm:ss");
     QCOMPARE(model->data(indexOf(badRun), Qt::ToolTipRole).toString(),
-             QString("bad\nExited with status 1"));
-    QCOMPARE(model->data(indexOf(slowRun), Qt::ToolTipRole).toString(), QString("slow"));
+             "bad\nStarted at " + badStart + ", ran 0 s\nExited with status 1");
+    QCOMPARE(model->data(indexOf(slowRun), Qt::ToolTipRole).toString(),
+             "slow\nStarted at " + slowStart);
+    // Runs of one script are told apart by their start; an ended one also says how long it ran.
+    QCOMPARE(model->data(indexOf(slowRun), SidebarModel::RunDetailRole).toString(), slowStart);
+    QCOMPARE(model->data(indexOf(badRun), SidebarModel::RunDetailRole).toString(),
+             badStart + QString::fromUtf8(" \u00b7 0 s"));
+    QVERIFY(
+        model->data(model->index(sidebar->scriptsNode()), SidebarModel::RunDetailRole).isNull());
     QCOMPARE(model->data(indexOf(badRun), Qt::DisplayRole).toString(), QString("bad"));
     // Headers carry none.
     QVERIFY(model->data(model->index(sidebar->scriptsNode()), Qt::DecorationRole).isNull());

@@ -1,5 +1,6 @@
 #include "ContentPaneFactory.h"
 #include "HVOutlineView.h"
+#include "LayoutCheck.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
@@ -9,8 +10,10 @@
 #include "SidebarViewController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -63,6 +66,7 @@ private slots:
     void pinningSetsWindowManagerStates();
     void startsPinnedWhenThePreferenceIsOn();
     void dragWithinTheListReorders();
+    void screenshot_data();
     void screenshot();
 
 private:
@@ -199,7 +203,39 @@ void TestMainWindowX11::dragWithinTheListReorders() {
     QCOMPARE(MainWindowTestEnvironment::read(env->libraryFile()), saved);
 }
 
+void TestMainWindowX11::screenshot_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("default") << "";
+    QTest::newRow("large font") << "-large";
+    QTest::newRow("dark palette") << "-dark";
+}
+
+// The main window with its editor pane and two runs, in each condition: photographed (the
+// README's pictures) and its layout checked.
 void TestMainWindowX11::screenshot() {
+    QFETCH(QString, condition);
+    const QFont originalFont = QApplication::font();
+    const QPalette originalPalette = QApplication::palette();
+    if (condition == "-large") {
+        QFont large = originalFont;
+        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    } else if (condition == "-dark") {
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2e, 0x33));
+        dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x20, 0x24));
+        dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+        dark.setColor(QPalette::Button, QColor(0x35, 0x39, 0x3f));
+        dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+        dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        QApplication::setPalette(dark);
+    }
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(originalFont);
+        QApplication::setPalette(originalPalette);
+    });
     const struct {
         const char* name;
         const char* category;
@@ -228,10 +264,9 @@ void TestMainWindowX11::screenshot() {
         s->setKeepLog(r.keepLog);
         store->scripts.modify([&](ScriptList& list) { list.append(s); });
     }
-    // Highlighting on (the application registers that default at start-up), with a theme that
-    // a user picked in the settings.
+    // Highlighting on (the application registers that default at start-up), no theme chosen: the
+    // one that suits the palette.
     UserDefaults::standard().registerDefaults({{"UseSyntaxtHighlighting", true}});
-    UserDefaults::standard().setValue("SyntaxtHighlightThemeName", "atom-one-light");
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
     controller = std::make_unique<MainWindowContoller>(*store, *executor);
     MainWindow* w = controller->window();
@@ -261,9 +296,11 @@ void TestMainWindowX11::screenshot() {
     QTRY_VERIFY_WITH_TIMEOUT(!editor->document()->firstBlock().layout()->formats().isEmpty(),
                              10000);
     QTest::qWait(100); // the last paint
+    QTRY_VERIFY2(LayoutCheck::problems(w).isEmpty(),
+                 qPrintable(LayoutCheck::problems(w).join("; ")));
 
     const QRect frame = w->frameGeometry();
-    const QString out = QStringLiteral(SCREENSHOT_DIR) + "/main-window.png";
+    const QString out = QStringLiteral(SCREENSHOT_DIR) + "/main-window" + condition + ".png";
     QProcess import;
     import.start(QStringLiteral("import"),
                  {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),

@@ -1,8 +1,10 @@
 // The settings window on a real X server with a window manager: each pane is shown, its window
-// photographed, and the pixels checked. With TARNWICK_SCREENSHOT_DIR set, the pictures are kept
+// photographed, and the pixels and the layout checked, at the default font, at a font half as
+// large again and in a dark palette. With TARNWICK_SCREENSHOT_DIR set, the pictures are kept
 // (docs/settings-*.png).
 #include "BuiltInThemes.h"
 #include "HVCodeEditorTextView.h"
+#include "LayoutCheck.h"
 #include "PreferencesPaneViewController.h"
 #include "PreferencesWindowController.h"
 #include "SettingsTestEnvironment.h"
@@ -10,8 +12,11 @@
 #include "ThemePreview.h"
 #include "UserDefaults.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QScreen>
 #include <QToolBar>
 #include <QWindow>
@@ -22,8 +27,13 @@ namespace {
 class ShownLaunchAtLogin : public LaunchAtLoginService {
 public:
     bool enabled = true;
+    bool refuses = false; // the desktop refuses every change: the pane shows its error line
     bool isEnabled() const override { return enabled; }
-    void setEnabled(bool value) override { enabled = value; }
+    void setEnabled(bool value) override {
+        if (!refuses) {
+            enabled = value;
+        }
+    }
     QString changeNotificationName() const override { return "test.loginItemsChanged"; }
     QString itemsFolder() const override { return QDir::homePath() + "/.config/autostart"; }
 };
@@ -54,7 +64,92 @@ class TestSettingsScreens : public QObject {
     Q_OBJECT
 private slots:
     void eachPaneOnScreen();
+    void panesHoldTheirLayout_data();
+    void panesHoldTheirLayout();
 };
+
+namespace {
+
+QPalette darkPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2e, 0x33));
+    dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x20, 0x24));
+    dark.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2e, 0x33));
+    dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::Button, QColor(0x35, 0x39, 0x3f));
+    dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    return dark;
+}
+
+} // namespace
+
+void TestSettingsScreens::panesHoldTheirLayout_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("default") << "";
+    QTest::newRow("large font") << "-large";
+    QTest::newRow("dark palette") << "-dark";
+}
+
+void TestSettingsScreens::panesHoldTheirLayout() {
+    QFETCH(QString, condition);
+    SettingsTestEnvironment env;
+    UserDefaults::standard().registerDefaults(
+        {{"UseSyntaxtHighlighting", true}, {"RestrictSyntaxHighlight", false}});
+    const QFont originalFont = QApplication::font();
+    const QPalette originalPalette = QApplication::palette();
+    if (condition == "-large") {
+        QFont large = originalFont;
+        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    } else if (condition == "-dark") {
+        QApplication::setPalette(darkPalette());
+    }
+
+    ShownUpdater updater;
+    auto launchAtLogin = std::make_shared<ShownLaunchAtLogin>();
+    launchAtLogin->refuses = true;
+    SettingsEnvironment environment;
+    environment.launchAtLogin = launchAtLogin;
+    environment.updater = &updater;
+    std::unique_ptr<PreferencesWindowController> holder;
+    PreferencesWindowController& controller =
+        PreferencesWindowController::showSettings(holder, environment);
+    controller.setAnimated(false);
+    QWidget* window = controller.window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    // The General pane with its error line, which appears after the pane was laid out.
+    auto* launch = window->findChild<QCheckBox*>("launchAtStartupCheckBox");
+    QVERIFY(launch);
+    launch->click();
+    QTRY_VERIFY(window->findChild<QLabel*>("launchAtStartupErrorLabel")->isVisible());
+
+    const QString keep = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
+    const QStringList names{"general", "update", "scripts", "syntax-highlight"};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            controller.toolbar()->actions().at(i)->trigger();
+            QTRY_COMPARE(window->windowTitle(), controller.panes().at(i)->toolbarItemLabel());
+        }
+        // The window follows its content (the error line), then the layout must hold.
+        QTRY_VERIFY2(LayoutCheck::problems(window).isEmpty(),
+                     qPrintable(names.at(i) + ": " + LayoutCheck::problems(window).join("; ")));
+        // The default look is photographed by eachPaneOnScreen, without the error line.
+        if (!keep.isEmpty() && !condition.isEmpty()) {
+            QVERIFY(
+                photograph(window).save(keep + "/settings-" + names.at(i) + condition + ".png"));
+        }
+    }
+    holder.reset();
+    QApplication::setFont(originalFont);
+    QApplication::setPalette(originalPalette);
+}
 
 void TestSettingsScreens::eachPaneOnScreen() {
     SettingsTestEnvironment env;

@@ -602,7 +602,8 @@ void MainWindowContoller::saveTo(QObject* sender) {
             presentError(error);
         }
     };
-    if (auto error = FileIO::writeFileAtomically(*location, script->content().toUtf8())) {
+    if (auto error = FileIO::writeFileAtomically(*location, script->content().toUtf8(),
+                                                 FileIO::Permissions::userFile)) {
         fail(*error, __LINE__);
         return;
     }

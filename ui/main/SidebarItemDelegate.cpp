@@ -3,7 +3,15 @@
 #include "HVOutlineView.h"
 #include "SidebarModel.h"
 
+#include <QApplication>
 #include <QPainter>
+
+namespace {
+
+// The space between the name and the detail, in widths of a blank.
+constexpr int detailGapBlanks = 2;
+
+} // namespace
 
 QSize SidebarItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
@@ -25,7 +33,12 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         view && view->menuRow() == index) {
         outlined = true;
     }
-    QStyledItemDelegate::paint(painter, opt, index);
+    const QString detail = index.data(SidebarModel::RunDetailRole).toString();
+    if (detail.isEmpty()) {
+        QStyledItemDelegate::paint(painter, opt, index);
+    } else {
+        paintWithDetail(painter, opt, index, detail);
+    }
     if (outlined) {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -34,4 +47,38 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawRoundedRect(QRectF(opt.rect).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
         painter->restore();
     }
+}
+
+void SidebarItemDelegate::paintWithDetail(QPainter* painter, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index, const QString& detail) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QString name = opt.text;
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    // Background, selection and icon as usual; the texts are drawn here.
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    const QRect textRect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(2, 0, -2, 0);
+    const QFontMetrics metrics(opt.font);
+    const int gap = metrics.horizontalAdvance(QLatin1Char(' ')) * detailGapBlanks;
+    const int detailWidth = metrics.horizontalAdvance(detail);
+    // The name gives way first: the time is what tells runs of one script apart.
+    const QString shownName =
+        metrics.elidedText(name, Qt::ElideRight, qMax(0, textRect.width() - detailWidth - gap));
+    const bool selected = opt.state.testFlag(QStyle::State_Selected);
+    const QPalette::ColorGroup group =
+        opt.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    QColor text = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(text);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    text.setAlphaF(0.6);
+    painter->setPen(text);
+    QRect detailRect = textRect;
+    detailRect.setLeft(textRect.left() + metrics.horizontalAdvance(shownName) + gap);
+    painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      metrics.elidedText(detail, Qt::ElideRight, detailRect.width()));
+    painter->restore();
 }

@@ -4,7 +4,7 @@
 
 // Rows of the sidebar: section headers 25 points high, other rows 20. A header is never drawn
 // as selected; it shows keyboard focus as an outline. The row whose context menu is open is
-// outlined as well.
+// outlined as well. A run row shows its start time and duration after the name, dimmer.
 class SidebarItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -16,4 +16,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+private:
+    void paintWithDetail(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index, const QString& detail) const;
 };

@@ -1,5 +1,6 @@
 #include "SidebarModel.h"
 
+#include "RunDuration.h"
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
 
@@ -99,9 +100,9 @@ void SidebarModel::followRunStates(SidebarNode* section) {
                 SidebarNode* n = section->child(r);
                 if (n->representedObject().get() == raw) {
                     const QModelIndex at = index(n);
-                    emit dataChanged(
-                        at, at,
-                        {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+                    emit dataChanged(at, at,
+                                     {Qt::DecorationRole, Qt::ToolTipRole,
+                                      Qt::AccessibleDescriptionRole, RunDetailRole});
                 }
             }
         };
@@ -109,6 +110,18 @@ void SidebarModel::followRunStates(SidebarNode* section) {
             connect(running.get(), &RunningScript::isRunningChanged, this, refresh));
         connections.push_back(connect(running.get(), &RunningScript::ended, this, refresh));
     }
+}
+
+QString SidebarModel::runToolTip(const RunningScript& running) {
+    QString tip = running.name() + QLatin1Char('\n') +
+                  tr("Started at %1").arg(RunDuration::startTime(running));
+    if (const QString duration = RunDuration::of(running); !duration.isEmpty()) {
+        tip += tr(", ran %1").arg(duration);
+    }
+    if (const QString outcome = RunOutcome::of(running).text(); !outcome.isEmpty()) {
+        tip += QLatin1Char('\n') + outcome;
+    }
+    return tip;
 }
 
 QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) const {
@@ -164,10 +177,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
             return record->name();
         }
         if (const RunningScriptPtr running = n->runningScript()) {
-            // The tip tells how the run ended too.
-            const QString outcome = RunOutcome::of(*running).text();
-            if (role == Qt::ToolTipRole && !outcome.isEmpty()) {
-                return running->name() + QLatin1Char('\n') + outcome;
+            // The tip tells when it started, how long it ran and how it ended.
+            if (role == Qt::ToolTipRole) {
+                return runToolTip(*running);
             }
             return running->name();
         }
@@ -185,6 +197,13 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         return {};
     case IsHeaderRole:
         return n->isHeader();
+    case RunDetailRole:
+        if (const RunningScriptPtr running = n->runningScript()) {
+            const QString duration = RunDuration::of(*running);
+            const QString start = RunDuration::startTime(*running);
+            return duration.isEmpty() ? start : start + QStringLiteral(" \u00b7 ") + duration;
+        }
+        return {};
     case Qt::FontRole:
         if (n->isHeader()) {
             QFont font;

@@ -12,11 +12,17 @@
 // per record or running script. A record's row shows the record's current name, so renaming it
 // updates the row without a rebuild. A running script's row carries an icon of its state
 // (running, succeeded, failed), which follows the run.
+class RunningScript;
+
 class SidebarModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     // The model does not own the tree; `root` must outlive it.
-    enum Role { IsHeaderRole = Qt::UserRole + 1 };
+    enum Role {
+        IsHeaderRole = Qt::UserRole + 1,
+        // A run row's second, dimmer part: its start time, then how long it ran ("17:52:19 · 2 s").
+        RunDetailRole,
+    };
 
     explicit SidebarModel(SidebarNode* root, QObject* parent = nullptr);
     ~SidebarModel() override;
@@ -38,6 +44,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // "Name\nStarted at 17:52:19, ran 2 s\nExited with status 0".
+    static QString runToolTip(const RunningScript& running);
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:

@@ -1,5 +1,6 @@
 #include "AutostartWatcher.h"
 
+#include "FileIO.h"
 #include "NotificationCenter.h"
 
 #include <QFile>
@@ -7,12 +8,9 @@
 
 namespace {
 
+// Without blocking: a FIFO in the entry's place must not freeze the settings window.
 QByteArray readEntry(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return file.read(1 << 20);
+    return FileIO::readWholeFile(path, nullptr, 1 << 20).value_or(QByteArray());
 }
 
 } // namespace

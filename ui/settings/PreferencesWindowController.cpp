@@ -9,10 +9,13 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int noHeightFallback = 300;
@@ -31,6 +34,7 @@ PreferencesWindowController::PreferencesWindowController(
         // The window owns the panes from now on; only the selected one is shown.
         pane->setParent(windowPtr->contentView());
         pane->hide();
+        pane->installEventFilter(this);
         paneList.push_back(pane);
     }
     setupToolbar();
@@ -185,11 +189,37 @@ void PreferencesWindowController::showSelectedPane() {
         layout->addWidget(pane);
         pane->show();
     }
+    fitWindowToSelectedPane();
+}
 
+bool PreferencesWindowController::eventFilter(QObject* watched, QEvent* event) {
+    const bool sizeMayChange = event->type() == QEvent::LayoutRequest ||
+                               event->type() == QEvent::FontChange ||
+                               event->type() == QEvent::StyleChange;
+    if (sizeMayChange && selected && watched == selected->paneViewController && !fitPending) {
+        // Once per turn of the event loop, after the pane's own layout has run.
+        fitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            fitPending = false;
+            fitWindowToSelectedPane();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PreferencesWindowController::fitWindowToSelectedPane() {
+    QLayout* layout = windowPtr->contentView()->layout();
+    if (!layout) {
+        return;
+    }
     const int contentHeight = targetContentHeight();
     const QRect frame = windowPtr->geometry();
-    // The pane may need more width than the window has.
-    const int minimumWidth = layout->totalMinimumSize().width();
+    // The pane, or the toolbar with every pane's item (a larger font), may need more width than
+    // the window has.
+    int minimumWidth = layout->totalMinimumSize().width();
+    if (toolbarPtr) {
+        minimumWidth = std::max(minimumWidth, toolbarPtr->sizeHint().width());
+    }
     const int width = std::max(frame.width(), minimumWidth);
     const int height = windowPtr->chromeHeight() + contentHeight;
     if (frame.height() == height && frame.width() == width) {

@@ -63,9 +63,15 @@ public:
 public slots:
     void preferenceToolbarItemSelected(QAction* sender);
 
+protected:
+    // A shown pane whose content changes size (a line of text appears, the font grows) makes
+    // the window fit it again, so that nothing is squeezed over something else.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void setupToolbar();
     void showSelectedPane();
+    void fitWindowToSelectedPane();
 
     std::unique_ptr<PreferencesWindow> windowPtr;
     std::vector<PreferencesPaneViewController*> paneList;
@@ -75,4 +81,5 @@ private:
     std::optional<PreferenceToolbarItem> selected;
     QPropertyAnimation* resizeAnimation = nullptr;
     bool animatesResize = true;
+    bool fitPending = false;
 };
