@@ -130,6 +130,10 @@ int LocalCommands::run(const QString& idOrName) {
                                                                    : CommandLine::failed;
     }
     ScriptExecutorManager executor;
+    // The output goes to this command's own standard output and error; nobody looks at a log
+    // here, so none is written and only a little of its end is kept.
+    executor.setLogFileLimit(0);
+    executor.setLogTailBytes(64 * 1024);
     RunningScriptPtr running;
     // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
     // first one stops the run as the stop button does, a second one forces it, a third stops
@@ -153,8 +157,7 @@ int LocalCommands::run(const QString& idOrName) {
                 Console::error(
                     QStringLiteral("forcing the run to stop (Ctrl-C again to stop waiting)"));
                 if (running) {
-                    // The executor has no forced stop yet: the plain stop stands in for it.
-                    executor.stop(running);
+                    executor.forceStop(running);
                 }
             } else {
                 QCoreApplication::exit(128 + signalNumber);

@@ -253,8 +253,7 @@ void TarnwickService::ForceStopRun(const QString& runId) {
         return;
     }
     if (const RunningScriptPtr running = runToStop(runId, true)) {
-        // The executor has no forced stop yet: the plain stop stands in for it.
-        executor.stop(running);
+        executor.forceStop(running);
     }
 }
 

@@ -23,6 +23,9 @@ QByteArray cliLibrary() {
            ",\n" +
            record("C0000000-0000-4000-8000-000000000002", "Waits",
                   "#!/bin/sh\necho $$ > \"$HOME/waits.pid\"\necho ready\nexec sleep 30\n") +
+           ",\n" +
+           record("C0000000-0000-4000-8000-000000000003", "Ignores interrupts",
+                  "#!/bin/sh\ntrap '' INT\necho ready\nexec sleep 30\n") +
            "\n]\n";
 }
 
@@ -188,12 +191,12 @@ private slots:
         const CommandResult result = tarnwick({"list"});
         QCOMPARE(result.exitCode, 0);
         const QList<QByteArray> lines = result.out.split('\n');
-        QCOMPARE(lines.size(), 13); // twelve records and the end of the last line
+        QCOMPARE(lines.size(), 14); // thirteen records and the end of the last line
         QCOMPARE(lines.at(0),
                  QByteArray("A0000000-0000-4000-8000-000000000001\tSucceed\tNet\tuser"));
         QCOMPARE(lines.at(4), QByteArray("A0000000-0000-4000-8000-000000000005\tTwice\t\tuser"));
         QCOMPARE(lines.at(11), QByteArray("C0000000-0000-4000-8000-000000000002\tWaits\t\tuser"));
-        QCOMPARE(lines.at(12), QByteArray());
+        QCOMPARE(lines.at(13), QByteArray());
     }
 
     void interruptStopsTheRun() {
@@ -210,6 +213,31 @@ private slots:
         QCOMPARE(command.exitStatus(), QProcess::NormalExit);
         QCOMPARE(command.exitCode(), 128 + 2);
         QVERIFY(command.readAllStandardError().contains("stopping the run (Ctrl-C again"));
+    }
+
+    void aSecondInterruptForcesTheStop() {
+        // The script ignores SIGINT: the first Ctrl-C asks, the second forces (SIGTERM).
+        QProcess command;
+        command.setProcessEnvironment(commandEnvironment());
+        command.start(TARNWICK_EXECUTABLE, {"run", "Ignores interrupts", "--wait"});
+        QVERIFY(command.waitForStarted());
+        QByteArray out;
+        QVERIFY(waitForOutput(command, out, "ready\n"));
+        QByteArray err;
+        ::kill(static_cast<pid_t>(command.processId()), SIGINT);
+        QElapsedTimer timer;
+        timer.start();
+        while (!err.contains("stopping the run") && timer.elapsed() < 15000) {
+            command.waitForReadyRead(100);
+            err += command.readAllStandardError();
+        }
+        QVERIFY2(err.contains("stopping the run"), err.constData());
+        ::kill(static_cast<pid_t>(command.processId()), SIGINT);
+        QVERIFY(command.waitForFinished(15000));
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(command.exitCode(), 128 + SIGTERM);
+        err += command.readAllStandardError();
+        QVERIFY2(err.contains("forcing the run to stop"), err.constData());
     }
 
 #ifndef TARNWICK_HEADLESS
@@ -254,7 +282,7 @@ private slots:
         const CommandResult result = tarnwick({"-IncludeBuiltInScripts", "true", "list"});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out.count("\tbuilt-in\n"), 4);
-        QCOMPARE(result.out.count("\tuser\n"), 12);
+        QCOMPARE(result.out.count("\tuser\n"), 13);
         QVERIFY(result.out.indexOf("\tbuilt-in\n") < result.out.indexOf("\tuser\n"));
     }
 
