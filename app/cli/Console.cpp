@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +42,18 @@ QString escaped(const QString& field) {
 }
 
 } // namespace
+
+void Console::write(int fd, const QByteArray& bytes) {
+    writeAll(fd, bytes);
+}
+
+int Console::openOutput(int fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) {
+        return fd;
+    }
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return null >= 0 ? null : fd;
+}
 
 void Console::out(const QString& text) {
     writeAll(STDOUT_FILENO, text.toUtf8());

@@ -10,6 +10,11 @@ public:
     Console() = delete;
 
     static void out(const QString& text);
+    // Writes all the bytes, waiting as long as the reader takes; a closed reader ends the
+    // process by SIGPIPE, as it ends any writer in a shell's pipeline.
+    static void write(int fd, const QByteArray& bytes);
+    // `fd` when it is open, else a descriptor of /dev/null (a caller started with it closed).
+    static int openOutput(int fd);
     // "tarnwick: " + message + a line break, on standard error.
     static void error(const QString& message);
 

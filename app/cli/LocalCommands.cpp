@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <csignal>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -129,17 +130,34 @@ int LocalCommands::run(const QString& idOrName) {
                                                                    : CommandLine::failed;
     }
     ScriptExecutorManager executor;
+    // The output goes to this command's own standard output and error; nobody looks at a log
+    // here, so none is written and only a little of its end is kept.
+    executor.setLogFileLimit(0);
+    executor.setLogTailBytes(64 * 1024);
     RunningScriptPtr running;
     // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
-    // first one stops the run as the stop button does, a second one stops waiting.
+    // first one stops the run as the stop button does, a second one forces it, a third stops
+    // waiting. SIGTERM and SIGHUP end this process at once, after the stop request, with the
+    // status a shell's child would have, so that `timeout` works.
     UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
     int interrupts = 0;
     QObject::connect(
         &signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher, [&](int signalNumber) {
-            if (++interrupts == 1) {
-                Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
+            if (signalNumber != SIGINT) {
                 if (running) {
                     executor.stop(running);
+                }
+                QCoreApplication::exit(128 + signalNumber);
+            } else if (++interrupts == 1) {
+                Console::error(QStringLiteral("stopping the run (Ctrl-C again to force it)"));
+                if (running) {
+                    executor.stop(running);
+                }
+            } else if (interrupts == 2) {
+                Console::error(
+                    QStringLiteral("forcing the run to stop (Ctrl-C again to stop waiting)"));
+                if (running) {
+                    executor.forceStop(running);
                 }
             } else {
                 QCoreApplication::exit(128 + signalNumber);
@@ -152,13 +170,13 @@ int LocalCommands::run(const QString& idOrName) {
     }
 
     running = started.running;
-    qsizetype printed = 0;
-    const Subscription output = running->logs.subscribe([&printed](const QString& log) {
-        if (log.size() > printed) {
-            Console::out(log.mid(printed));
-            printed = log.size();
-        }
-    });
+    // Each chunk goes out as it came, to the stream it came from, and is not kept here.
+    QObject::connect(running.get(), &RunningScript::outputReceived, running.get(),
+                     [](OutputStream stream, const QByteArray& bytes) {
+                         Console::write(stream == OutputStream::standardError ? STDERR_FILENO
+                                                                              : STDOUT_FILENO,
+                                        bytes);
+                     });
     QObject::connect(running.get(), &RunningScript::ended, running.get(), [&running] {
         QCoreApplication::exit(
             CommandLine::exitStatus(running->exitCode(), running->terminationSignal()));

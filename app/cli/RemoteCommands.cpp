@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -92,41 +94,30 @@ int RemoteCommands::stop(const QString& runId) {
 
 int RemoteCommands::run(const QString& idOrName, bool wait, bool json) {
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
-    RunFollower follower;
-    if (wait) {
-        // Listening before the start, so that the end of a short run cannot pass unseen.
-        const QString path = TarnwickBus::objectPath();
-        const QString interface = TarnwickBus::interfaceName();
-        bus.connect(owner, path, interface, QStringLiteral("RunEnded"), &follower,
-                    SLOT(runEnded(QString, QString, int, int)));
-        bus.connect(owner, path, interface, QStringLiteral("RunOutput"), &follower,
-                    SLOT(runOutput(QString, QString)));
-    }
-    QDBusPendingReply<QString> started = proxy.RunScript(idOrName);
-    started.waitForFinished();
-    if (started.isError()) {
-        reportError(started.error());
-        return exitCode(started.error());
-    }
-    const QString runId = started.value();
     if (!wait) {
+        QDBusPendingReply<QString> started = proxy.RunScript(idOrName);
+        started.waitForFinished();
+        if (started.isError()) {
+            reportError(started.error());
+            return exitCode(started.error());
+        }
+        const QString runId = started.value();
         Console::out(json ? QString::fromUtf8(JsonOutput::runStarted(runId))
                           : runId + QLatin1Char('\n'));
         return 0;
     }
-    follower.setRunId(runId);
-    const int status = follow(runId, follower);
-    bus.disconnect(owner, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
-                   QStringLiteral("RunEnded"), &follower,
-                   SLOT(runEnded(QString, QString, int, int)));
-    bus.disconnect(owner, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
-                   QStringLiteral("RunOutput"), &follower, SLOT(runOutput(QString, QString)));
-    return status;
-}
-
-int RemoteCommands::follow(const QString& runId, RunFollower& follower) {
-    TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
-    follower.onOutput = [](const QString& text) { Console::out(text); };
+    // The instance writes the output straight into our own standard output and standard
+    // error: every byte exactly, in order, with no copy through the bus and nothing for this
+    // process to keep.
+    if (!(bus.connectionCapabilities() & QDBusConnection::UnixFileDescriptorPassing)) {
+        Console::error(QStringLiteral("the session bus cannot pass descriptors, so the output of "
+                                      "the run cannot be shown (run it without --wait)"));
+        return CommandLine::failed;
+    }
+    RunFollower follower;
+    // Listening before the start, so that the end of a short run cannot pass unseen.
+    bus.connect(owner, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
+                QStringLiteral("RunFinished"), &follower, SLOT(runFinished(QString, int, int)));
     follower.onEnded = [](int code, int signalNumber) {
         QCoreApplication::exit(CommandLine::exitStatus(exitCodeOf(code), signalOf(signalNumber)));
     };
@@ -136,33 +127,52 @@ int RemoteCommands::follow(const QString& runId, RunFollower& follower) {
         QCoreApplication::exit(CommandLine::failed);
     });
 
-    // From now on (the signals wait in their pipe until the loop runs), Ctrl-C stops the run in the
-    // instance, as its stop button does; a second one stops waiting.
+    // Handled once the event loop runs, which is after the start has been answered.
     UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
     int interrupts = 0;
-    QObject::connect(
-        &signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher, [&](int signalNumber) {
-            if (++interrupts == 1) {
-                Console::error(QStringLiteral("stopping the run (again to stop waiting)"));
-                proxy.StopRun(runId);
-            } else {
-                QCoreApplication::exit(128 + signalNumber);
-            }
-        });
-    // The log so far comes with the answer; every later part follows as RunOutput, in order.
-    QDBusPendingReply<QString, bool, int, int> followed = proxy.FollowRun(runId);
-    followed.waitForFinished();
-    if (followed.isError()) {
-        reportError(followed.error());
-        return CommandLine::failed;
-    }
-    Console::out(followed.argumentAt<0>());
-    if (followed.argumentAt<1>()) {
-        return CommandLine::exitStatus(exitCodeOf(followed.argumentAt<2>()),
-                                       signalOf(followed.argumentAt<3>()));
-    }
+    QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher,
+                     [&](int signalNumber) {
+                         handleSignal(proxy, follower.runId(), signalNumber, ++interrupts);
+                     });
 
-    return QCoreApplication::exec();
+    QDBusPendingReply<QString> started = proxy.RunScriptWithOutput(
+        idOrName, QDBusUnixFileDescriptor(Console::openOutput(STDOUT_FILENO)),
+        QDBusUnixFileDescriptor(Console::openOutput(STDERR_FILENO)));
+    started.waitForFinished();
+    if (started.isError()) {
+        reportError(started.error());
+        return exitCode(started.error());
+    }
+    follower.setRunId(started.value());
+    const int status = QCoreApplication::exec();
+    bus.disconnect(owner, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
+                   QStringLiteral("RunFinished"), &follower, SLOT(runFinished(QString, int, int)));
+    return status;
+}
+
+void RemoteCommands::handleSignal(TarnwickInterface& proxy, const QString& runId, int signalNumber,
+                                  int interrupts) {
+    if (signalNumber != SIGINT) {
+        // As a shell's child would: end now, with the status that tells the signal, once the
+        // instance has the request to stop the run (a short wait, so that it surely left).
+        QDBusMessage stop =
+            QDBusMessage::createMethodCall(owner, TarnwickBus::objectPath(),
+                                           TarnwickBus::interfaceName(), QStringLiteral("StopRun"));
+        stop << runId;
+        bus.call(stop, QDBus::Block, 2000);
+        QCoreApplication::exit(128 + signalNumber);
+        return;
+    }
+    // Ctrl-C: first an interrupt, as the stop button; then a forced stop; then stop waiting.
+    if (interrupts == 1) {
+        Console::error(QStringLiteral("stopping the run (Ctrl-C again to force it)"));
+        proxy.StopRun(runId);
+    } else if (interrupts == 2) {
+        Console::error(QStringLiteral("forcing the run to stop (Ctrl-C again to stop waiting)"));
+        proxy.ForceStopRun(runId);
+    } else {
+        QCoreApplication::exit(128 + signalNumber);
+    }
 }
 
 std::optional<QList<ScriptDetails>> RemoteCommands::scriptDetails(QDBusError* error) {

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <optional>
 
-class RunFollower;
+class TarnwickInterface;
 
 // The commands sent to the running instance over the session bus. Every call goes to the
 // unique name that owned the bus name when this object was made, so that a restart in between
@@ -33,7 +33,8 @@ public:
     static int exitCode(const QDBusError& error);
 
 private:
-    int follow(const QString& runId, RunFollower& follower);
+    void handleSignal(TarnwickInterface& proxy, const QString& runId, int signalNumber,
+                      int interrupts);
 
     QDBusConnection bus;
     QString owner;

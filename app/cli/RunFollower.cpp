@@ -1,13 +1,30 @@
 #include "RunFollower.h"
 
-void RunFollower::runOutput(const QString& runId, const QString& text) {
-    if (!runIdValue.isEmpty() && runId == runIdValue && onOutput) {
-        onOutput(text);
+void RunFollower::setRunId(const QString& id) {
+    runIdValue = id;
+    const auto found = earlyEnds.constFind(id);
+    if (found == earlyEnds.constEnd()) {
+        earlyEnds.clear();
+        return;
     }
+    const auto [exitCode, signalNumber] = *found;
+    earlyEnds.clear();
+    QMetaObject::invokeMethod(
+        this,
+        [this, exitCode = exitCode, signalNumber = signalNumber] {
+            if (onEnded) {
+                onEnded(exitCode, signalNumber);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
-void RunFollower::runEnded(const QString& runId, const QString&, int exitCode, int signalNumber) {
-    if (!runIdValue.isEmpty() && runId == runIdValue && onEnded) {
+void RunFollower::runFinished(const QString& runId, int exitCode, int signalNumber) {
+    if (runIdValue.isEmpty()) {
+        earlyEnds.insert(runId, {exitCode, signalNumber});
+        return;
+    }
+    if (runId == runIdValue && onEnded) {
         onEnded(exitCode, signalNumber);
     }
 }

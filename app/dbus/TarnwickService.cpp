@@ -10,6 +10,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QTimer>
+#include <algorithm>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -156,6 +158,59 @@ QString TarnwickService::RunScript(const QString& idOrName) {
     if (!callerAllowed()) {
         return {};
     }
+    return start(idOrName);
+}
+
+QString TarnwickService::RunScriptWithOutput(const QString& idOrName,
+                                             const QDBusUnixFileDescriptor& standardOutput,
+                                             const QDBusUnixFileDescriptor& standardError) {
+    if (!callerAllowed()) {
+        return {};
+    }
+    if (!standardOutput.isValid() || !standardError.isValid()) {
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("Two open descriptors are needed for the output."));
+        return {};
+    }
+    // Copies of our own: the message's go with it.
+    UniqueFd out(::fcntl(standardOutput.fileDescriptor(), F_DUPFD_CLOEXEC, 3));
+    UniqueFd err(::fcntl(standardError.fileDescriptor(), F_DUPFD_CLOEXEC, 3));
+    if (!out || !err) {
+        sendErrorReply(QDBusError::LimitsExceeded,
+                       QStringLiteral("Tarnwick has no descriptor left for the output."));
+        return {};
+    }
+    const QString caller = calledFromDBus() ? message().service() : QString();
+    const QString runId = start(idOrName);
+    const auto it = runs.find(runId);
+    if (runId.isEmpty() || it == runs.end()) {
+        return runId; // the error has been answered
+    }
+    // Set before the event loop runs again, and so before the run's first output is handed
+    // over: nothing of it can pass by.
+    Run& run = it->second;
+    run.forwardedTo = caller;
+    run.forwarder = std::make_unique<OutputForwarder>(
+        std::move(out), std::move(err), [this, runId] { forwardingDrained(runId); },
+        [this, runId] {
+            // The reader has seen enough (`| head`): as in a shell's pipeline, the writer stops.
+            const auto found = runs.find(runId);
+            const RunningScriptPtr running =
+                found != runs.end() ? found->second.running.lock() : nullptr;
+            if (running && running->isRunning()) {
+                executor.stop(running);
+            }
+        });
+    if (!caller.isEmpty()) {
+        watch(caller);
+    }
+    if (run.ended) {
+        run.forwarder->finish();
+    }
+    return runId;
+}
+
+QString TarnwickService::start(const QString& idOrName) {
     const ScriptStart::Outcome found = ScriptStart::find(scriptsManager.scripts.value(), idOrName);
     if (found.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(found.failure), found.message);
@@ -170,30 +225,55 @@ QString TarnwickService::RunScript(const QString& idOrName) {
         return {};
     }
     const RunningScriptPtr& running = started.running;
-    auto it = runs.find(running->id());
-    Run& run = it != runs.end() ? it->second : track(running, found.script->id());
-    run.held = running;
+    if (runs.find(running->id()) == runs.end()) {
+        track(running, found.script->id());
+    }
     return running->id();
+}
+
+qsizetype TarnwickService::forwardingRuns() const {
+    qsizetype count = 0;
+    for (const auto& [id, run] : runs) {
+        count += run.forwarder ? 1 : 0;
+    }
+    return count;
 }
 
 void TarnwickService::StopRun(const QString& runId) {
     if (!callerAllowed()) {
         return;
     }
+    if (const RunningScriptPtr running = runToStop(runId, false)) {
+        executor.stop(running);
+    }
+}
+
+void TarnwickService::ForceStopRun(const QString& runId) {
+    if (!callerAllowed()) {
+        return;
+    }
+    if (const RunningScriptPtr running = runToStop(runId, true)) {
+        executor.forceStop(running);
+    }
+}
+
+RunningScriptPtr TarnwickService::runToStop(const QString& runId, bool evenIfStopped) {
     const auto it = runs.find(runId);
     if (it == runs.end()) {
         sendErrorReply(TarnwickBus::noSuchRunError(),
                        QStringLiteral("No run has the id ") + quoted(runId) + QLatin1Char('.'));
-        return;
+        return nullptr;
     }
-    const RunningScriptPtr running = it->second.running.lock();
-    if (it->second.ended || !running || !running->isRunning()) {
+    RunningScriptPtr running = it->second.running.lock();
+    // A stopped run that still runs (it ignores SIGINT) can still be forced.
+    if (it->second.ended || !running || running->hasEnded() ||
+        (!evenIfStopped && !running->isRunning())) {
         sendErrorReply(TarnwickBus::notRunningError(),
                        QStringLiteral("The run ") + quoted(runId) +
                            QStringLiteral(" has already ended or been stopped."));
-        return;
+        return nullptr;
     }
-    executor.stop(running);
+    return running;
 }
 
 void TarnwickService::ShowMainWindow() {
@@ -225,20 +305,18 @@ QString TarnwickService::FollowRun(const QString& runId, bool& ended, int& exitC
         ended = true;
         exitCode = run.exitCode;
         signalNumber = run.signalNumber;
-        return running ? running->logs.value() : QString();
+        // The log only of a run that keeps it; the others' went with their end.
+        return running && running->keep() ? running->logs.value() : QString();
     }
     if (calledFromDBus()) {
+        if (run.followers.isEmpty()) {
+            run.decoders = {}; // output is decoded only while someone follows
+        }
         const QString follower = message().service();
         run.followers.insert(follower);
-        followerWatcher.addWatchedService(follower);
+        watch(follower);
     }
-    if (!run.logsSubscription.isActive()) {
-        // Every append is published here at once, so the log of the reply plus the RunOutput
-        // signals that follow it are the whole log, in order.
-        run.sentLength = running->logs.value().size();
-        run.logsSubscription =
-            running->logs.subscribe([this, runId](const QString& log) { sendOutput(runId, log); });
-    }
+    // Every part of the output that comes after this answer is sent as RunOutput.
     return running->logs.value();
 }
 
@@ -262,6 +340,10 @@ TarnwickService::Run& TarnwickService::track(const RunningScriptPtr& running,
     run.running = running;
     run.scriptId = scriptId;
     connect(running.get(), &RunningScript::ended, this, [this, runId] { runEnded(runId); });
+    connect(running.get(), &RunningScript::outputReceived, this,
+            [this, runId](OutputStream stream, const QByteArray& bytes) {
+                outputReceived(runId, stream, bytes);
+            });
     emit RunStarted(runId, scriptId);
     if (running->hasEnded()) {
         runEnded(runId);
@@ -278,58 +360,129 @@ void TarnwickService::runEnded(const QString& runId) {
     if (const RunningScriptPtr running = run.running.lock()) {
         run.exitCode = running->exitCode().value_or(-1);
         run.signalNumber = running->terminationSignal().value_or(0);
+        // Output that comes later (a child of the script that goes on) is not followed.
+        running->disconnect(this);
     }
     run.ended = true;
-    run.logsSubscription.cancel();
+    if (!run.followers.isEmpty()) {
+        for (std::size_t i = 0; i < run.decoders.size(); ++i) {
+            sendOutput(runId, run.followers, run.decoders[i].finish());
+        }
+    }
     const QSet<QString> followers = std::exchange(run.followers, {});
     emit RunEnded(runId, run.scriptId, run.exitCode, run.signalNumber);
     for (const QString& follower : followers) {
-        bool stillFollowing = false;
-        for (const auto& [id, other] : runs) {
-            stillFollowing = stillFollowing || other.followers.contains(follower);
-        }
-        if (!stillFollowing) {
-            followerWatcher.removeWatchedService(follower);
-        }
+        unwatchIfIdle(follower);
+    }
+    if (run.forwarder) {
+        run.forwarder->finish(); // RunFinished follows once it is all written
     }
     QTimer::singleShot(followableAfterEndMs(), this, [this, runId] { forget(runId); });
 }
 
-void TarnwickService::sendOutput(const QString& runId, const QString& log) {
+void TarnwickService::outputReceived(const QString& runId, OutputStream stream,
+                                     const QByteArray& bytes) {
     const auto it = runs.find(runId);
     if (it == runs.end()) {
         return;
     }
     Run& run = it->second;
-    if (log.size() <= run.sentLength) {
+    if (run.forwarder) {
+        run.forwarder->push(stream, bytes);
+    }
+    if (!run.followers.isEmpty()) {
+        const std::size_t index = stream == OutputStream::standardError ? 1 : 0;
+        sendOutput(runId, run.followers, run.decoders[index].decode(bytes));
+    }
+}
+
+void TarnwickService::sendOutput(const QString& runId, const QSet<QString>& followers,
+                                 const QString& text) {
+    if (!connection || text.isEmpty()) {
         return;
     }
-    const QString part = log.mid(run.sentLength);
-    run.sentLength = log.size();
-    if (!connection) {
+    // Parts of at most 256 Ki characters (768 KiB of UTF-8), whole characters only, so that no
+    // message grows beyond what the bus and a slow follower take in one go.
+    constexpr qsizetype partSize = 256 * 1024;
+    for (qsizetype from = 0; from < text.size();) {
+        qsizetype size = std::min(partSize, text.size() - from);
+        if (from + size < text.size() && text.at(from + size - 1).isHighSurrogate()) {
+            --size;
+        }
+        const QString part = text.mid(from, size);
+        from += size;
+        for (const QString& follower : followers) {
+            QDBusMessage signal = QDBusMessage::createTargetedSignal(
+                follower, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
+                QStringLiteral("RunOutput"));
+            signal << runId << part;
+            connection->send(signal);
+        }
+    }
+}
+
+void TarnwickService::forwardingDrained(const QString& runId) {
+    const auto it = runs.find(runId);
+    if (it == runs.end()) {
         return;
     }
-    for (const QString& follower : run.followers) {
-        QDBusMessage signal = QDBusMessage::createTargetedSignal(
-            follower, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
-            QStringLiteral("RunOutput"));
-        signal << runId << part;
+    Run& run = it->second;
+    const QString caller = std::exchange(run.forwardedTo, {});
+    if (connection && !caller.isEmpty()) {
+        QDBusMessage signal = QDBusMessage::createTargetedSignal(caller, TarnwickBus::objectPath(),
+                                                                 TarnwickBus::interfaceName(),
+                                                                 QStringLiteral("RunFinished"));
+        signal << runId << run.exitCode << run.signalNumber;
         connection->send(signal);
     }
+    // Not from within the forwarder's own call.
+    QMetaObject::invokeMethod(
+        this,
+        [this, runId, caller] {
+            const auto found = runs.find(runId);
+            if (found != runs.end() && found->second.forwardedTo.isEmpty()) {
+                found->second.forwarder.reset();
+            }
+            if (!caller.isEmpty()) {
+                unwatchIfIdle(caller);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TarnwickService::watch(const QString& name) {
+    if (!followerWatcher.watchedServices().contains(name)) {
+        followerWatcher.addWatchedService(name);
+    }
+}
+
+void TarnwickService::unwatchIfIdle(const QString& name) {
+    for (const auto& [id, run] : runs) {
+        if (run.followers.contains(name) || run.forwardedTo == name) {
+            return;
+        }
+    }
+    followerWatcher.removeWatchedService(name);
 }
 
 void TarnwickService::followerGone(const QString& name) {
     followerWatcher.removeWatchedService(name);
     for (auto& [id, run] : runs) {
-        if (run.followers.remove(name) && run.followers.isEmpty()) {
-            run.logsSubscription.cancel();
+        run.followers.remove(name);
+        if (run.forwardedTo == name) {
+            // Nobody waits for this output any more; the run itself goes on.
+            run.forwardedTo.clear();
+            run.forwarder.reset();
         }
     }
 }
 
 void TarnwickService::forget(const QString& runId) {
     const auto it = runs.find(runId);
-    if (it != runs.end() && it->second.ended) {
+    if (it != runs.end() && it->second.ended && !it->second.forwarder) {
         runs.erase(it);
+    } else if (it != runs.end() && it->second.ended) {
+        // Still writing for a slow reader: look again later.
+        QTimer::singleShot(followableAfterEndMs(), this, [this, runId] { forget(runId); });
     }
 }

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "DBusScriptInfo.h"
+#include "OutputForwarder.h"
 #include "RegisteredHotKey.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
-#include "Subscription.h"
+#include "Utf8StreamDecoder.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusServiceWatcher>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,11 +36,14 @@ public:
     bool exportOn(const QDBusConnection& connection);
     void unexport();
 
-    // How long a run started through RunScript can still be followed after it ended.
+    // How long the end of a run can still be asked for (FollowRun, StopRun's answer). Only how
+    // it ended is kept that long, never its log or anything of its process.
     static int followableAfterEndMs();
     static void setFollowableAfterEndMs(int milliseconds); // tests
     // Runs known now: those that run and those that ended within the time above.
     qsizetype trackedRuns() const { return static_cast<qsizetype>(runs.size()); }
+    // Runs whose output is being written into a caller's descriptors.
+    qsizetype forwardingRuns() const;
 
     // Where ListScriptDetails takes the hot keys from (the application's bindings); without
     // one, no script has a hot key.
@@ -48,32 +54,46 @@ public:
     DBusDictionaryList ListScriptDetails();
     DBusDictionaryList ListRuns();
     QString RunScript(const QString& idOrName);
+    QString RunScriptWithOutput(const QString& idOrName,
+                                const QDBusUnixFileDescriptor& standardOutput,
+                                const QDBusUnixFileDescriptor& standardError);
     void StopRun(const QString& runId);
+    void ForceStopRun(const QString& runId);
     void ShowMainWindow();
     QString FollowRun(const QString& runId, bool& ended, int& exitCode, int& signalNumber);
 
 signals:
     void RunStarted(const QString& runId, const QString& scriptId);
     void RunEnded(const QString& runId, const QString& scriptId, int exitCode, int signalNumber);
+    // Targeted at the caller of RunScriptWithOutput; declared for the interface's description.
+    void RunFinished(const QString& runId, int exitCode, int signalNumber);
 
 private:
     struct Run {
-        std::weak_ptr<RunningScript> running;
-        RunningScriptPtr held; // runs started here: kept for their followers after the end
+        std::weak_ptr<RunningScript> running; // never owned here: the executor's list holds it
         QString scriptId;
-        QSet<QString> followers;       // unique bus names of the callers of FollowRun
-        Subscription logsSubscription; // while followed
-        qsizetype sentLength = 0;      // log length already sent to the followers
+        QSet<QString> followers;                   // unique bus names of the callers of FollowRun
+        std::array<Utf8StreamDecoder, 2> decoders; // for the followers' RunOutput
+        // The caller of RunScriptWithOutput and the writer into its descriptors, until all
+        // the output is out.
+        QString forwardedTo;
+        std::unique_ptr<OutputForwarder> forwarder;
         bool ended = false;
         int exitCode = -1;
         int signalNumber = 0;
     };
 
     bool callerAllowed();
+    QString start(const QString& idOrName);
+    RunningScriptPtr runToStop(const QString& runId, bool evenIfStopped);
     void runsChanged(const RunningScriptList& list);
     Run& track(const RunningScriptPtr& running, const QString& scriptId);
     void runEnded(const QString& runId);
-    void sendOutput(const QString& runId, const QString& log);
+    void outputReceived(const QString& runId, OutputStream stream, const QByteArray& bytes);
+    void sendOutput(const QString& runId, const QSet<QString>& followers, const QString& text);
+    void forwardingDrained(const QString& runId);
+    void watch(const QString& name);
+    void unwatchIfIdle(const QString& name);
     void followerGone(const QString& name);
     void forget(const QString& runId);
 

@@ -4,11 +4,34 @@
 #include "TarnwickProcess.h"
 
 #include <QRegularExpression>
+#include <cerrno>
 #include <csignal>
 
 namespace {
 
 const QByteArray uuidLine = R"(^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\n$)";
+
+// The shared library and two records of this test's own: output that is not text, and a run
+// that tells its process id and waits.
+QByteArray cliLibrary() {
+    QByteArray library = testLibrary();
+    library.chop(3); // "\n]\n"
+    return library + ",\n" +
+           record("C0000000-0000-4000-8000-000000000001", "Exact bytes",
+                  "#!/bin/sh\nprintf 'a\\000b\\377c\\n'\nprintf 'e\\000\\376\\n' >&2\n"
+                  "printf 'z\\n'\nexit 7\n") +
+           ",\n" +
+           record("C0000000-0000-4000-8000-000000000002", "Waits",
+                  "#!/bin/sh\necho $$ > \"$HOME/waits.pid\"\necho ready\nexec sleep 30\n") +
+           ",\n" +
+           record("C0000000-0000-4000-8000-000000000003", "Ignores interrupts",
+                  "#!/bin/sh\ntrap '' INT\necho ready\nexec sleep 30\n") +
+           "\n]\n";
+}
+
+bool processGone(pid_t pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
 
 } // namespace
 
@@ -46,7 +69,7 @@ class TestCommandLine : public QObject {
 
 private slots:
     void initTestCase() {
-        home.writeLibrary(testLibrary());
+        home.writeLibrary(cliLibrary());
         libraryBefore = home.library();
 #ifndef TARNWICK_HEADLESS
         home.startInstance(instance);
@@ -93,12 +116,48 @@ private slots:
         QCOMPARE(result.out, out);
     }
 
-    void bothStreamsReachStandardOutput() {
+    void eachStreamReachesItsOwn() {
         const CommandResult result = tarnwick({"run", "Succeed", "--wait"});
         QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.out.size(), 8);
-        QVERIFY(result.out.contains("out\n"));
-        QVERIFY(result.out.contains("err\n"));
+        QCOMPARE(result.out, QByteArray("out\n"));
+        QCOMPARE(result.err, QByteArray("err\n"));
+    }
+
+    void outputIsPassedByteForByte() {
+        // NUL bytes and bytes that are not UTF-8, on both streams, exactly as written.
+        const CommandResult result = tarnwick({"run", "Exact bytes", "--wait"});
+        QCOMPARE(result.exitCode, 7);
+        QCOMPARE(result.out, QByteArray("a\0b\xFF"
+                                        "c\nz\n",
+                                        8));
+        QCOMPARE(result.err, QByteArray("e\0\xFE\n", 4));
+    }
+
+    void terminationEndsTheWaitAtOnce_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationEndsTheWaitAtOnce() {
+        // As a shell's child: `timeout 60 tarnwick run ...` ends with 124, and the run is
+        // stopped rather than left behind (SIGINT to its group ends the sleep).
+        QFETCH(int, signalNumber);
+        QFile::remove(home.path("waits.pid"));
+        QProcess command;
+        command.setProcessEnvironment(commandEnvironment());
+        command.start(TARNWICK_EXECUTABLE, {"run", "Waits", "--wait"});
+        QVERIFY(command.waitForStarted());
+        QByteArray out;
+        QVERIFY(waitForOutput(command, out, "ready\n"));
+        QFile pidFile(home.path("waits.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t script = pidFile.readAll().trimmed().toInt();
+        QVERIFY(script > 0);
+        ::kill(static_cast<pid_t>(command.processId()), signalNumber);
+        QVERIFY(command.waitForFinished(15000));
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(command.exitCode(), 128 + signalNumber);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(script), 15000);
     }
 
     void refusedRuns_data() {
@@ -132,11 +191,12 @@ private slots:
         const CommandResult result = tarnwick({"list"});
         QCOMPARE(result.exitCode, 0);
         const QList<QByteArray> lines = result.out.split('\n');
-        QCOMPARE(lines.size(), 11); // ten records and the end of the last line
+        QCOMPARE(lines.size(), 14); // thirteen records and the end of the last line
         QCOMPARE(lines.at(0),
                  QByteArray("A0000000-0000-4000-8000-000000000001\tSucceed\tNet\tuser"));
         QCOMPARE(lines.at(4), QByteArray("A0000000-0000-4000-8000-000000000005\tTwice\t\tuser"));
-        QCOMPARE(lines.at(10), QByteArray());
+        QCOMPARE(lines.at(11), QByteArray("C0000000-0000-4000-8000-000000000002\tWaits\t\tuser"));
+        QCOMPARE(lines.at(13), QByteArray());
     }
 
     void interruptStopsTheRun() {
@@ -152,7 +212,32 @@ private slots:
         QVERIFY(command.waitForFinished(15000));
         QCOMPARE(command.exitStatus(), QProcess::NormalExit);
         QCOMPARE(command.exitCode(), 128 + 2);
-        QVERIFY(command.readAllStandardError().contains("stopping the run"));
+        QVERIFY(command.readAllStandardError().contains("stopping the run (Ctrl-C again"));
+    }
+
+    void aSecondInterruptForcesTheStop() {
+        // The script ignores SIGINT: the first Ctrl-C asks, the second forces (SIGTERM).
+        QProcess command;
+        command.setProcessEnvironment(commandEnvironment());
+        command.start(TARNWICK_EXECUTABLE, {"run", "Ignores interrupts", "--wait"});
+        QVERIFY(command.waitForStarted());
+        QByteArray out;
+        QVERIFY(waitForOutput(command, out, "ready\n"));
+        QByteArray err;
+        ::kill(static_cast<pid_t>(command.processId()), SIGINT);
+        QElapsedTimer timer;
+        timer.start();
+        while (!err.contains("stopping the run") && timer.elapsed() < 15000) {
+            command.waitForReadyRead(100);
+            err += command.readAllStandardError();
+        }
+        QVERIFY2(err.contains("stopping the run"), err.constData());
+        ::kill(static_cast<pid_t>(command.processId()), SIGINT);
+        QVERIFY(command.waitForFinished(15000));
+        QCOMPARE(command.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(command.exitCode(), 128 + SIGTERM);
+        err += command.readAllStandardError();
+        QVERIFY2(err.contains("forcing the run to stop"), err.constData());
     }
 
 #ifndef TARNWICK_HEADLESS
@@ -197,7 +282,7 @@ private slots:
         const CommandResult result = tarnwick({"-IncludeBuiltInScripts", "true", "list"});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out.count("\tbuilt-in\n"), 4);
-        QCOMPARE(result.out.count("\tuser\n"), 10);
+        QCOMPARE(result.out.count("\tuser\n"), 13);
         QVERIFY(result.out.indexOf("\tbuilt-in\n") < result.out.indexOf("\tuser\n"));
     }
 

@@ -109,8 +109,9 @@ private slots:
                 service, path, "org.freedesktop.DBus.Introspectable", "Introspect"));
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         const QString xml = reply.arguments().value(0).toString();
-        for (const char* member : {"ListScripts", "RunScript", "StopRun", "ShowMainWindow",
-                                   "FollowRun", "RunStarted", "RunEnded", "RunOutput"}) {
+        for (const char* member :
+             {"ListScripts", "RunScript", "StopRun", "ShowMainWindow", "FollowRun", "RunStarted",
+              "RunEnded", "RunOutput", "RunScriptWithOutput", "ForceStopRun", "RunFinished"}) {
             QVERIFY2(xml.contains(QStringLiteral("name=\"%1\"").arg(member)), member);
         }
         QVERIFY(xml.contains("type=\"a(sssb)\""));
@@ -185,23 +186,20 @@ private slots:
         QTest::addColumn<QString>("scriptId");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<int>("signalNumber");
-        QTest::addColumn<QString>("log");
         QTest::newRow("exit 3") << "Exit three"
-                                << "A0000000-0000-4000-8000-000000000002" << 3 << 0 << "three\n";
+                                << "A0000000-0000-4000-8000-000000000002" << 3 << 0;
         QTest::newRow("by id") << "A0000000-0000-4000-8000-000000000005"
-                               << "A0000000-0000-4000-8000-000000000005" << 0 << 0 << "second\n";
+                               << "A0000000-0000-4000-8000-000000000005" << 0 << 0;
         QTest::newRow("killed") << "Killed"
-                                << "A0000000-0000-4000-8000-000000000003" << -1 << 9 << "before\n";
-        QTest::newRow("arguments")
-            << "Arguments"
-            << "A0000000-0000-4000-8000-00000000000A" << 0 << 0 << "/bin/sh -c\n";
+                                << "A0000000-0000-4000-8000-000000000003" << -1 << 9;
+        QTest::newRow("arguments") << "Arguments"
+                                   << "A0000000-0000-4000-8000-00000000000A" << 0 << 0;
     }
     void runsReportTheirStartAndEnd() {
         QFETCH(QString, idOrName);
         QFETCH(QString, scriptId);
         QFETCH(int, exitCode);
         QFETCH(int, signalNumber);
-        QFETCH(QString, log);
         const QString runId = start(idOrName);
         QVERIFY(QUuid::fromString(runId).isNull() == false);
         QVERIFY(signalLog.waitForEnd(runId));
@@ -213,11 +211,12 @@ private slots:
         // Nobody followed it, so no output was sent.
         QVERIFY(!signalLog.output.contains(runId));
 
-        // After its end it can still be followed: the whole log and how it ended.
+        // After its end, how it ended can still be asked; its log went with it (the script
+        // does not keep its log), so the instance holds nothing of the run.
         const QDBusMessage followed = call("FollowRun", {runId});
         QCOMPARE(followed.type(), QDBusMessage::ReplyMessage);
         QCOMPARE(followed.signature(), QStringLiteral("sbii"));
-        QCOMPARE(followed.arguments().at(0).toString(), log);
+        QCOMPARE(followed.arguments().at(0).toString(), QString());
         QCOMPARE(followed.arguments().at(1).toBool(), true);
         QCOMPARE(followed.arguments().at(2).toInt(), exitCode);
         QCOMPARE(followed.arguments().at(3).toInt(), signalNumber);

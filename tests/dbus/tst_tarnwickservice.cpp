@@ -68,15 +68,48 @@ private slots:
         QVERIFY(ended.wait(10000));
         QCOMPARE(ended.at(0).at(1).toString(), second->id());
 
-        // Ended and removed from the executor's list, it can still be followed for a while.
+        // Ended and removed from the executor's list, how it ended can be asked for a while;
+        // its log is gone with it.
         QTRY_VERIFY(executor.runningScripts.value().isEmpty());
         bool hasEnded = false;
         int exitCode = -2, signalNumber = -2;
-        QCOMPARE(service.FollowRun(runId, hasEnded, exitCode, signalNumber),
-                 QStringLiteral("two\n"));
+        QCOMPARE(service.FollowRun(runId, hasEnded, exitCode, signalNumber), QString());
         QVERIFY(hasEnded);
         QCOMPARE(exitCode, 0);
         QCOMPARE(signalNumber, 0);
+    }
+
+    void nothingOfARunIsHeldAfterItsEnd_data() {
+        QTest::addColumn<bool>("keepLog");
+        QTest::newRow("log not kept") << false;
+        QTest::newRow("log kept") << true;
+    }
+    void nothingOfARunIsHeldAfterItsEnd() {
+        // The service never owns a run: once the executor lets it go, its log, pipes and
+        // process descriptor go too; a kept log stays listed and can be asked for.
+        QFETCH(bool, keepLog);
+        ScriptsManager scripts;
+        ScriptExecutorManager executor;
+        const ScriptPtr script = Script::create("Talk", "#!/bin/sh\necho said\n", false);
+        script->setKeepLog(keepLog);
+        scripts.scripts.set({script});
+        TarnwickService service(scripts, executor, {});
+        QSignalSpy ended(&service, &TarnwickService::RunEnded);
+        const QString runId = service.RunScript("Talk");
+        QCOMPARE(executor.runningScripts.value().size(), 1);
+        std::weak_ptr<RunningScript> run = executor.runningScripts.value().first();
+        QVERIFY(ended.wait(10000));
+        bool hasEnded = false;
+        int exitCode = -2, signalNumber = -2;
+        if (keepLog) {
+            QCOMPARE(service.FollowRun(runId, hasEnded, exitCode, signalNumber),
+                     QStringLiteral("said\n"));
+            executor.remove(run.lock());
+        }
+        QTRY_VERIFY(run.expired());
+        QCOMPARE(service.FollowRun(runId, hasEnded, exitCode, signalNumber), QString());
+        QVERIFY(hasEnded);
+        QCOMPARE(exitCode, 0);
     }
 
     void endedRunsAreForgottenLater() {
@@ -94,7 +127,7 @@ private slots:
         service.FollowRun(runId, hasEnded, exitCode, signalNumber);
         QVERIFY(hasEnded);
         QCOMPARE(service.trackedRuns(), 1);
-        // The record (and the log it holds) goes once the time to follow it has passed.
+        // The record of its end goes once the time to ask for it has passed.
         QTRY_COMPARE(service.trackedRuns(), 0);
         TarnwickService::setFollowableAfterEndMs(60000);
     }
