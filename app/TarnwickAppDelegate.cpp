@@ -88,6 +88,14 @@ void TarnwickAppDelegate::step(int index) {
     switch (index) {
     case 0:
         Preferences::registerDefaults();
+        applyLogMemoryPerRun();
+        // Runs started afterwards follow a change, whoever makes it.
+        connect(&UserDefaults::standard(), &UserDefaults::changed, this,
+                [this](const QString& key) {
+                    if (key == QLatin1String(Preferences::logMemoryPerRunKey)) {
+                        applyLogMemoryPerRun();
+                    }
+                });
         break;
     case 1:
         AppLogger::setLevel(LogLevel::error);
@@ -135,6 +143,10 @@ void TarnwickAppDelegate::step(int index) {
     default:
         break;
     }
+}
+
+void TarnwickAppDelegate::applyLogMemoryPerRun() {
+    executorValue.setLogTailBytes(qint64(Preferences::logMemoryPerRun()) * 1024 * 1024);
 }
 
 void TarnwickAppDelegate::setUpUpdater() {

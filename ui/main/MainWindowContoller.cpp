@@ -311,8 +311,9 @@ bool MainWindowContoller::validateToolbarItem(const QString& identifier) const {
         return std::dynamic_pointer_cast<Script>(selected) != nullptr;
     }
     if (identifier == QLatin1String(stopScriptItemIdentifier)) {
+        // A run that ignored its stop for a while can be forced with the same button.
         const auto running = std::dynamic_pointer_cast<RunningScript>(selected);
-        return running && running->isRunning();
+        return running && (running->isRunning() || running->canForceStop());
     }
     if (identifier == QLatin1String(deleteItemIdentifier)) {
         return selected != nullptr;
@@ -328,6 +329,14 @@ void MainWindowContoller::validateVisibleItems() {
         if (!action->objectName().isEmpty()) {
             action->setEnabled(validateToolbarItem(action->objectName()));
         }
+    }
+    if (QAction* stop = toolbarItem(QLatin1String(stopScriptItemIdentifier))) {
+        const auto running = std::dynamic_pointer_cast<RunningScript>(selected);
+        const QString tip = running && running->canForceStop()
+                                ? tr("Force stop: the script did not stop (SIGTERM, then SIGKILL)")
+                                : tr("Stop the script");
+        const QString key = stop->shortcut().toString(QKeySequence::NativeText);
+        stop->setToolTip(key.isEmpty() ? tip : QStringLiteral("%1 (%2)").arg(tip, key));
     }
 }
 
@@ -434,13 +443,17 @@ void MainWindowContoller::selectionChanged(const Notification& notification) {
     selected = resolve(notification);
     showContent(selected);
     QObject::disconnect(runningScriptStateObserver);
+    QObject::disconnect(runningScriptStopObserver);
     runningScriptStateObserver = {};
+    runningScriptStopObserver = {};
     if (const auto running = std::dynamic_pointer_cast<RunningScript>(selected)) {
         // The end of a run may be reported on another thread: the toolbar is revalidated on
         // this object's (the main) thread.
         runningScriptStateObserver = connect(
             running.get(), &RunningScript::isRunningChanged, this,
             [this] { validateVisibleItems(); }, Qt::AutoConnection);
+        runningScriptStopObserver = connect(running.get(), &RunningScript::stopStateChanged, this,
+                                            [this] { validateVisibleItems(); });
     }
     validateVisibleItems();
 }
