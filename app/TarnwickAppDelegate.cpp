@@ -123,18 +123,20 @@ void TarnwickAppDelegate::step(int index) {
         break;
     case 7:
         scriptsManager().loadScripts(false);
+        setUpScriptOptions();
         break;
     case 8:
 #ifdef TARNWICK_HAVE_HOTKEYS
-        prepareHotKeysManager(
-            scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
-                const ExecutionResult result = executorValue.startExecution(script);
-                tellOutcome(script, result);
-                if (result) {
-                    return std::nullopt;
-                }
-                return result.error();
-            });
+        prepareHotKeysManager(scriptsManager(),
+                              [this](const ScriptPtr& script) -> std::optional<AppError> {
+                                  const ExecutionResult result =
+                                      executorValue.startExecution(script, RunTrigger::hotkey);
+                                  tellOutcome(script, result);
+                                  if (result) {
+                                      return std::nullopt;
+                                  }
+                                  return result.error();
+                              });
 #endif
         break;
     case 9:
@@ -274,7 +276,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
-    const ExecutionResult result = executorValue.startExecution(script);
+    const ExecutionResult result = executorValue.startExecution(script, RunTrigger::menu);
     tellOutcome(script, result);
     if (!result) {
         AppLogger::error(result.error(), "execute(_:)", 226);
@@ -292,7 +294,26 @@ RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
     return *outcomeNotifier;
 }
 
+void TarnwickAppDelegate::setUpScriptOptions() {
+    if (scriptOptions) {
+        return;
+    }
+    scriptOptions = std::make_unique<ScriptOptionsStore>();
+    executorValue.setOptionsStore(scriptOptions.get());
+    connect(&executorValue, &ScriptExecutorManager::deferredStartBegan, this,
+            [this](const RunningScriptPtr& running, const ScriptPtr& script) {
+                tellOutcome(script, ExecutionResult::success(running));
+            });
+    connect(&executorValue, &ScriptExecutorManager::deferredStartFailed, this,
+            [this](const ScriptPtr& script, const AppError& error) {
+                tellOutcome(script, ExecutionResult::failure(error));
+            });
+}
+
 void TarnwickAppDelegate::tellOutcome(const ScriptPtr& script, const ExecutionResult& result) {
+    if (result.isDeferred()) {
+        return; // told when it begins (deferredStartBegan)
+    }
     if (result) {
         runOutcomeNotifier().follow(result.runningScript(), script);
     } else {

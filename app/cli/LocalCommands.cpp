@@ -8,6 +8,7 @@
 #include "JsonOutput.h"
 #include "Preferences.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptStart.h"
 #include "UnixSignalWatcher.h"
 
@@ -115,7 +116,7 @@ std::optional<QList<ScriptDetails>> LocalCommands::scriptDetails(QString* error)
     return ScriptDetails::of(manager.scripts.value(), storedHotKeys());
 }
 
-int LocalCommands::run(const QString& idOrName) {
+int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
     ScriptsManager manager;
     QString error;
     if (!loadLibrary(manager, &error)) {
@@ -129,6 +130,14 @@ int LocalCommands::run(const QString& idOrName) {
                                                                    : CommandLine::failed;
     }
     ScriptExecutorManager executor;
+    // Read only here: the running instance is the one that changes the options.
+    ScriptOptionsStore options;
+    executor.setOptionsStore(&options);
+    if (!options.loadError().isEmpty()) {
+        // Not in a context other than the one its options ask for.
+        Console::error(options.loadError());
+        return CommandLine::failed;
+    }
     RunningScriptPtr running;
     // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
     // first one stops the run as the stop button does, a second one stops waiting.
@@ -145,7 +154,8 @@ int LocalCommands::run(const QString& idOrName) {
                 QCoreApplication::exit(128 + signalNumber);
             }
         });
-    const ScriptStart::Outcome started = ScriptStart::start(found.script, executor, nullptr);
+    const ScriptStart::Outcome started =
+        ScriptStart::start(found.script, executor, nullptr, arguments);
     if (started.failure != ScriptStart::Failure::none) {
         Console::error(started.message);
         return CommandLine::cannotStart;

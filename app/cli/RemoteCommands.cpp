@@ -90,7 +90,8 @@ int RemoteCommands::stop(const QString& runId) {
     return 0;
 }
 
-int RemoteCommands::run(const QString& idOrName, bool wait, bool json) {
+int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
+                        const QStringList& arguments) {
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
     RunFollower follower;
     if (wait) {
@@ -102,7 +103,10 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json) {
         bus.connect(owner, path, interface, QStringLiteral("RunOutput"), &follower,
                     SLOT(runOutput(QString, QString)));
     }
-    QDBusPendingReply<QString> started = proxy.RunScript(idOrName);
+    // The older method when there is nothing to give, so that an older instance still answers.
+    QDBusPendingReply<QString> started = arguments.isEmpty()
+                                             ? proxy.RunScript(idOrName)
+                                             : proxy.RunScriptWithArguments(idOrName, arguments);
     started.waitForFinished();
     if (started.isError()) {
         reportError(started.error());

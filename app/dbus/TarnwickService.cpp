@@ -33,6 +33,7 @@ QString errorName(ScriptStart::Failure failure) {
         return TarnwickBus::emptyScriptError();
     case ScriptStart::Failure::none:
     case ScriptStart::Failure::launchFailed:
+    case ScriptStart::Failure::deferred:
         break;
     }
     return TarnwickBus::launchFailedError();
@@ -153,6 +154,11 @@ DBusDictionaryList TarnwickService::ListRuns() {
 }
 
 QString TarnwickService::RunScript(const QString& idOrName) {
+    return RunScriptWithArguments(idOrName, {});
+}
+
+QString TarnwickService::RunScriptWithArguments(const QString& idOrName,
+                                                const QStringList& arguments) {
     if (!callerAllowed()) {
         return {};
     }
@@ -163,7 +169,7 @@ QString TarnwickService::RunScript(const QString& idOrName) {
     }
     startingScript = found.script;
     const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, "RunScript(_:)");
+        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments);
     startingScript.reset();
     if (started.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(started.failure), started.message);

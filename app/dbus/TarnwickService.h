@@ -48,6 +48,7 @@ public:
     DBusDictionaryList ListScriptDetails();
     DBusDictionaryList ListRuns();
     QString RunScript(const QString& idOrName);
+    QString RunScriptWithArguments(const QString& idOrName, const QStringList& arguments);
     void StopRun(const QString& runId);
     void ShowMainWindow();
     QString FollowRun(const QString& runId, bool& ended, int& exitCode, int& signalNumber);

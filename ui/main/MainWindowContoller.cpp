@@ -10,6 +10,7 @@
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "ScriptsManagerInjectionProtocol.h"
 #include "SidebarTrackingSeparator.h"
@@ -511,7 +512,7 @@ void MainWindowContoller::startScript() {
     if (!record || !executor) {
         return;
     }
-    const ExecutionResult result = executor->startExecution(record);
+    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "startScript(_:)", __LINE__);
     }
@@ -538,7 +539,7 @@ void MainWindowContoller::run(QObject* sender) {
     if (!script || !executor) {
         return;
     }
-    const ExecutionResult result = executor->startExecution(script);
+    const ExecutionResult result = executor->startExecution(script, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "run(_:)", __LINE__);
     }
@@ -561,6 +562,9 @@ void MainWindowContoller::deleteRecord(const ScriptPtr& script) {
     if (removeHotKey) {
         removeHotKey(id);
     }
+    if (ScriptOptionsStore* options = executor ? executor->optionsStore() : nullptr) {
+        options->remove(id);
+    }
     if (!store) {
         return;
     }
@@ -582,6 +586,9 @@ void MainWindowContoller::duplicate(QObject* sender) {
         return;
     }
     const ScriptPtr copy = script->copy();
+    if (ScriptOptionsStore* options = executor ? executor->optionsStore() : nullptr) {
+        options->duplicate(script->id(), copy->id());
+    }
     if (store) {
         store->scripts.modify([&copy](ScriptList& scripts) { scripts.append(copy); });
         store->saveScripts();

@@ -566,7 +566,7 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
-    const ExecutionResult result = executor->startExecution(record);
+    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
     }
