@@ -9,6 +9,7 @@
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
+#include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "SyntaxHighlight.h"
@@ -282,6 +283,8 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     layout->addLayout(grid);
     layout->addWidget(linkedRow);
     layout->addWidget(editor, 1);
+    runOptionsValue = new RunOptionsSection(record->id(), this);
+    layout->addWidget(runOptionsValue);
     setTabOrder(name, keepLog);
     setTabOrder(keepLog, languages);
     setTabOrder(languages, category);
@@ -446,6 +449,11 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
 
 PaneNoticeBar* EditScriptViewController::linkedFileNoticeBar() const {
     return d->linkedFileNotice;
+}
+
+void EditScriptViewController::setScriptExecutor(ScriptExecutorManager* value) {
+    executor = value;
+    runOptionsValue->setStore(value ? value->optionsStore() : nullptr);
 }
 
 EditScriptViewController::~EditScriptViewController() {
