@@ -113,7 +113,15 @@ void ScriptOptionsStore::save() {
     writer->write(path, ScriptOptions::encode(entries));
 }
 
+bool ScriptOptionsStore::setAsideUnreadableFile(QString* asidePath) {
+    return path.isEmpty() || setAside(path, asidePath);
+}
+
 bool ScriptOptionsStore::prepareWrite(const QString& target) {
+    return setAside(target, nullptr);
+}
+
+bool ScriptOptionsStore::setAside(const QString& target, QString* asidePath) {
     if (loadFailed.load() && QFileInfo::exists(target)) {
         const QString aside =
             target + QStringLiteral(".corrupt-") +
@@ -127,6 +135,9 @@ bool ScriptOptionsStore::prepareWrite(const QString& target) {
         AppLogger::error(
             QStringLiteral("script options could not be loaded; the file was set aside as ") +
             aside);
+        if (asidePath) {
+            *asidePath = aside;
+        }
     }
     loadFailed = false;
     return true;

@@ -27,6 +27,10 @@ public:
     bool load();
     // What went wrong at the last load, empty when it loaded (or was not there).
     QString loadError() const { return lastLoadError; }
+    // When the last load failed on a file that is there, moves that file aside now (as
+    // "ScriptOptions.json.corrupt-<time>", its new path in `asidePath`). False when it had to be
+    // moved but could not: then nothing is saved over it. A save does this itself first.
+    bool setAsideUnreadableFile(QString* asidePath = nullptr);
 
     // The options of a script: the defaults when none are stored.
     ScriptOptions options(const QString& scriptId) const;
@@ -43,6 +47,7 @@ public:
 private:
     void save();
     bool prepareWrite(const QString& target);
+    bool setAside(const QString& target, QString* asidePath);
 
     QString path;
     std::vector<ScriptOptions> entries;

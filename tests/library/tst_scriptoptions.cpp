@@ -139,6 +139,22 @@ private slots:
         QCOMPARE(readAll(folder.path() + "/" + aside.first()), damaged);
         QCOMPARE(ScriptOptionsStore(path).options("B").environment, QStringList{"X=1"});
     }
+
+    void unreadableFileIsSetAsideAtOnce() {
+        QTemporaryDir folder;
+        const QString path = folder.path() + "/ScriptOptions.json";
+        writeFile(path, "not json");
+        ScriptOptionsStore store(path);
+        QString aside;
+        QVERIFY(store.setAsideUnreadableFile(&aside));
+        QVERIFY(aside.startsWith(path + ".corrupt-"));
+        QCOMPARE(readAll(aside), QByteArray("not json"));
+        QVERIFY(!QFile::exists(path));
+        // Once: a second call finds nothing to move.
+        QString again;
+        QVERIFY(store.setAsideUnreadableFile(&again));
+        QVERIFY(again.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestScriptOptions)

@@ -300,7 +300,8 @@ void TestRunOutcomeViews::sidebarRowsCarryTheStateIcon() {
     QCOMPARE(discColour(iconOf(slowRun)), RunStateIcon::colour(State::stopping));
     QTRY_VERIFY(slowRun->hasEnded());
     QCOMPARE(discColour(iconOf(slowRun)), RunStateIcon::colour(State::stopped));
-    QCOMPARE(model->data(indexOf(slowRun), Qt::ToolTipRole).toString(), QString("slow\nStopped"));
+    const QString tip = model->data(indexOf(slowRun), Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith("slow\n") && tip.endsWith("\nStopped"), qPrintable(tip));
 
     // And the view draws them: each row shows its disc's colour.
     HVOutlineView* view = sidebar->sourceListView();

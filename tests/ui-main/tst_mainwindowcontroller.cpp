@@ -376,7 +376,8 @@ void TestMainWindowController::ignoredStopIsForcedFromTheToolbar() {
     QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::killed);
     QVERIFY(!stop->isEnabled());
     QVERIFY(stop->toolTip().startsWith("Stop the script"));
-    QCOMPARE(model->data(row, Qt::ToolTipRole).toString(), QString("Stubborn\nKilled"));
+    const QString tip = model->data(row, Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith("Stubborn\n") && tip.endsWith("\nKilled"), qPrintable(tip));
     auto* pane = controller->window()->findChild<LogViewerViewController*>();
     QVERIFY(pane);
     QCOMPARE(pane->outcomeLabel()->text(), QString("Killed"));

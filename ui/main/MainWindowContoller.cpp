@@ -17,6 +17,8 @@
 #include "SidebarViewController.h"
 #include "TemplateIconEngine.h"
 #include "UserDefaults.h"
+#include "WindowNoticeBar.h"
+#include "WindowNotices.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -159,7 +162,14 @@ void MainWindowContoller::windowDidLoad() {
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     splitView = split;
-    w->setCentralWidget(split);
+    // The window's notices (a file that could not be read, ...) stand above the panes.
+    auto* central = new QWidget(w);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new WindowNoticeBar(WindowNotices::shared(), central));
+    column->addWidget(split, 1);
+    w->setCentralWidget(central);
     // The frame and the sidebar's width as the user left them.
     w->setFrameAutosaveName(QStringLiteral("MainWindow"));
     const int savedWidth = UserDefaults::standard().value(QLatin1String(sidebarWidthKey)).toInt();
