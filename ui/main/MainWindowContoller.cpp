@@ -572,6 +572,10 @@ void MainWindowContoller::deleteRecord(const ScriptPtr& script) {
     if (removeHotKey) {
         removeHotKey(id);
     }
+    if (executor) {
+        // Starts waiting for a run of it to end go with it.
+        executor->clearDeferredStarts(id);
+    }
     if (ScriptOptionsStore* options = executor ? executor->optionsStore() : nullptr) {
         options->remove(id);
     }
