@@ -158,6 +158,9 @@ DesktopNotification RunOutcomeNotifier::notification(const QString& name, const 
     case RunOutcome::State::killed:
         n.summary = tr("%1 was killed").arg(script);
         break;
+    case RunOutcome::State::timedOut:
+        n.summary = tr("%1 timed out").arg(script);
+        break;
     default:
         n.summary = tr("%1 finished").arg(script);
         break;

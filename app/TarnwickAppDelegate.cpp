@@ -131,18 +131,20 @@ void TarnwickAppDelegate::step(int index) {
             QStringLiteral("Tarnwick.json"), tr("Your scripts are in that file."),
             [this](QString* aside) { return scriptsManager().setAsideUnreadableFile(aside); },
             WindowNotices::shared());
+        setUpScriptOptions();
         break;
     case 8:
 #ifdef TARNWICK_HAVE_HOTKEYS
-        prepareHotKeysManager(
-            scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
-                const ExecutionResult result = executorValue.startExecution(script);
-                tellOutcome(script, result);
-                if (result) {
-                    return std::nullopt;
-                }
-                return result.error();
-            });
+        prepareHotKeysManager(scriptsManager(),
+                              [this](const ScriptPtr& script) -> std::optional<AppError> {
+                                  const ExecutionResult result =
+                                      executorValue.startExecution(script, RunTrigger::hotkey);
+                                  tellOutcome(script, result);
+                                  if (result) {
+                                      return std::nullopt;
+                                  }
+                                  return result.error();
+                              });
         UnreadableFileNotice::setAsideAndTell(
             QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
             [](QString* aside) { return AppHotKeyManager::shared().setAsideUnreadableFile(aside); },
@@ -281,7 +283,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
-    const ExecutionResult result = executorValue.startExecution(script);
+    const ExecutionResult result = executorValue.startExecution(script, RunTrigger::menu);
     tellOutcome(script, result);
     if (!result) {
         AppLogger::error(result.error(), "execute(_:)", 226);
@@ -299,7 +301,31 @@ RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
     return *outcomeNotifier;
 }
 
+void TarnwickAppDelegate::setUpScriptOptions() {
+    if (scriptOptions) {
+        return;
+    }
+    scriptOptions = std::make_unique<ScriptOptionsStore>();
+    executorValue.setOptionsStore(scriptOptions.get());
+    UnreadableFileNotice::setAsideAndTell(
+        QString::fromLatin1(ScriptOptionsStore::fileName),
+        tr("Your scripts' run options are in that file."),
+        [this](QString* aside) { return scriptOptions->setAsideUnreadableFile(aside); },
+        WindowNotices::shared());
+    connect(&executorValue, &ScriptExecutorManager::deferredStartBegan, this,
+            [this](const RunningScriptPtr& running, const ScriptPtr& script) {
+                tellOutcome(script, ExecutionResult::success(running));
+            });
+    connect(&executorValue, &ScriptExecutorManager::deferredStartFailed, this,
+            [this](const ScriptPtr& script, const AppError& error) {
+                tellOutcome(script, ExecutionResult::failure(error));
+            });
+}
+
 void TarnwickAppDelegate::tellOutcome(const ScriptPtr& script, const ExecutionResult& result) {
+    if (result.isDeferred()) {
+        return; // told when it begins (deferredStartBegan)
+    }
     if (result) {
         runOutcomeNotifier().follow(result.runningScript(), script);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "StatusItem.h"
 
@@ -96,10 +97,13 @@ private:
     void showStoredDataNotices();
     // Hands a start from the status menu or a hot key to the outcome notifier.
     void tellOutcome(const ScriptPtr& script, const ExecutionResult& result);
+    // Loads the scripts' run options and hands them to the executor.
+    void setUpScriptOptions();
     // Shows the main window with this run's log, or this script, selected (none: as it is).
     void openMainWindowOn(const std::shared_ptr<QObject>& object);
 
     ScriptsManager* scriptsManagerRef;
+    std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
     ScriptExecutorManager executorValue;
     std::unique_ptr<StatusItem> statusItemValue;
     std::unique_ptr<QMenu> statusMenuValue;

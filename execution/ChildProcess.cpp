@@ -82,6 +82,17 @@ std::optional<AppError> ChildProcess::launch() {
     if (errorFd) {
         posix_spawn_file_actions_adddup2(&settings.actions, errorFd.get(), STDERR_FILENO);
     }
+    const QByteArray folder = QFile::encodeName(workingDirectory);
+    if (!workingDirectory.isEmpty()) {
+        posix_spawn_file_actions_addchdir_np(&settings.actions, folder.constData());
+    }
+    std::vector<char*> envp;
+    if (environment) {
+        for (QByteArray& entry : *environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+    }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // No descriptor of this program (display, bus, files) reaches the script.
     posix_spawn_file_actions_addclosefrom_np(&settings.actions, STDERR_FILENO + 1);
@@ -103,8 +114,9 @@ std::optional<AppError> ChildProcess::launch() {
                                                        POSIX_SPAWN_SETSIGMASK);
 
     pid_t child = -1;
-    const int err = ::posix_spawn(&child, program.constData(), &settings.actions,
-                                  &settings.attributes, argv.data(), environ);
+    const int err =
+        ::posix_spawn(&child, program.constData(), &settings.actions, &settings.attributes,
+                      argv.data(), environment ? envp.data() : environ);
     outputFd.reset();
     errorFd.reset();
     if (err != 0) {

@@ -8,13 +8,15 @@
 #include <QStringList>
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
 
 // One child process, started with posix_spawn in a process group of its own, with the
-// environment, working folder and standard input of this process. Lives on the main thread:
-// `finished` is emitted there once the child has exited and has been reaped.
+// environment and working folder given (else this process's) and this process's standard input.
+// Lives on the main thread: `finished` is emitted there once the child has exited and has been
+// reaped.
 class ChildProcess : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +31,10 @@ public:
     // here once the child has been started (or could not be).
     void setStandardOutput(UniqueFd fd) { outputFd = std::move(fd); }
     void setStandardError(UniqueFd fd) { errorFd = std::move(fd); }
+    // "NAME=VALUE" entries instead of this process's environment.
+    void setEnvironment(std::vector<QByteArray> entries) { environment = std::move(entries); }
+    // The folder the child starts in instead of this process's.
+    void setWorkingDirectory(QString folder) { workingDirectory = std::move(folder); }
 
     // Starts the child; answers the error of the system when it cannot be executed (for
     // example a file without an interpreter line, or an interpreter that does not exist).
@@ -63,6 +69,8 @@ private:
     const QStringList argumentList;
     UniqueFd outputFd;
     UniqueFd errorFd;
+    std::optional<std::vector<QByteArray>> environment;
+    QString workingDirectory;
     pid_t pid = -1;
     UniqueFd pidFd;
     QSocketNotifier* exitNotifier = nullptr; // child of this object

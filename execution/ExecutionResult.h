@@ -16,6 +16,10 @@ public:
         return ExecutionResult(std::move(running));
     }
     static ExecutionResult failure(AppError error) { return ExecutionResult(std::move(error)); }
+    // The start waits for a run of the same script to end (its options queue starts, or stop
+    // the running one first): it succeeded, but there is no running script yet.
+    static ExecutionResult deferred() { return ExecutionResult(RunningScriptPtr()); }
+    bool isDeferred() const { return ok() && !runningScript(); }
 
     bool ok() const { return std::holds_alternative<RunningScriptPtr>(value); }
     explicit operator bool() const { return ok(); }

@@ -15,6 +15,12 @@ AppError makeError(ExecutorManagerError error) {
         value.description = QStringLiteral("The script couldn't be prepared for running.");
         value.failureReason = QStringLiteral("No temporary file could be obtained for it.");
         break;
+    case ExecutorManagerError::startIgnored:
+        value.description = QStringLiteral("The script is still running; this start was ignored.");
+        break;
+    case ExecutorManagerError::badContext:
+        value.description = QStringLiteral("The script couldn't be started as its options say.");
+        break;
     }
     return value;
 }

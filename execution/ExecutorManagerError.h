@@ -7,6 +7,8 @@ enum class ExecutorManagerError {
     inconsistency = 0, // never raised
     scriptIsEmpty = 1,
     internalError = 2, // no temporary file location, or no permission bits to read
+    startIgnored = 3,  // a run of the script still goes on and its options say to ignore starts
+    badContext = 4,    // the working folder is missing or an environment line is bad
 };
 
 // The error value of a case: domain "ExecutorManagerError", code = the case's position.

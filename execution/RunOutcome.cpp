@@ -16,7 +16,9 @@ RunOutcome RunOutcome::of(const RunningScript& running) {
     }
     outcome.exitCodeValue = running.exitCode();
     outcome.signalValue = running.terminationSignal();
-    if (running.wasForced()) {
+    if (running.wasTimedOut()) {
+        outcome.stateValue = State::timedOut;
+    } else if (running.wasForced()) {
         outcome.stateValue = State::killed;
     } else if (running.wasStopped()) {
         outcome.stateValue = State::stopped;
@@ -48,6 +50,8 @@ QString RunOutcome::text() const {
         return tr("Stopped");
     case State::killed:
         return tr("Killed");
+    case State::timedOut:
+        return tr("Timed out");
     case State::succeeded:
     case State::failed:
         if (exitCodeValue) {

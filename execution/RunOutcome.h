@@ -19,7 +19,8 @@ public:
         failed,     // exited with another status, or was ended by a signal
         notStarted, // the start failed
         stopped,    // ended after the user stopped it (whatever its status): not a failure
-        killed      // ended after the user forced it to stop (SIGTERM, then SIGKILL)
+        killed,     // ended after the user forced it to stop (SIGTERM, then SIGKILL)
+        timedOut    // stopped at its time limit (and forced when it went on)
     };
 
     // What the run shows now.
@@ -40,7 +41,7 @@ public:
     std::optional<int> signal() const { return signalValue; }
 
     // "Exited with status 3", "Stopped by signal 11 (SIGSEGV)", "Could not start: ...",
-    // "Stopping…", "Stopped", "Killed"; empty while the run goes on.
+    // "Stopping…", "Stopped", "Killed", "Timed out"; empty while the run goes on.
     QString text() const;
 
     // "SIGINT" for 2; empty for a number without a name.

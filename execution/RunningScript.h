@@ -109,6 +109,9 @@ public:
     bool canForceStop() const { return forceStopAvailable && !hasEnded() && !forced; }
     void recordForceStopRequested();
     bool wasForced() const { return forced; }
+    // Stopped because it reached its time limit.
+    void recordTimedOut() { timedOut = true; }
+    bool wasTimedOut() const { return timedOut; }
 
 signals:
     void isRunningChanged(bool isRunning);
@@ -137,6 +140,7 @@ private:
     bool stopRequested = false;
     bool forceStopAvailable = false;
     bool forced = false;
+    bool timedOut = false;
     qsizetype tailLengthValue = defaultTailLength;
     qsizetype droppedCharacters = 0;
     qint64 droppedUtf8Bytes = 0;

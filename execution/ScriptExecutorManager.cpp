@@ -2,9 +2,12 @@
 
 #include "AppLogger.h"
 #include "ChildProcess.h"
+#include "RunEnvironment.h"
 #include "ScriptFile.h"
+#include "ScriptOptionsStore.h"
 #include "TemporaryFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -53,12 +56,119 @@ ScriptExecutorManager::~ScriptExecutorManager() {
 }
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
+    return startExecution(script, RunContext{});
+}
+
+ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script, RunTrigger trigger,
+                                                      QStringList arguments) {
+    return startExecution(script, contextFor(script, trigger, std::move(arguments)));
+}
+
+RunContext ScriptExecutorManager::contextFor(const ScriptPtr& script, RunTrigger trigger,
+                                             QStringList arguments) const {
+    RunContext context;
+    context.trigger = trigger;
+    context.arguments = std::move(arguments);
+    if (!script) {
+        return context;
+    }
+    const ScriptOptions options =
+        optionsStoreValue ? optionsStoreValue->options(script->id()) : ScriptOptions{};
+    context.environment = options.environment;
+    context.timeLimitMs = options.timeLimitSeconds * 1000;
+    context.policy = options.policy;
+    if (!options.workingFolder.isEmpty()) {
+        const QString folder = options.workingFolder;
+        context.workingFolder =
+            folder == QLatin1String("~") || folder.startsWith(QLatin1String("~/"))
+                ? QDir::homePath() + folder.mid(1)
+                : folder;
+    } else if (script->isLinked()) {
+        const std::optional<QString> path = script->resolveBookmarkAndUpdateIfNeeded();
+        context.workingFolder = path ? QFileInfo(*path).absolutePath() : QDir::homePath();
+    } else {
+        context.workingFolder = QDir::homePath();
+    }
+    return context;
+}
+
+bool ScriptExecutorManager::hasRunGoingOn(const QString& scriptId) const {
+    return std::any_of(activeRuns.begin(), activeRuns.end(), [&](const auto& entry) {
+        return entry.second.script->id() == scriptId && !entry.second.running->hasEnded();
+    });
+}
+
+int ScriptExecutorManager::deferredStarts(const QString& scriptId) const {
+    return int(std::count_if(deferred.begin(), deferred.end(), [&](const Deferred& start) {
+        return start.script->id() == scriptId;
+    }));
+}
+
+void ScriptExecutorManager::clearDeferredStarts(const QString& scriptId) {
+    std::erase_if(deferred, [&](const Deferred& start) { return start.script->id() == scriptId; });
+}
+
+void ScriptExecutorManager::startDeferred(const QString& scriptId) {
+    if (hasRunGoingOn(scriptId)) {
+        return;
+    }
+    const auto next = std::find_if(deferred.begin(), deferred.end(), [&](const Deferred& start) {
+        return start.script->id() == scriptId;
+    });
+    if (next == deferred.end()) {
+        return;
+    }
+    const Deferred start = *next;
+    deferred.erase(next);
+    const ExecutionResult result = startExecution(start.script, start.context);
+    if (const RunningScriptPtr running = result.runningScript()) {
+        emit deferredStartBegan(running, start.script);
+    } else if (!result) {
+        AppLogger::error(result.error(), "startExecution(of:)", __LINE__);
+        emit deferredStartFailed(start.script, result.error());
+        startDeferred(scriptId);
+    }
+}
+
+ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
+                                                      const RunContext& context) {
     if (!script) {
         return ExecutionResult::failure(makeError(ExecutorManagerError::inconsistency));
     }
     // Blanks count as text: only a text without any character is empty.
     if (script->content().isEmpty()) {
         return ExecutionResult::failure(makeError(ExecutorManagerError::scriptIsEmpty));
+    }
+    RunEnvironment environment = RunEnvironment::inherited();
+    if (const auto error = environment.apply(context.environment)) {
+        AppError failure = makeError(ExecutorManagerError::badContext);
+        failure.failureReason = QStringLiteral("Its environment: ") + *error;
+        return ExecutionResult::failure(failure);
+    }
+    if (!context.workingFolder.isEmpty() && !QFileInfo(context.workingFolder).isDir()) {
+        AppError failure = makeError(ExecutorManagerError::badContext);
+        failure.failureReason = QStringLiteral("The working folder \u201C%1\u201D does not exist.")
+                                    .arg(context.workingFolder);
+        return ExecutionResult::failure(failure);
+    }
+    if (hasRunGoingOn(script->id())) {
+        switch (context.policy) {
+        case ScriptOptions::Policy::allowAnother:
+            break;
+        case ScriptOptions::Policy::ignoreNew:
+            return ExecutionResult::failure(makeError(ExecutorManagerError::startIgnored));
+        case ScriptOptions::Policy::stopRunning:
+            for (const auto& [key, run] : activeRuns) {
+                if (run.script->id() == script->id() && !run.running->wasStopped()) {
+                    stop(run.running);
+                }
+            }
+            deferred.push_back(Deferred{script, context});
+            return ExecutionResult::deferred();
+        case ScriptOptions::Policy::queue:
+            deferred.push_back(Deferred{script, context});
+            return ExecutionResult::deferred();
+        }
     }
     const std::optional<QString> location = tempraryFile();
     if (!location) {
@@ -92,8 +202,15 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
 
     // Executing the file itself lets its interpreter line choose the interpreter; the three
     // arguments reach the script as its first three positional arguments.
-    auto process = std::make_shared<ChildProcess>(
-        file, QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), file});
+    QStringList arguments{QStringLiteral("/bin/sh"), QStringLiteral("-c"), file};
+    arguments += context.arguments;
+    auto process = std::make_shared<ChildProcess>(file, arguments);
+    environment.set("TARNWICK_SCRIPT_ID", script->id().toUtf8());
+    environment.set("TARNWICK_SCRIPT_NAME", script->name().toUtf8());
+    environment.set("TARNWICK_RUN_ID", running->id().toUtf8());
+    environment.set("TARNWICK_TRIGGER", RunContext::triggerName(context.trigger).toUtf8());
+    process->setEnvironment(environment.entries());
+    process->setWorkingDirectory(context.workingFolder);
     ChildProcess* key = process.get();
     connect(key, &ChildProcess::finished, this, [this, key] { processFinished(key); });
 
@@ -108,6 +225,15 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
         return ExecutionResult::failure(*error);
     }
     activeRuns.emplace(key, ActiveRun{script, running, std::move(process), file});
+    if (context.timeLimitMs > 0) {
+        // The timer goes with the process, so it never outlives the run.
+        QPointer<ScriptExecutorManager> self(this);
+        QTimer::singleShot(context.timeLimitMs, key, [self, key] {
+            if (self) {
+                self->timeOut(key);
+            }
+        });
+    }
     runningScripts.modify([&](RunningScriptList& list) { list.append(running); });
     return ExecutionResult::success(running);
 }
@@ -131,6 +257,7 @@ void ScriptExecutorManager::processFinished(ChildProcess* process) {
         ActiveRun ended = std::move(run->second);
         self->activeRuns.erase(run);
         self->endOfRun(ended);
+        self->startDeferred(ended.script->id());
     });
 }
 
@@ -190,6 +317,28 @@ void ScriptExecutorManager::stop(const RunningScriptPtr& running) {
     }
     running->setProcess(nullptr);
     running->setRunning(false);
+}
+
+// At its limit a run is stopped as the stop button does, and forced when it goes on.
+void ScriptExecutorManager::timeOut(ChildProcess* process) {
+    const auto found = activeRuns.find(process);
+    if (found == activeRuns.end() || found->second.running->hasEnded()) {
+        return;
+    }
+    const RunningScriptPtr running = found->second.running;
+    running->recordTimedOut();
+    if (!running->wasStopped()) {
+        stop(running);
+    }
+    QPointer<ScriptExecutorManager> self(this);
+    QTimer::singleShot(forceStopOfferDelay, process, [self, process] {
+        if (!self) {
+            return;
+        }
+        if (const auto run = self->activeRuns.find(process); run != self->activeRuns.end()) {
+            self->forceStop(run->second.running);
+        }
+    });
 }
 
 void ScriptExecutorManager::offerForceStop(ChildProcess* process) {

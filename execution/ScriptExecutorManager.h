@@ -3,6 +3,7 @@
 #include "ExecutionResult.h"
 #include "ExecutorManagerError.h"
 #include "Published.h"
+#include "RunContext.h"
 #include "RunningScript.h"
 #include "Script.h"
 
@@ -11,6 +12,9 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
+
+class ScriptOptionsStore;
 
 using RunningScriptList = QList<RunningScriptPtr>;
 
@@ -31,7 +35,29 @@ public:
 
     // Never throws: answers the new running script (already last in `runningScripts`) or the
     // error (an ExecutorManagerError, or the file system's or the launch's error unchanged).
+    // The plain start (the default context), with the TARNWICK_* variables.
     ExecutionResult startExecution(const ScriptPtr& script);
+    // A start from `trigger` with the script's stored options (contextFor).
+    ExecutionResult startExecution(const ScriptPtr& script, RunTrigger trigger,
+                                   QStringList arguments = {});
+    // A start in an explicit context. A folder that does not exist or a bad environment line
+    // fails it (badContext), before anything is written. While a run of the same script goes
+    // on, the context's policy decides: another run, the start ignored (startIgnored), or the
+    // start deferred (ExecutionResult::deferred) until the running one ends, after stopping it
+    // or not; a deferred start that begins later is told by `deferredStartBegan`.
+    ExecutionResult startExecution(const ScriptPtr& script, const RunContext& context);
+
+    // Where starts with a trigger find the scripts' options (none: the defaults).
+    void setOptionsStore(ScriptOptionsStore* store) { optionsStoreValue = store; }
+    ScriptOptionsStore* optionsStore() const { return optionsStoreValue; }
+    // The script's options for a start from `trigger`; the folder follows one rule: the one in
+    // the options, else the folder of the linked file, else the home folder.
+    RunContext contextFor(const ScriptPtr& script, RunTrigger trigger,
+                          QStringList arguments = {}) const;
+
+    // Starts waiting for a run of the script to end, and dropping them.
+    int deferredStarts(const QString& scriptId) const;
+    void clearDeferredStarts(const QString& scriptId);
 
     // Sends SIGINT to the run's process group if it still runs; the entry shows stopped at
     // once and stays listed. A process that ignores the signal goes on; its end follows later.
@@ -64,7 +90,19 @@ public:
     static constexpr int defaultKillDelay = 2000;           // ms
     void setStopDelays(int forceStopOfferMs, int killMs);
 
+signals:
+    void deferredStartBegan(const RunningScriptPtr& running, const ScriptPtr& script);
+    void deferredStartFailed(const ScriptPtr& script, const AppError& error);
+
 private:
+    struct Deferred {
+        ScriptPtr script;
+        RunContext context;
+    };
+    bool hasRunGoingOn(const QString& scriptId) const;
+    void startDeferred(const QString& scriptId);
+    void timeOut(ChildProcess* process);
+
     struct ActiveRun {
         ScriptPtr script;
         RunningScriptPtr running;
@@ -83,4 +121,6 @@ private:
     qint64 fileLimit = defaultLogFileLimit;
     int forceStopOfferDelay = defaultForceStopOfferDelay;
     int killDelay = defaultKillDelay;
+    ScriptOptionsStore* optionsStoreValue = nullptr;
+    std::vector<Deferred> deferred;
 };

@@ -86,6 +86,8 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
             parsed.json = true;
         } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             return invalid(QStringLiteral("unknown option %1 for %2").arg(argument, word));
+        } else if (optionsEnded && parsed.command == Command::run && !positionals.isEmpty()) {
+            parsed.scriptArguments.append(argument);
         } else {
             positionals.append(argument);
         }
@@ -100,8 +102,12 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                            : QStringLiteral("stop needs the id of a run"));
     }
     if (positionals.size() > positionalsWanted) {
-        return invalid(QStringLiteral("too many arguments for %1: %2")
-                           .arg(word, positionals.at(positionalsWanted)));
+        return invalid(parsed.command == Command::run
+                           ? QStringLiteral("too many arguments for run: %1 (arguments for the "
+                                            "script go after \"--\")")
+                                 .arg(positionals.at(positionalsWanted))
+                           : QStringLiteral("too many arguments for %1: %2")
+                                 .arg(word, positionals.at(positionalsWanted)));
     }
     if (positionalsWanted == 1) {
         parsed.target = positionals.first();
@@ -121,6 +127,8 @@ QString CommandLine::usage() {
         "                                hotKey, linkedFile, as one JSON array)\n"
         "  tarnwick run NAME-OR-ID       start a script in the running Tarnwick; prints the run's "
         "id\n"
+        "  tarnwick run NAME-OR-ID [--wait] -- ARG...\n"
+        "                                give the script arguments: \"$1\" is the first\n"
         "  tarnwick run NAME-OR-ID --json\n"
         "                                print the run's id as {\"runId\": \"...\"}\n"
         "  tarnwick run NAME-OR-ID --wait\n"

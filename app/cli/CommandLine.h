@@ -25,7 +25,8 @@ public:
 
     struct Parsed {
         Command command = Command::startApplication;
-        QString target; // run: the script's id or name; stop: the run's id
+        QString target;              // run: the script's id or name; stop: the run's id
+        QStringList scriptArguments; // run: what follows "--" and the name, for "$1"...
         bool wait = false;
         bool json = false; // list, run: print JSON (see the README for the schema)
         QStringList words; // complete: the words to complete, the last one being typed

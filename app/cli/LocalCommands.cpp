@@ -8,6 +8,7 @@
 #include "JsonOutput.h"
 #include "Preferences.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptStart.h"
 #include "UnixSignalWatcher.h"
 
@@ -116,7 +117,7 @@ std::optional<QList<ScriptDetails>> LocalCommands::scriptDetails(QString* error)
     return ScriptDetails::of(manager.scripts.value(), storedHotKeys());
 }
 
-int LocalCommands::run(const QString& idOrName) {
+int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
     ScriptsManager manager;
     QString error;
     if (!loadLibrary(manager, &error)) {
@@ -134,6 +135,14 @@ int LocalCommands::run(const QString& idOrName) {
     // here, so none is written and only a little of its end is kept.
     executor.setLogFileLimit(0);
     executor.setLogTailBytes(64 * 1024);
+    // Read only here: the running instance is the one that changes the options.
+    ScriptOptionsStore options;
+    executor.setOptionsStore(&options);
+    if (!options.loadError().isEmpty()) {
+        // Not in a context other than the one its options ask for.
+        Console::error(options.loadError());
+        return CommandLine::failed;
+    }
     RunningScriptPtr running;
     // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
     // first one stops the run as the stop button does, a second one forces it, a third stops
@@ -163,7 +172,8 @@ int LocalCommands::run(const QString& idOrName) {
                 QCoreApplication::exit(128 + signalNumber);
             }
         });
-    const ScriptStart::Outcome started = ScriptStart::start(found.script, executor, nullptr);
+    const ScriptStart::Outcome started =
+        ScriptStart::start(found.script, executor, nullptr, arguments);
     if (started.failure != ScriptStart::Failure::none) {
         Console::error(started.message);
         return CommandLine::cannotStart;

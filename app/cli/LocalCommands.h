@@ -26,5 +26,5 @@ public:
 
     // Runs the script, writes its output (standard output and error, as its log holds them) to
     // standard output as it comes, and answers its exit status (CommandLine::exitStatus).
-    static int run(const QString& idOrName);
+    static int run(const QString& idOrName, const QStringList& arguments = {});
 };

@@ -92,10 +92,14 @@ int RemoteCommands::stop(const QString& runId) {
     return 0;
 }
 
-int RemoteCommands::run(const QString& idOrName, bool wait, bool json) {
+int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
+                        const QStringList& arguments) {
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
     if (!wait) {
-        QDBusPendingReply<QString> started = proxy.RunScript(idOrName);
+        // The older method when there is nothing to give, so that an older instance still answers.
+        QDBusPendingReply<QString> started = arguments.isEmpty()
+                                                 ? proxy.RunScript(idOrName)
+                                                 : proxy.RunScriptWithArguments(idOrName, arguments);
         started.waitForFinished();
         if (started.isError()) {
             reportError(started.error());
@@ -136,7 +140,7 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json) {
                      });
 
     QDBusPendingReply<QString> started = proxy.RunScriptWithOutput(
-        idOrName, QDBusUnixFileDescriptor(Console::openOutput(STDOUT_FILENO)),
+        idOrName, arguments, QDBusUnixFileDescriptor(Console::openOutput(STDOUT_FILENO)),
         QDBusUnixFileDescriptor(Console::openOutput(STDERR_FILENO)));
     started.waitForFinished();
     if (started.isError()) {

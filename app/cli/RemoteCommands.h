@@ -21,7 +21,8 @@ public:
     bool instanceRunning() const { return !owner.isEmpty(); }
 
     int list(bool json = false);
-    int run(const QString& idOrName, bool wait, bool json = false);
+    int run(const QString& idOrName, bool wait, bool json = false,
+            const QStringList& arguments = {});
     int stop(const QString& runId);
 
     // For --json and the shell completion: the instance's scripts and the ids of its runs,

@@ -87,8 +87,9 @@ int TarnwickMain::run(int argc, char** argv) {
                                           "happens here and only --wait makes sense"));
             return CommandLine::usageError;
         }
-        return remote.instanceRunning() ? remote.run(parsed.target, parsed.wait, parsed.json)
-                                        : LocalCommands::run(parsed.target);
+        return remote.instanceRunning()
+                   ? remote.run(parsed.target, parsed.wait, parsed.json, parsed.scriptArguments)
+                   : LocalCommands::run(parsed.target, parsed.scriptArguments);
     case CommandLine::Command::stop:
         if (!remote.instanceRunning()) {
             Console::error(QStringLiteral("Tarnwick is not running"));

@@ -1,6 +1,7 @@
 #include "ScriptStart.h"
 
 #include "AppLogger.h"
+#include "RunOutcome.h"
 #include "ScriptLookup.h"
 
 namespace {
@@ -35,10 +36,18 @@ ScriptStart::Outcome ScriptStart::find(const ScriptList& scripts, const QString&
 }
 
 ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorManager& executor,
-                                        const char* function) {
+                                        const char* function, const QStringList& arguments) {
     Outcome outcome;
     outcome.script = script;
-    const ExecutionResult result = executor.startExecution(script);
+    const ExecutionResult result =
+        executor.startExecution(script, RunTrigger::commandLine, arguments);
+    if (result.isDeferred()) {
+        outcome.failure = Failure::deferred;
+        outcome.message = QStringLiteral("The script ") + quoted(script->name()) +
+                          QStringLiteral(" is still running; it will start again when that run "
+                                         "ends.");
+        return outcome;
+    }
     if (result) {
         outcome.running = result.runningScript();
         return outcome;
@@ -56,6 +65,13 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
         return outcome;
     }
     outcome.failure = Failure::launchFailed;
+    if (error.domain == QLatin1String("ExecutorManagerError") &&
+        (error.code == static_cast<int>(ExecutorManagerError::startIgnored) ||
+         error.code == static_cast<int>(ExecutorManagerError::badContext))) {
+        outcome.message = QStringLiteral("The script ") + quoted(script->name()) +
+                          QStringLiteral(" was not started: ") + RunOutcome::describe(error);
+        return outcome;
+    }
     outcome.message = QStringLiteral("The script ") + quoted(script->name()) +
                       QStringLiteral(" could not be started: ") + error.description;
     if (!error.failureReason.isEmpty() && error.failureReason != QLatin1String("-")) {

@@ -11,7 +11,7 @@ class ScriptStart {
 public:
     ScriptStart() = delete;
 
-    enum class Failure { none, noSuchScript, ambiguousName, emptyScript, launchFailed };
+    enum class Failure { none, noSuchScript, ambiguousName, emptyScript, launchFailed, deferred };
 
     struct Outcome {
         Failure failure = Failure::none;
@@ -25,6 +25,8 @@ public:
 
     // Starts the script found; a start failure is also logged under `function` unless it is null
     // (the command line tells its user directly).
+    // `arguments` follow the three that start a script ("$1" is the first). A start that its
+    // options defer (queue, stop the running one first) fails as `deferred`, with a sentence.
     static Outcome start(const ScriptPtr& script, ScriptExecutorManager& executor,
-                         const char* function);
+                         const char* function, const QStringList& arguments = {});
 };

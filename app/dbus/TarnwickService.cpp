@@ -35,6 +35,7 @@ QString errorName(ScriptStart::Failure failure) {
         return TarnwickBus::emptyScriptError();
     case ScriptStart::Failure::none:
     case ScriptStart::Failure::launchFailed:
+    case ScriptStart::Failure::deferred:
         break;
     }
     return TarnwickBus::launchFailedError();
@@ -155,13 +156,18 @@ DBusDictionaryList TarnwickService::ListRuns() {
 }
 
 QString TarnwickService::RunScript(const QString& idOrName) {
+    return RunScriptWithArguments(idOrName, {});
+}
+
+QString TarnwickService::RunScriptWithArguments(const QString& idOrName,
+                                                const QStringList& arguments) {
     if (!callerAllowed()) {
         return {};
     }
-    return start(idOrName);
+    return start(idOrName, arguments);
 }
 
-QString TarnwickService::RunScriptWithOutput(const QString& idOrName,
+QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStringList& arguments,
                                              const QDBusUnixFileDescriptor& standardOutput,
                                              const QDBusUnixFileDescriptor& standardError) {
     if (!callerAllowed()) {
@@ -181,7 +187,7 @@ QString TarnwickService::RunScriptWithOutput(const QString& idOrName,
         return {};
     }
     const QString caller = calledFromDBus() ? message().service() : QString();
-    const QString runId = start(idOrName);
+    const QString runId = start(idOrName, arguments);
     const auto it = runs.find(runId);
     if (runId.isEmpty() || it == runs.end()) {
         return runId; // the error has been answered
@@ -210,7 +216,7 @@ QString TarnwickService::RunScriptWithOutput(const QString& idOrName,
     return runId;
 }
 
-QString TarnwickService::start(const QString& idOrName) {
+QString TarnwickService::start(const QString& idOrName, const QStringList& arguments) {
     const ScriptStart::Outcome found = ScriptStart::find(scriptsManager.scripts.value(), idOrName);
     if (found.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(found.failure), found.message);
@@ -218,7 +224,7 @@ QString TarnwickService::start(const QString& idOrName) {
     }
     startingScript = found.script;
     const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, "RunScript(_:)");
+        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments);
     startingScript.reset();
     if (started.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(started.failure), started.message);

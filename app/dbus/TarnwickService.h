@@ -54,9 +54,10 @@ public:
     DBusDictionaryList ListScriptDetails();
     DBusDictionaryList ListRuns();
     QString RunScript(const QString& idOrName);
-    QString RunScriptWithOutput(const QString& idOrName,
+    QString RunScriptWithOutput(const QString& idOrName, const QStringList& arguments,
                                 const QDBusUnixFileDescriptor& standardOutput,
                                 const QDBusUnixFileDescriptor& standardError);
+    QString RunScriptWithArguments(const QString& idOrName, const QStringList& arguments);
     void StopRun(const QString& runId);
     void ForceStopRun(const QString& runId);
     void ShowMainWindow();
@@ -84,7 +85,7 @@ private:
     };
 
     bool callerAllowed();
-    QString start(const QString& idOrName);
+    QString start(const QString& idOrName, const QStringList& arguments = {});
     RunningScriptPtr runToStop(const QString& runId, bool evenIfStopped);
     void runsChanged(const RunningScriptList& list);
     Run& track(const RunningScriptPtr& running, const QString& scriptId);

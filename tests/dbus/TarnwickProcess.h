@@ -146,11 +146,22 @@ inline QByteArray testLibrary() {
                "i=$((i+1));\n"
                "if [ $i = 10000 ]; then sleep 0.3; fi; done\n"),
         record("A0000000-0000-4000-8000-00000000000A", "Arguments", "#!/bin/sh\necho \"$1 $2\"\n"),
+        // What a run receives: the arguments after the three, its variables and its folder.
+        record("A0000000-0000-4000-8000-00000000000B", "Context",
+               "#!/bin/sh\nshift 3\nfor a in \"$@\"; do echo \"arg=$a\"; done\n"
+               "echo \"trigger=$TARNWICK_TRIGGER name=$TARNWICK_SCRIPT_NAME\"\n"
+               "echo \"greeting=$GREETING\"\necho \"pwd=$(pwd)\"\n"),
     };
     return "[\n" + records.join(",\n") + "\n]\n";
 }
 
 // What "Lines" writes (half of it after a pause, so that a follower sees it come).
+// Run options of "Context": a folder of its own and a variable taken from the environment.
+inline QByteArray testScriptOptions(const QString& folder) {
+    return "[{\"id\": \"A0000000-0000-4000-8000-00000000000B\", \"workingFolder\": \"" +
+           folder.toUtf8() + "\", \"environment\": [\"GREETING=hi $HOME\"]}]\n";
+}
+
 inline QByteArray linesOutput() {
     QByteArray text;
     for (int i = 0; i < 20000; ++i) {

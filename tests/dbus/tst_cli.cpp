@@ -71,6 +71,11 @@ private slots:
     void initTestCase() {
         home.writeLibrary(cliLibrary());
         libraryBefore = home.library();
+        QVERIFY(QDir().mkpath(home.path("work")));
+        QFile options(home.dataDirectory() + "/ScriptOptions.json");
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write(testScriptOptions(home.path("work")));
+        options.close();
 #ifndef TARNWICK_HEADLESS
         home.startInstance(instance);
         QVERIFY(waitForInstance(true, 30000));
@@ -84,7 +89,7 @@ private slots:
         // Read only: the library file is exactly as written, and nothing was added beside it.
         QCOMPARE(home.library(), libraryBefore);
         QCOMPARE(QDir(home.dataDirectory()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                 QStringList{"Tarnwick.json"});
+                 (QStringList{"ScriptOptions.json", "Tarnwick.json"}));
 #endif
         stopInstance(instance);
     }
@@ -106,6 +111,15 @@ private slots:
             << QStringList{"run", "Lines", "--wait"} << 0 << linesOutput();
         QTest::newRow("after --") << QStringList{"run", "--wait", "--", "Exit three"} << 3
                                   << QByteArray("three\n");
+        // The script's options and its arguments, as the script itself prints them.
+        const QByteArray context = "trigger=command-line name=Context\ngreeting=hi " +
+                                   home.path("").chopped(1).toUtf8() +
+                                   "\npwd=" + home.path("work").toUtf8() + "\n";
+        QTest::newRow("context, no arguments")
+            << QStringList{"run", "Context", "--wait"} << 0 << context;
+        QTest::newRow("context with arguments")
+            << QStringList{"run", "Context", "--wait", "--", "a", "two words", "--wait", ""} << 0
+            << "arg=a\narg=two words\narg=--wait\narg=\n" + context;
     }
     void runWaitPassesTheExitStatusAndOutput() {
         QFETCH(QStringList, arguments);
@@ -191,12 +205,12 @@ private slots:
         const CommandResult result = tarnwick({"list"});
         QCOMPARE(result.exitCode, 0);
         const QList<QByteArray> lines = result.out.split('\n');
-        QCOMPARE(lines.size(), 14); // thirteen records and the end of the last line
+        QCOMPARE(lines.size(), 15); // fourteen records and the end of the last line
         QCOMPARE(lines.at(0),
                  QByteArray("A0000000-0000-4000-8000-000000000001\tSucceed\tNet\tuser"));
         QCOMPARE(lines.at(4), QByteArray("A0000000-0000-4000-8000-000000000005\tTwice\t\tuser"));
-        QCOMPARE(lines.at(11), QByteArray("C0000000-0000-4000-8000-000000000002\tWaits\t\tuser"));
-        QCOMPARE(lines.at(13), QByteArray());
+        QCOMPARE(lines.at(12), QByteArray("C0000000-0000-4000-8000-000000000002\tWaits\t\tuser"));
+        QCOMPARE(lines.at(14), QByteArray());
     }
 
     void interruptStopsTheRun() {
@@ -282,7 +296,7 @@ private slots:
         const CommandResult result = tarnwick({"-IncludeBuiltInScripts", "true", "list"});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out.count("\tbuilt-in\n"), 4);
-        QCOMPARE(result.out.count("\tuser\n"), 13);
+        QCOMPARE(result.out.count("\tuser\n"), 14);
         QVERIFY(result.out.indexOf("\tbuilt-in\n") < result.out.indexOf("\tuser\n"));
     }
 

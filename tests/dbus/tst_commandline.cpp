@@ -73,6 +73,28 @@ private slots:
         QCOMPARE(parsed.error.isEmpty(), command != CommandLine::Command::invalid);
     }
 
+    void parseScriptArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("scriptArguments");
+        QTest::newRow("none") << QStringList{"run", "A", "--wait"} << "A" << QStringList{};
+        QTest::newRow("after --") << QStringList{"run", "A", "--wait", "--", "x", "--wait", ""}
+                                  << "A" << QStringList{"x", "--wait", ""};
+        QTest::newRow("name after -- too")
+            << QStringList{"run", "--", "A", "x"} << "A" << QStringList{"x"};
+    }
+    void parseScriptArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, target);
+        QFETCH(QStringList, scriptArguments);
+        const CommandLine::Parsed parsed = CommandLine::parse(arguments);
+        QCOMPARE(parsed.command, CommandLine::Command::run);
+        QCOMPARE(parsed.target, target);
+        QCOMPARE(parsed.scriptArguments, scriptArguments);
+        // Without "--" a second word is still refused, and says where arguments go.
+        QVERIFY(CommandLine::parse({"run", "A", "x"}).error.contains("after \"--\""));
+    }
+
     void parseJson_data() {
         using C = CommandLine::Command;
         QTest::addColumn<QStringList>("arguments");

@@ -124,7 +124,7 @@ private slots:
         const auto list =
             qdbus_cast<DBusScriptInfoList>(reply.arguments().value(0).value<QDBusArgument>());
         // The shipped built-in scripts stand first, then the file's records in file order.
-        QCOMPARE(list.size(), 14);
+        QCOMPARE(list.size(), 15);
         for (int i = 0; i < 4; ++i) {
             QVERIFY2(list.at(i).builtIn, qPrintable(list.at(i).name));
         }
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(list.at(7).id, QStringLiteral("A0000000-0000-4000-8000-000000000004"));
         QCOMPARE(list.at(8).name, QStringLiteral("Twice"));
         QCOMPARE(list.at(13).id, QStringLiteral("A0000000-0000-4000-8000-00000000000A"));
-        for (int i = 4; i < 14; ++i) {
+        for (int i = 4; i < 15; ++i) {
             QVERIFY(!list.at(i).builtIn);
         }
     }

@@ -11,6 +11,7 @@
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "ScriptsManagerInjectionProtocol.h"
 #include "SidebarHeaderNode.h"
@@ -92,6 +93,7 @@ private slots:
     void deleteRunningScriptFromMenu();
     void addSelectsNewScriptWithEditorFocused();
     void duplicateAppendsAndSelects();
+    void runOptionsFollowDuplicateAndDelete();
     void contextMenuActionsReachController();
     void pinTwiceReturnsToNormal();
     void pinnedFromElsewhere();
@@ -604,6 +606,29 @@ void TestMainWindowController::duplicateAppendsAndSelects() {
     QObject unrelated;
     controller->duplicate(&unrelated);
     QCOMPARE(store->scripts.value().size(), 3);
+}
+
+void TestMainWindowController::runOptionsFollowDuplicateAndDelete() {
+    QTemporaryDir folder;
+    ScriptOptionsStore options(folder.path() + "/ScriptOptions.json");
+    executor->setOptionsStore(&options);
+    const ScriptPtr original = addScript("Limited", "#!/bin/sh\n");
+    ScriptOptions set;
+    set.id = original->id();
+    set.timeLimitSeconds = 42;
+    options.setOptions(set);
+    controller->duplicate(original.get());
+    const ScriptPtr copy = store->scripts.value().last();
+    QVERIFY(copy != original);
+    QCOMPARE(options.options(copy->id()).timeLimitSeconds, 42);
+    controller->deleteScript(original.get());
+    QCOMPARE(options.options(original->id()).timeLimitSeconds, 0);
+    QCOMPARE(options.options(copy->id()).timeLimitSeconds, 42);
+    options.flush();
+    const QByteArray file = MainWindowTestEnvironment::read(folder.path() + "/ScriptOptions.json");
+    QVERIFY(!file.contains(original->id().toUtf8()));
+    QVERIFY(file.contains(copy->id().toUtf8()));
+    executor->setOptionsStore(nullptr);
 }
 
 void TestMainWindowController::contextMenuActionsReachController() {

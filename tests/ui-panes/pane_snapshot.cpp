@@ -17,13 +17,19 @@
 #include "LinkedFileWriter.h"
 #include "LogViewerViewController.h"
 #include "PaneNoticeBar.h"
+#include "RunOptionsSection.h"
 #include "RunningScript.h"
+#include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "TestEnvironment.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -44,7 +50,10 @@ int main(int argc, char** argv) {
     RunningScriptPtr running;
     const bool editor = which == QLatin1String("editor") || which == QLatin1String("refused") ||
                         which == QLatin1String("find") || which == QLatin1String("changed") ||
-                        which == QLatin1String("replaced");
+                        which == QLatin1String("replaced") || which == QLatin1String("runoptions");
+    ScriptExecutorManager executor;
+    ScriptOptionsStore options(environment.path("ScriptOptions.json"));
+    executor.setOptionsStore(&options);
     if (editor) {
         const QByteArray text =
             "#!/bin/bash\n"
@@ -87,6 +96,20 @@ int main(int argc, char** argv) {
             field->setModifiers(HVHotKeyField::controlFlag | HVHotKeyField::optionFlag);
             field->delegate()->hotKeyFieldDidRecord(field);
         }
+        if (which == QLatin1String("runoptions")) {
+            // The run options open, with a line that is refused.
+            ScriptOptions set;
+            set.id = script->id();
+            set.timeLimitSeconds = 300;
+            set.policy = ScriptOptions::Policy::queue;
+            options.setOptions(set);
+            editorPane->setScriptExecutor(&executor);
+            RunOptionsSection* section = editorPane->runOptionsSection();
+            section->setOpen(true);
+            section->folderField()->setText(folder);
+            section->environmentField()->setPlainText(
+                "BACKUP_DISK=/media/backup\nRSYNC_OPTS=--info=progress2 $RSYNC_EXTRA\nVERBOSE");
+        }
         pane = std::move(editorPane);
     } else {
         running = RunningScript::create("Back up the notes");
@@ -108,7 +131,7 @@ int main(int argc, char** argv) {
         pane = std::move(viewer);
     }
     pane->setWindowTitle(editor ? "Tarnwick — script editor pane" : "Tarnwick — log viewer pane");
-    pane->resize(820, 560);
+    pane->resize(820, which == QLatin1String("runoptions") ? 740 : 560);
     pane->move(40, 40);
     pane->show();
     if (!QTest::qWaitForWindowExposed(pane.get())) {
@@ -146,6 +169,8 @@ int main(int argc, char** argv) {
         }
     }
     QTest::qWait(800);
-    const int rc = QProcess::execute("import", {"-window", "root", "-crop", "900x650+0+0", output});
+    const QString crop = which == QLatin1String("runoptions") ? QStringLiteral("900x840+0+0")
+                                                              : QStringLiteral("900x650+0+0");
+    const int rc = QProcess::execute("import", {"-window", "root", "-crop", crop, output});
     return rc;
 }

@@ -10,6 +10,7 @@
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "ScriptsManagerInjectionProtocol.h"
 #include "SidebarTrackingSeparator.h"
@@ -521,7 +522,7 @@ void MainWindowContoller::startScript() {
     if (!record || !executor) {
         return;
     }
-    const ExecutionResult result = executor->startExecution(record);
+    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "startScript(_:)", __LINE__);
     }
@@ -548,7 +549,7 @@ void MainWindowContoller::run(QObject* sender) {
     if (!script || !executor) {
         return;
     }
-    const ExecutionResult result = executor->startExecution(script);
+    const ExecutionResult result = executor->startExecution(script, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "run(_:)", __LINE__);
     }
@@ -571,6 +572,13 @@ void MainWindowContoller::deleteRecord(const ScriptPtr& script) {
     if (removeHotKey) {
         removeHotKey(id);
     }
+    if (executor) {
+        // Starts waiting for a run of it to end go with it.
+        executor->clearDeferredStarts(id);
+    }
+    if (ScriptOptionsStore* options = executor ? executor->optionsStore() : nullptr) {
+        options->remove(id);
+    }
     if (!store) {
         return;
     }
@@ -592,6 +600,9 @@ void MainWindowContoller::duplicate(QObject* sender) {
         return;
     }
     const ScriptPtr copy = script->copy();
+    if (ScriptOptionsStore* options = executor ? executor->optionsStore() : nullptr) {
+        options->duplicate(script->id(), copy->id());
+    }
     if (store) {
         store->scripts.modify([&copy](ScriptList& scripts) { scripts.append(copy); });
         store->saveScripts();

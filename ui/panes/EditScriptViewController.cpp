@@ -9,6 +9,7 @@
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
+#include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "SyntaxHighlight.h"
@@ -282,6 +283,8 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     layout->addLayout(grid);
     layout->addWidget(linkedRow);
     layout->addWidget(editor, 1);
+    runOptionsValue = new RunOptionsSection(record->id(), this);
+    layout->addWidget(runOptionsValue);
     setTabOrder(name, keepLog);
     setTabOrder(keepLog, languages);
     setTabOrder(languages, category);
@@ -448,6 +451,11 @@ PaneNoticeBar* EditScriptViewController::linkedFileNoticeBar() const {
     return d->linkedFileNotice;
 }
 
+void EditScriptViewController::setScriptExecutor(ScriptExecutorManager* value) {
+    executor = value;
+    runOptionsValue->setStore(value ? value->optionsStore() : nullptr);
+}
+
 EditScriptViewController::~EditScriptViewController() {
     // The bindings go first, so that the widgets' teardown does not reach the record.
     for (const auto& connection : std::as_const(d->bindings)) {
@@ -566,7 +574,7 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
-    const ExecutionResult result = executor->startExecution(record);
+    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
     }

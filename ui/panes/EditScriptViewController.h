@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class RunOptionsSection;
 class ScriptExecutorManager;
 class ScriptsManager;
 
@@ -46,7 +47,8 @@ public:
     // Also fills the category combo box with the store's categories.
     void setScriptsManager(ScriptsManager* value) override;
     ScriptExecutorManager* scriptExecutor() const override { return executor; }
-    void setScriptExecutor(ScriptExecutorManager* value) override { executor = value; }
+    // Also gives the run options section the executor's options store.
+    void setScriptExecutor(ScriptExecutorManager* value) override;
 
     // Actions.
     void executeScript();
@@ -77,6 +79,8 @@ public:
     QLabel* hotKeyMessageLabel() const { return hotKeyMessageLabelValue; }
     // The bar above the code editor that tells of the linked file changing on disk.
     PaneNoticeBar* linkedFileNoticeBar() const;
+    // The collapsible section under the code editor.
+    RunOptionsSection* runOptionsSection() const { return runOptionsValue; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<Private> d;
 
     ScriptPtr record;
+    RunOptionsSection* runOptionsValue = nullptr;
     ScriptsManager* manager = nullptr;
     ScriptExecutorManager* executor = nullptr;
     QList<LanguageObject> languageObjects;

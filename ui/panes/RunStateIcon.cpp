@@ -36,6 +36,7 @@ void draw(QPainter& painter, const QRect& rect, RunOutcome::State state) {
     case RunOutcome::State::stopping:
     case RunOutcome::State::stopped:
     case RunOutcome::State::killed:
+    case RunOutcome::State::timedOut:
         painter.setBrush(Qt::white);
         painter.drawRect(QRectF(5.5, 5.5, 5, 5));
         break;
@@ -91,6 +92,7 @@ QColor RunStateIcon::colour(RunOutcome::State state) {
     case RunOutcome::State::stopped:
         return QColor(0x5e, 0x5c, 0x64);
     case RunOutcome::State::killed:
+    case RunOutcome::State::timedOut:
         return QColor(0xc6, 0x46, 0x00);
     case RunOutcome::State::succeeded:
         return QColor(0x26, 0xa2, 0x69);

@@ -1,0 +1,292 @@
+// What a script receives from the executor (its arguments, environment and folder, as it
+// prints them itself), its time limit and what happens when it is started while a run of it
+// still goes on.
+#include "Bookmark.h"
+#include "RunOutcome.h"
+#include "RunningScript.h"
+#include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Prints each argument on a line of its own, the run's variables and its folder.
+const QString showContext = QStringLiteral("#!/bin/sh\n"
+                                           "for a in \"$@\"; do echo \"arg=$a\"; done\n"
+                                           "echo \"id=$TARNWICK_SCRIPT_ID\"\n"
+                                           "echo \"name=$TARNWICK_SCRIPT_NAME\"\n"
+                                           "echo \"run=$TARNWICK_RUN_ID\"\n"
+                                           "echo \"trigger=$TARNWICK_TRIGGER\"\n"
+                                           "echo \"greeting=$GREETING\"\n"
+                                           "echo \"gone=${RUNCONTEXT_GONE-unset}\"\n"
+                                           "echo \"pwd=$(pwd -P)\"\n");
+
+// Waits until the file `go` exists in `folder`, then prints "done".
+QString waitsFor(const QString& folder) {
+    return QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1/go' ]; do sleep 0.02; done\necho done\n")
+        .arg(folder);
+}
+
+bool waitForEnd(const RunningScriptPtr& running) {
+    return QTest::qWaitFor([&] { return running->hasEnded(); }, 20000);
+}
+
+QStringList lines(const RunningScriptPtr& running) {
+    return running->logs.value().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString valueOf(const QStringList& output, const QString& key) {
+    for (const QString& line : output) {
+        if (line.startsWith(key + QLatin1Char('='))) {
+            return line.mid(key.size() + 1);
+        }
+    }
+    return QStringLiteral("<missing>");
+}
+
+QString realPath(const QString& path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+
+} // namespace
+
+class TestRunContext : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+    ScriptPtr script(const QString& text, const QString& name = QStringLiteral("Context")) {
+        auto record = Script::create(name, text, false);
+        record->setKeepLog(true);
+        return record;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void plainStartAddsTheRunVariables() {
+        ScriptExecutorManager executor;
+        const ScriptPtr record = script(showContext);
+        const ExecutionResult result = executor.startExecution(record);
+        QVERIFY2(result.ok(), qPrintable(result.error().description));
+        const RunningScriptPtr running = result.runningScript();
+        QVERIFY(waitForEnd(running));
+        const QStringList output = lines(running);
+        // The three that start every script, and nothing more.
+        QCOMPARE(output.mid(0, 2), (QStringList{"arg=/bin/sh", "arg=-c"}));
+        QVERIFY(output.at(2).startsWith("arg=/") && output.at(2).endsWith(".sh"));
+        QVERIFY(!output.at(3).startsWith("arg="));
+        QCOMPARE(valueOf(output, "id"), record->id());
+        QCOMPARE(valueOf(output, "name"), QStringLiteral("Context"));
+        QCOMPARE(valueOf(output, "run"), running->id());
+        QCOMPARE(valueOf(output, "trigger"), QStringLiteral("window"));
+        QCOMPARE(valueOf(output, "pwd"), realPath(QDir::currentPath()));
+    }
+
+    void triggerArgumentsEnvironmentAndFolder_data() {
+        QTest::addColumn<int>("trigger");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("menu") << int(RunTrigger::menu) << "menu";
+        QTest::newRow("hotkey") << int(RunTrigger::hotkey) << "hotkey";
+        QTest::newRow("command line") << int(RunTrigger::commandLine) << "command-line";
+    }
+    void triggerArgumentsEnvironmentAndFolder() {
+        QFETCH(int, trigger);
+        QFETCH(QString, name);
+        qputenv("RUNCONTEXT_GONE", "still here");
+        qputenv("RUNCONTEXT_WHO", "world");
+        const QString folder = dir.path() + "/work folder";
+        QVERIFY(QDir().mkpath(folder));
+        ScriptOptionsStore store(dir.path() + "/options-" + name + ".json");
+        ScriptExecutorManager executor;
+        executor.setOptionsStore(&store);
+        const ScriptPtr record = script(showContext);
+        ScriptOptions options;
+        options.id = record->id();
+        options.workingFolder = folder;
+        // Expanded from the inherited environment only: $(...) and backquotes stay text.
+        options.environment = {"GREETING=hello $RUNCONTEXT_WHO and ${RUNCONTEXT_WHO}! $(id) `id` $",
+                               "unset RUNCONTEXT_GONE", "# a comment", ""};
+        store.setOptions(options);
+        const ExecutionResult result =
+            executor.startExecution(record, RunTrigger(trigger), {"first", "two words", "$HOME"});
+        QVERIFY2(result.ok(), qPrintable(RunOutcome::describe(result.error())));
+        const RunningScriptPtr running = result.runningScript();
+        QVERIFY(waitForEnd(running));
+        const QStringList output = lines(running);
+        QCOMPARE(output.mid(3, 3), (QStringList{"arg=first", "arg=two words", "arg=$HOME"}));
+        QCOMPARE(valueOf(output, "trigger"), name);
+        QCOMPARE(valueOf(output, "greeting"),
+                 QStringLiteral("hello world and world! $(id) `id` $"));
+        QCOMPARE(valueOf(output, "gone"), QStringLiteral("unset"));
+        QCOMPARE(valueOf(output, "pwd"), realPath(folder));
+        qunsetenv("RUNCONTEXT_GONE");
+        qunsetenv("RUNCONTEXT_WHO");
+    }
+
+    void folderRule() {
+        ScriptOptionsStore store(dir.path() + "/options-rule.json");
+        ScriptExecutorManager executor;
+        executor.setOptionsStore(&store);
+        // Without options: the home folder.
+        const ScriptPtr plain = script(showContext);
+        RunningScriptPtr running = executor.startExecution(plain, RunTrigger::menu).runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(valueOf(lines(running), "pwd"), realPath(QDir::homePath()));
+        // A linked script: the linked file's folder.
+        const QString linkedFolder = dir.path() + "/linked";
+        QVERIFY(QDir().mkpath(linkedFolder));
+        QFile file(linkedFolder + "/show.sh");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(showContext.toUtf8());
+        file.close();
+        const ScriptPtr linked = script(QString());
+        const auto bookmark = Bookmark::create(file.fileName());
+        QVERIFY(bookmark);
+        linked->setBookmark(*bookmark);
+        running = executor.startExecution(linked, RunTrigger::menu).runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(valueOf(lines(running), "pwd"), realPath(linkedFolder));
+    }
+
+    void badContextStartsNothing_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing folder")
+            << dir.path() + "/not here" << QStringList()
+            << "The working folder \u201C" + dir.path() + "/not here\u201D does not exist.";
+        QTest::newRow("no =") << QString() << QStringList{"OK=1", "NOEQUALS"}
+                              << "Line 2: no \u201C=\u201D";
+        QTest::newRow("bad name") << QString() << QStringList{"1X=2"}
+                                  << "\u201C1X\u201D is not a variable name.";
+    }
+    void badContextStartsNothing() {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, message);
+        ScriptExecutorManager executor;
+        RunContext context;
+        context.workingFolder = folder;
+        context.environment = environment;
+        const ExecutionResult result = executor.startExecution(script(showContext), context);
+        QVERIFY(!result);
+        QCOMPARE(result.error().code, int(ExecutorManagerError::badContext));
+        QVERIFY2(result.error().failureReason.contains(message),
+                 qPrintable(result.error().failureReason));
+        QVERIFY(executor.runningScripts.value().isEmpty());
+    }
+
+    void timeLimit_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stops at the interrupt") << "#!/bin/sh\necho started\nexec sleep 30\n";
+        QTest::newRow("ignores it and is forced")
+            << "#!/bin/sh\ntrap '' INT\necho started\nwhile :; do sleep 0.05; done\n";
+    }
+    void timeLimit() {
+        QFETCH(QString, text);
+        ScriptExecutorManager executor;
+        executor.setStopDelays(200, 200);
+        RunContext context;
+        context.timeLimitMs = 300;
+        const RunningScriptPtr running =
+            executor.startExecution(script(text), context).runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::timedOut);
+        QCOMPARE(RunOutcome::of(*running).text(), QStringLiteral("Timed out"));
+        QCOMPARE(running->logs.value(), QStringLiteral("started\n"));
+    }
+
+    void policyIgnore() {
+        const QString folder = dir.path() + "/ignore";
+        QVERIFY(QDir().mkpath(folder));
+        ScriptExecutorManager executor;
+        const ScriptPtr record = script(waitsFor(folder));
+        RunContext context;
+        context.policy = ScriptOptions::Policy::ignoreNew;
+        const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
+        QVERIFY(first);
+        const ExecutionResult second = executor.startExecution(record, context);
+        QVERIFY(!second);
+        QCOMPARE(second.error().code, int(ExecutorManagerError::startIgnored));
+        QCOMPARE(executor.runningScripts.value().size(), 1);
+        // Another script is not held back.
+        QVERIFY(executor.startExecution(script(waitsFor(folder)), context).ok());
+        QFile(folder + "/go").open(QIODevice::WriteOnly);
+        QVERIFY(waitForEnd(first));
+        // Once it ended, the script starts again.
+        const RunningScriptPtr third = executor.startExecution(record, context).runningScript();
+        QVERIFY(third);
+        QVERIFY(waitForEnd(third));
+    }
+
+    void policyQueueAndStopFirst_data() {
+        QTest::addColumn<int>("policy");
+        QTest::newRow("queue") << int(ScriptOptions::Policy::queue);
+        QTest::newRow("stop the running one first") << int(ScriptOptions::Policy::stopRunning);
+    }
+    void policyQueueAndStopFirst() {
+        QFETCH(int, policy);
+        const QString folder = dir.path() + "/policy" + QString::number(policy);
+        QVERIFY(QDir().mkpath(folder));
+        ScriptExecutorManager executor;
+        const ScriptPtr record = script(waitsFor(folder));
+        RunContext context;
+        context.policy = ScriptOptions::Policy(policy);
+        const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
+        QVERIFY(first);
+        QSignalSpy began(&executor, &ScriptExecutorManager::deferredStartBegan);
+        const ExecutionResult second = executor.startExecution(record, context);
+        QVERIFY(second.isDeferred());
+        QCOMPARE(executor.deferredStarts(record->id()), 1);
+        if (context.policy == ScriptOptions::Policy::queue) {
+            // The first one is left to go on: nothing begins until it ends by itself.
+            QVERIFY(!first->wasStopped());
+            QCOMPARE(began.count(), 0);
+            QFile(folder + "/go").open(QIODevice::WriteOnly);
+        } else {
+            QVERIFY(first->wasStopped());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return began.count() == 1; }, 20000));
+        QVERIFY(first->hasEnded());
+        QCOMPARE(RunOutcome::of(*first).state(), context.policy == ScriptOptions::Policy::queue
+                                                     ? RunOutcome::State::succeeded
+                                                     : RunOutcome::State::stopped);
+        const auto next = began.first().at(0).value<RunningScriptPtr>();
+        QVERIFY(next && next != first);
+        QCOMPARE(executor.deferredStarts(record->id()), 0);
+        QFile(folder + "/go").open(QIODevice::WriteOnly);
+        QVERIFY(waitForEnd(next));
+        QCOMPARE(next->logs.value(), QStringLiteral("done\n"));
+    }
+
+    void clearedDeferredStartsNeverBegin() {
+        const QString folder = dir.path() + "/cleared";
+        QVERIFY(QDir().mkpath(folder));
+        ScriptExecutorManager executor;
+        const ScriptPtr record = script(waitsFor(folder));
+        RunContext context;
+        context.policy = ScriptOptions::Policy::queue;
+        const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
+        QVERIFY(executor.startExecution(record, context).isDeferred());
+        QVERIFY(executor.startExecution(record, context).isDeferred());
+        QCOMPARE(executor.deferredStarts(record->id()), 2);
+        executor.clearDeferredStarts(record->id());
+        QSignalSpy began(&executor, &ScriptExecutorManager::deferredStartBegan);
+        QFile(folder + "/go").open(QIODevice::WriteOnly);
+        QVERIFY(waitForEnd(first));
+        // A deferred start would begin right as the end is handled, which marks it ended.
+        QCOMPARE(began.count(), 0);
+        QCOMPARE(executor.runningScripts.value().size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunContext)
+#include "tst_runcontext.moc"

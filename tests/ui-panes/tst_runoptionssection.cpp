@@ -1,0 +1,71 @@
+// The run options section of the editor pane: closed at first, its header telling what is set,
+// changes stored at once, a bad line shown where it was typed and never stored.
+#include "EditScriptViewController.h"
+#include "RunOptionsSection.h"
+#include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
+#include "TestEnvironment.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+class TestRunOptionsSection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void editsReachTheStore() {
+        TestEnvironment environment;
+        ScriptOptionsStore store(environment.path("ScriptOptions.json"));
+        ScriptExecutorManager executor;
+        executor.setOptionsStore(&store);
+        auto script = Script::create("Show", "#!/bin/sh\n", false);
+        EditScriptViewController pane(script);
+        pane.setScriptExecutor(&executor);
+        RunOptionsSection* section = pane.runOptionsSection();
+        QVERIFY(section);
+        QVERIFY(!section->isOpen());
+        QCOMPARE(section->header()->text(), QStringLiteral("Run options"));
+        QTest::mouseClick(section->header(), Qt::LeftButton);
+        QVERIFY(section->isOpen());
+
+        section->timeLimitField()->setValue(300);
+        section->policyField()->setCurrentIndex(1);
+        QCOMPARE(store.options(script->id()).timeLimitSeconds, 300);
+        QCOMPARE(store.options(script->id()).policy, ScriptOptions::Policy::ignoreNew);
+
+        section->environmentField()->setPlainText("A=1\nB=$HOME");
+        QCOMPARE(store.options(script->id()).environment, (QStringList{"A=1", "B=$HOME"}));
+        QCOMPARE(section->header()->text(),
+                 QStringLiteral("Run options (time limit 5 min, 2 variables, one run at a time)"));
+        // A line without "=" is told under the lines, and the last good lines stay stored.
+        section->environmentField()->setPlainText("A=1\nBROKEN");
+        QVERIFY(!section->environmentMessage()->isHidden());
+        QVERIFY(section->environmentMessage()->text().contains("Line 2"));
+        QCOMPARE(store.options(script->id()).environment, (QStringList{"A=1", "B=$HOME"}));
+        section->environmentField()->setPlainText("A=1");
+        QVERIFY(section->environmentMessage()->isHidden());
+        QCOMPARE(store.options(script->id()).environment, QStringList{"A=1"});
+
+        // A folder that is not there is said, and kept (it may be there at the start).
+        section->folderField()->setText(environment.path("missing"));
+        QTest::keyClicks(section->folderField(), "x");
+        QVERIFY(!section->folderMessage()->isHidden());
+        QCOMPARE(store.options(script->id()).workingFolder, environment.path("missingx"));
+
+        // A new pane on the same script shows what was stored.
+        EditScriptViewController again(script);
+        again.setScriptExecutor(&executor);
+        QCOMPARE(again.runOptionsSection()->timeLimitField()->value(), 300);
+        QCOMPARE(again.runOptionsSection()->environmentField()->toPlainText(),
+                 QStringLiteral("A=1"));
+        QVERIFY(!again.runOptionsSection()->isOpen());
+    }
+};
+
+QTEST_MAIN(TestRunOptionsSection)
+#include "tst_runoptionssection.moc"

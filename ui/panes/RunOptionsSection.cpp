@@ -1,0 +1,174 @@
+#include "RunOptionsSection.h"
+
+#include "ScriptOptionsStore.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* errorLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
+    : QWidget(parent), id(std::move(scriptId)) {
+    current.id = id;
+    headerButton = new QToolButton(this);
+    headerButton->setObjectName(QStringLiteral("runOptionsHeader"));
+    headerButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    headerButton->setAutoRaise(true);
+    headerButton->setCheckable(true);
+    headerButton->setArrowType(Qt::RightArrow);
+
+    body = new QWidget(this);
+    folder = new QLineEdit(body);
+    folder->setPlaceholderText(tr("The linked file's folder, else your home folder"));
+    auto* choose = new QPushButton(tr("Choose…"), body);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->setContentsMargins(0, 0, 0, 0);
+    folderRow->addWidget(folder, 1);
+    folderRow->addWidget(choose);
+    folderError = errorLabel(body);
+
+    environment = new QPlainTextEdit(body);
+    environment->setTabChangesFocus(true);
+    environment->setPlaceholderText(
+        tr("NAME=VALUE or unset NAME, one a line; $NAME and ${NAME} take inherited values"));
+    environment->setFixedHeight(environment->fontMetrics().lineSpacing() * 4 + 12);
+    environmentError = errorLabel(body);
+
+    timeLimit = new QSpinBox(body);
+    timeLimit->setRange(0, 7 * 24 * 3600);
+    timeLimit->setSpecialValueText(tr("No limit"));
+    timeLimit->setSuffix(tr(" s"));
+    timeLimit->setAccelerated(true);
+
+    policy = new QComboBox(body);
+    policy->addItem(tr("Allow another run"));
+    policy->addItem(tr("Ignore the new start"));
+    policy->addItem(tr("Stop the running one first"));
+    policy->addItem(tr("Queue"));
+
+    auto* form = new QFormLayout(body);
+    form->setContentsMargins(22, 0, 0, 0);
+    form->addRow(tr("Working folder:"), folderRow);
+    form->addRow(QString(), folderError);
+    form->addRow(tr("Environment:"), environment);
+    form->addRow(QString(), environmentError);
+    form->addRow(tr("Time limit:"), timeLimit);
+    form->addRow(tr("While it runs, a new start:"), policy);
+    body->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(headerButton, 0, Qt::AlignLeft);
+    layout->addWidget(body);
+
+    connect(headerButton, &QToolButton::toggled, this, &RunOptionsSection::setOpen);
+    connect(folder, &QLineEdit::textEdited, this, &RunOptionsSection::store);
+    connect(environment, &QPlainTextEdit::textChanged, this, &RunOptionsSection::store);
+    connect(timeLimit, &QSpinBox::valueChanged, this, &RunOptionsSection::store);
+    connect(policy, &QComboBox::currentIndexChanged, this, &RunOptionsSection::store);
+    connect(choose, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, tr("Working Folder"),
+            folder->text().isEmpty() ? QDir::homePath() : folder->text());
+        if (!chosen.isEmpty()) {
+            folder->setText(chosen);
+            store();
+        }
+    });
+    setStore(nullptr);
+}
+
+void RunOptionsSection::setStore(ScriptOptionsStore* value) {
+    optionsStore = value;
+    setEnabled(optionsStore != nullptr);
+    current = optionsStore ? optionsStore->options(id) : ScriptOptions{};
+    current.id = id;
+    showOptions();
+}
+
+bool RunOptionsSection::isOpen() const {
+    return !body->isHidden();
+}
+
+void RunOptionsSection::setOpen(bool open) {
+    body->setVisible(open);
+    headerButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    if (headerButton->isChecked() != open) {
+        headerButton->setChecked(open);
+    }
+}
+
+void RunOptionsSection::showOptions() {
+    showing = true;
+    folder->setText(current.workingFolder);
+    environment->setPlainText(current.environment.join(QLatin1Char('\n')));
+    timeLimit->setValue(current.timeLimitSeconds);
+    policy->setCurrentIndex(static_cast<int>(current.policy));
+    showing = false;
+    folderError->hide();
+    environmentError->hide();
+    updateHeader();
+}
+
+void RunOptionsSection::store() {
+    if (showing) {
+        return;
+    }
+    const QString folderText = folder->text().trimmed();
+    const QString expanded =
+        folderText.startsWith(QLatin1Char('~')) ? QDir::homePath() + folderText.mid(1) : folderText;
+    // Kept all the same: it may exist by the time the script starts, which fails otherwise.
+    const bool folderMissing = !folderText.isEmpty() && !QFileInfo(expanded).isDir();
+    folderError->setText(tr("This folder does not exist; the script will not start until it "
+                            "does."));
+    folderError->setVisible(folderMissing);
+    current.workingFolder = folderText;
+
+    QStringList lines = environment->toPlainText().split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) {
+        lines.removeLast();
+    }
+    const QStringList errors = ScriptOptions::environmentErrors(lines);
+    environmentError->setText(errors.join(QLatin1Char('\n')) +
+                              (errors.isEmpty() ? QString() : tr("\nNot saved until mended.")));
+    environmentError->setVisible(!errors.isEmpty());
+    if (errors.isEmpty()) {
+        current.environment = lines;
+    }
+    current.timeLimitSeconds = timeLimit->value();
+    current.policy = static_cast<ScriptOptions::Policy>(qMax(0, policy->currentIndex()));
+    if (optionsStore) {
+        optionsStore->setOptions(current);
+    }
+    updateHeader();
+}
+
+void RunOptionsSection::updateHeader() {
+    const QString summary = current.summary();
+    headerButton->setText(summary.isEmpty() ? tr("Run options")
+                                            : tr("Run options (%1)").arg(summary));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ScriptOptions.h"
+
+#include <QString>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+class QToolButton;
+class ScriptOptionsStore;
+
+// The collapsible "Run options" section of the script editor pane: the working folder, the
+// environment lines, the time limit and what a start does while a run still goes on. Closed
+// at first; its header says what is set. Every valid change is stored at once; a bad
+// environment line is shown under the lines and not stored until it is mended.
+class RunOptionsSection : public QWidget {
+    Q_OBJECT
+public:
+    RunOptionsSection(QString scriptId, QWidget* parent = nullptr);
+
+    // Where the options are read and stored; none disables the section.
+    void setStore(ScriptOptionsStore* value);
+
+    bool isOpen() const;
+    void setOpen(bool open);
+
+    QToolButton* header() const { return headerButton; }
+    QLineEdit* folderField() const { return folder; }
+    QPlainTextEdit* environmentField() const { return environment; }
+    QSpinBox* timeLimitField() const { return timeLimit; }
+    QComboBox* policyField() const { return policy; }
+    QLabel* folderMessage() const { return folderError; }
+    QLabel* environmentMessage() const { return environmentError; }
+
+private:
+    void showOptions();
+    void store();
+    void updateHeader();
+
+    const QString id;
+    ScriptOptionsStore* optionsStore = nullptr;
+    ScriptOptions current;
+    bool showing = false;
+    QToolButton* headerButton;
+    QWidget* body;
+    QLineEdit* folder;
+    QLabel* folderError;
+    QPlainTextEdit* environment;
+    QLabel* environmentError;
+    QSpinBox* timeLimit;
+    QComboBox* policy;
+};
