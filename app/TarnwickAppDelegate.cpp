@@ -3,8 +3,12 @@
 #include "AppActions.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "LauncherHotKeyPreference.h"
 #include "Preferences.h"
+#include "QuickLauncher.h"
 #include "RunOutcomeNotifier.h"
+#include "RunStatistics.h"
+#include "RunStatisticsRecorder.h"
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
@@ -24,6 +28,7 @@
 
 #ifdef TARNWICK_HAVE_HOTKEYS
 #include "AppHotKeyManager.h"
+#include "HotKeyManager.h"
 #include "HotKeyStartup.h"
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
@@ -62,6 +67,8 @@ TarnwickAppDelegate::~TarnwickAppDelegate() {
     statusItemValue.reset();
     // The notifier refers to the executor.
     outcomeNotifier.reset();
+    launcher.reset();
+    runStatisticsRecorder.reset();
 }
 
 const QStringList& TarnwickAppDelegate::startupStepNames() {
@@ -115,6 +122,7 @@ void TarnwickAppDelegate::step(int index) {
         break;
     case 7:
         scriptsManager().loadScripts(false);
+        runStatistics();
         break;
     case 8:
 #ifdef TARNWICK_HAVE_HOTKEYS
@@ -127,6 +135,13 @@ void TarnwickAppDelegate::step(int index) {
                 }
                 return result.error();
             });
+        registerLauncherHotKey();
+        connect(&UserDefaults::standard(), &UserDefaults::changed, this,
+                [this](const QString& key) {
+                    if (key == QLatin1String(LauncherHotKeyPreference::key)) {
+                        registerLauncherHotKey();
+                    }
+                });
 #endif
         break;
     case 9:
@@ -231,6 +246,12 @@ void TarnwickAppDelegate::menuNeedsUpdate() {
         return;
     }
     StatusMenuBuilder::Commands commands;
+    commands.showLauncher = [this] { showLauncher(); };
+    for (const QString& id : runStatistics().mostRecent(StatusMenuBuilder::recentCount)) {
+        if (const ScriptPtr script = scriptsManager().script(id)) {
+            commands.recentScripts.append(script);
+        }
+    }
     commands.showAbout = [this] { showAbout(); };
     if (updaterValue) {
         commands.checkForUpdates = [this] { checkForUpdates(); };
@@ -360,4 +381,57 @@ void TarnwickAppDelegate::checkForUpdates() {
 void TarnwickAppDelegate::terminate() {
     // The application's quit path runs applicationWillTerminate.
     QCoreApplication::quit();
+}
+
+RunStatistics& TarnwickAppDelegate::runStatistics() {
+    if (!runStatisticsValue) {
+        runStatisticsValue = std::make_unique<RunStatistics>(RunStatistics::defaultPath());
+        runStatisticsRecorder = std::make_unique<RunStatisticsRecorder>(
+            scriptsManager(), executorValue, *runStatisticsValue);
+    }
+    return *runStatisticsValue;
+}
+
+void TarnwickAppDelegate::showLauncher() {
+    if (!launcher) {
+        launcher = std::make_unique<QuickLauncher>(
+            scriptsManager(), runStatistics(), [](const QString& scriptId) {
+                const std::optional<HotKeyInfos> infos =
+                    AppHotKeyManager::shared().hotKeyInfos(scriptId);
+                return infos ? HotKeyText::of(infos->modifiers, infos->key) : QString();
+            });
+        launcher->onRun = [this](const ScriptPtr& script) {
+            const ExecutionResult result = executorValue.startExecution(script);
+            tellOutcome(script, result);
+            if (!result) {
+                AppLogger::error(result.error(), "showLauncher()", __LINE__);
+            }
+        };
+        launcher->onOpen = [this](const ScriptPtr& script) { openMainWindowOn(script); };
+    }
+    launcher->present();
+}
+
+void TarnwickAppDelegate::registerLauncherHotKey() {
+#ifdef TARNWICK_HAVE_HOTKEYS
+    const QString identifier = QString::fromLatin1(LauncherHotKeyPreference::hotKeyIdentifier);
+    HotKeyManager::unregisterHotKey(identifier);
+    const auto hotKey = LauncherHotKeyPreference::stored();
+    if (!hotKey) {
+        return;
+    }
+    QPointer<TarnwickAppDelegate> self(this);
+    const bool registered = HotKeyManager::registerHotKey(
+        identifier, hotKey->key, hotKey->modifiers,
+        [self](const QString&, HotKeyManager::State state) {
+            // Opened from the event loop, not from within the hot-key event's delivery.
+            if (state == HotKeyManager::State::down && self) {
+                QMetaObject::invokeMethod(self, &TarnwickAppDelegate::showLauncher,
+                                          Qt::QueuedConnection);
+            }
+        });
+    if (!registered) {
+        AppLogger::error(QStringLiteral("the quick launcher's hot key could not be registered"));
+    }
+#endif
 }

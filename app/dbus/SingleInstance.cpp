@@ -33,9 +33,18 @@ bool SingleInstance::isRunning(QDBusConnection bus) {
 }
 
 bool SingleInstance::showRunningInstance(QDBusConnection bus, QString* error) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        TarnwickBus::serviceName(), TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
-        QStringLiteral("ShowMainWindow"));
+    return callRunningInstance(bus, QStringLiteral("ShowMainWindow"), error);
+}
+
+bool SingleInstance::showRunningLauncher(QDBusConnection bus, QString* error) {
+    return callRunningInstance(bus, QStringLiteral("ShowLauncher"), error);
+}
+
+bool SingleInstance::callRunningInstance(QDBusConnection bus, const QString& method,
+                                         QString* error) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(TarnwickBus::serviceName(), TarnwickBus::objectPath(),
+                                       TarnwickBus::interfaceName(), method);
     // No activation: a name without owner means there is nothing to show.
     call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
