@@ -11,6 +11,8 @@
 #include <QListView>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 
 namespace {
 constexpr int launcherWidth = 560;
@@ -59,10 +61,13 @@ QuickLauncher::QuickLauncher(ScriptsManager& scriptsManager, const RunStatistics
         }
     });
 
-    const int rowHeight =
-        list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : fontMetrics().height() + 12;
-    list->setMinimumHeight(rowHeight * visibleRows + 4);
     setFixedWidth(launcherWidth);
+    // Another window of ours taking the focus closes it too (the main window opened meanwhile).
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
+        if (focused && isVisible() && focused != windowHandle()) {
+            hide();
+        }
+    });
 }
 
 QuickLauncher::~QuickLauncher() = default;
@@ -94,6 +99,12 @@ void QuickLauncher::present() {
 void QuickLauncher::queryChanged(const QString& text) {
     rows->setQuery(text);
     moveSelection(0);
+    // As tall as its rows, up to a screenful of them; it grows downwards from the field.
+    const int rowHeight =
+        list->sizeHintForRow(0) > 0 ? list->sizeHintForRow(0) : fontMetrics().height() + 12;
+    const int shown = std::clamp(rows->rowCount(), 1, visibleRows);
+    list->setFixedHeight(rowHeight * shown + 2 * list->frameWidth());
+    adjustSize();
 }
 
 void QuickLauncher::moveSelection(int delta) {
