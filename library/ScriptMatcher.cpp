@@ -9,16 +9,17 @@ namespace {
 enum Tier : int {
     none = 0,
     scattered = 1, // the letters in order, anywhere
-    initials = 2,  // the letters in order, each at the start of a word ("bh" in "backup home")
-    substring = 3, // inside a word
-    wordStart = 4, // at the start of a later word
-    prefix = 5,    // at the start of the text
-    exact = 6,     // the whole text
+    fromStart = 2, // the letters in order, the first one starting the text
+    initials = 3,  // the letters in order, each at the start of a word ("bh" in "backup home")
+    substring = 4, // inside a word
+    wordStart = 5, // at the start of a later word
+    prefix = 6,    // at the start of the text
+    exact = 7,     // the whole text
 };
 
 // Fields rank before tiers: any match in the name outranks any in the category, and so on.
-constexpr int nameBase = 14;
-constexpr int categoryBase = 7;
+constexpr int nameBase = 16;
+constexpr int categoryBase = 8;
 constexpr int contentBase = 0;
 
 bool isWordStart(QStringView text, qsizetype index) {
@@ -33,6 +34,7 @@ bool isWordStart(QStringView text, qsizetype index) {
 // on one.
 int scatteredTier(QStringView word, QStringView text) {
     qsizetype position = 0;
+    qsizetype first = -1;
     bool allAtWordStarts = true;
     for (const QChar letter : word) {
         // First try the next word start that holds this letter, then any position.
@@ -50,9 +52,15 @@ int scatteredTier(QStringView word, QStringView text) {
                 return none;
             }
         }
+        if (first < 0) {
+            first = found;
+        }
         position = found + 1;
     }
-    return allAtWordStarts ? initials : scattered;
+    if (allAtWordStarts) {
+        return initials;
+    }
+    return first == 0 ? fromStart : scattered;
 }
 
 } // namespace

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     for (const QString& typed :
          {QStringLiteral("backup home"), QStringLiteral("dplsync"), QStringLiteral("step 9")}) {
         std::vector<double> times;
+        std::vector<double> worst(static_cast<size_t>(typed.size()) + 1, 0.0);
         qsizetype results = 0;
         for (int round = 0; round < 20; ++round) {
             for (qsizetype length = 1; length <= typed.size(); ++length) {
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
                     return statistics.frecency(id, now);
                 });
                 times.push_back(timer.nsecsElapsed() / 1e6);
+                if (round > 0) {
+                    worst[static_cast<size_t>(length)] =
+                        std::max(worst[static_cast<size_t>(length)], times.back());
+                }
                 results = matches.size();
             }
         }
@@ -55,6 +60,11 @@ int main(int argc, char** argv) {
                     "(%lld matches at the end)\n",
                     qPrintable(typed), times[times.size() / 2], times.back(),
                     static_cast<long long>(results));
+        std::printf("  worst per prefix length after the first round:");
+        for (qsizetype length = 1; length <= typed.size(); ++length) {
+            std::printf(" %.2f", worst[static_cast<size_t>(length)]);
+        }
+        std::printf(" ms\n");
     }
     return 0;
 }

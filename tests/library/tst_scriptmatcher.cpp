@@ -52,11 +52,14 @@ private slots:
             << QStringList{"backup-db", "Backup home"};
         QTest::newRow("case folded away")
             << "BACKUP HOME" << QStringList{} << QStringList{"Backup home"};
+        QTest::newRow("scattered from the first letter before scattered elsewhere")
+            << "ce" << QStringList{"Net check=5"}
+            << QStringList{"Clean tmp", "Net check", "Backup home", "backup-db"};
         QTest::newRow("initials") << "bh" << QStringList{} << QStringList{"Backup home"};
         QTest::newRow("name before category before content")
             << "net" << QStringList{"Clean tmp=9", "Build docs=9"}
             << QStringList{"Net check", "Build docs", "Clean tmp"};
-        QTest::newRow("exact name before a prefix")
+        QTest::newRow("two words of one name")
             << "net check" << QStringList{"Net check=0"} << QStringList{"Net check"};
         QTest::newRow("scattered letters of the name")
             << "dplst" << QStringList{} << QStringList{"Deploy site"};

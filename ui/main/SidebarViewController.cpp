@@ -62,7 +62,10 @@ SidebarViewController::SidebarViewController(QWidget* parent)
     filter->setClearButtonEnabled(true);
     filter->setAccessibleName(tr("Filter scripts"));
     filter->installEventFilter(this);
-    layout->addWidget(filter);
+    auto* filterRow = new QHBoxLayout();
+    filterRow->setContentsMargins(6, 6, 6, 4);
+    filterRow->addWidget(filter);
+    layout->addLayout(filterRow);
     connect(filter, &QLineEdit::textChanged, this, [this] { filterChanged(); });
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WindowShortcut);
