@@ -40,7 +40,7 @@ void showWhenReady(QPointer<TarnwickAppDelegate> delegate, int attemptsLeft = 40
 }
 
 // The same for the quick launcher.
-void showLauncherWhenReady(QPointer<TarnwickAppDelegate> delegate, int attemptsLeft = 400) {
+void showLauncherWhenReady(const QPointer<TarnwickAppDelegate>& delegate, int attemptsLeft = 400) {
     if (!delegate) {
         return;
     }

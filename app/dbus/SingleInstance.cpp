@@ -32,15 +32,15 @@ bool SingleInstance::isRunning(QDBusConnection bus) {
     return reply.isValid() && reply.value();
 }
 
-bool SingleInstance::showRunningInstance(QDBusConnection bus, QString* error) {
+bool SingleInstance::showRunningInstance(const QDBusConnection& bus, QString* error) {
     return callRunningInstance(bus, QStringLiteral("ShowMainWindow"), error);
 }
 
-bool SingleInstance::showRunningLauncher(QDBusConnection bus, QString* error) {
+bool SingleInstance::showRunningLauncher(const QDBusConnection& bus, QString* error) {
     return callRunningInstance(bus, QStringLiteral("ShowLauncher"), error);
 }
 
-bool SingleInstance::callRunningInstance(QDBusConnection bus, const QString& method,
+bool SingleInstance::callRunningInstance(const QDBusConnection& bus, const QString& method,
                                          QString* error) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(TarnwickBus::serviceName(), TarnwickBus::objectPath(),
