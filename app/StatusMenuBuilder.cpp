@@ -71,6 +71,10 @@ void StatusMenuBuilder::rebuild(QMenu& menu, const ScriptList& scripts,
         delete submenu;
     }
 
+    if (commands.showLauncher) {
+        addCommand(menu, localized("Run script…"), "showLauncher:", commands.showLauncher);
+        menu.addSeparator();
+    }
     addCommand(menu, localized("About Tarnwick"), "showAbout:", commands.showAbout);
     menu.addSeparator();
     addCommand(menu, localized("Check Updates…"), "checkForUpdates:", commands.checkForUpdates);
@@ -85,6 +89,14 @@ void StatusMenuBuilder::rebuild(QMenu& menu, const ScriptList& scripts,
         return;
     }
     menu.addSeparator();
+
+    if (scripts.size() > recentThreshold && !commands.recentScripts.isEmpty()) {
+        menu.addSection(localized("Recent"));
+        for (const ScriptPtr& script : commands.recentScripts.mid(0, recentCount)) {
+            addScriptItem(menu, script, commands);
+        }
+        menu.addSeparator();
+    }
 
     ScriptList builtIns;
     ScriptList userScripts;

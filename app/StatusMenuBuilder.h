@@ -19,6 +19,11 @@ class QObject;
 class StatusMenuBuilder {
 public:
     struct Commands {
+        // "Run script…" at the top of the menu; none: no such item.
+        std::function<void()> showLauncher;
+        // The scripts run most recently, newest first: listed under "Recent" when the library
+        // has more than `recentThreshold` scripts.
+        ScriptList recentScripts;
         std::function<void()> showAbout;
         std::function<void()> checkForUpdates; // none: the item has no target and is disabled
         std::function<void()> showSettings;
@@ -32,6 +37,8 @@ public:
     };
 
     static constexpr int categoryTag = 10000;
+    static constexpr int recentThreshold = 15;
+    static constexpr int recentCount = 5;
 
     static void rebuild(QMenu& menu, const ScriptList& scripts, const QStringList& categories,
                         bool arrangeByCategories, const Commands& commands);

@@ -4,8 +4,12 @@
 #include "AppLogger.h"
 #include "BuildConfig.h"
 #include "FileManagerReveal.h"
+#include "LauncherHotKeyPreference.h"
 #include "Preferences.h"
+#include "QuickLauncher.h"
 #include "RunOutcomeNotifier.h"
+#include "RunStatistics.h"
+#include "RunStatisticsRecorder.h"
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
@@ -27,6 +31,7 @@
 
 #ifdef TARNWICK_HAVE_HOTKEYS
 #include "AppHotKeyManager.h"
+#include "HotKeyManager.h"
 #include "HotKeyStartup.h"
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
@@ -65,6 +70,8 @@ TarnwickAppDelegate::~TarnwickAppDelegate() {
     statusItemValue.reset();
     // The notifier refers to the executor.
     outcomeNotifier.reset();
+    launcher.reset();
+    runStatisticsRecorder.reset();
 }
 
 const QStringList& TarnwickAppDelegate::startupStepNames() {
@@ -132,6 +139,7 @@ void TarnwickAppDelegate::step(int index) {
             [this](QString* aside) { return scriptsManager().setAsideUnreadableFile(aside); },
             WindowNotices::shared());
         setUpScriptOptions();
+        runStatistics();
         break;
     case 8:
 #ifdef TARNWICK_HAVE_HOTKEYS
@@ -149,6 +157,13 @@ void TarnwickAppDelegate::step(int index) {
             QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
             [](QString* aside) { return AppHotKeyManager::shared().setAsideUnreadableFile(aside); },
             WindowNotices::shared());
+        registerLauncherHotKey();
+        connect(&UserDefaults::standard(), &UserDefaults::changed, this,
+                [this](const QString& key) {
+                    if (key == QLatin1String(LauncherHotKeyPreference::key)) {
+                        registerLauncherHotKey();
+                    }
+                });
 #endif
         break;
     case 9:
@@ -257,6 +272,12 @@ void TarnwickAppDelegate::menuNeedsUpdate() {
         return;
     }
     StatusMenuBuilder::Commands commands;
+    commands.showLauncher = [this] { showLauncher(); };
+    for (const QString& id : runStatistics().mostRecent(StatusMenuBuilder::recentCount)) {
+        if (const ScriptPtr script = scriptsManager().script(id)) {
+            commands.recentScripts.append(script);
+        }
+    }
     commands.showAbout = [this] { showAbout(); };
     if (updaterValue) {
         commands.checkForUpdates = [this] { checkForUpdates(); };
@@ -414,4 +435,57 @@ void TarnwickAppDelegate::terminate() {
     // Every event loop ends, the dialogs' nested ones too, and none starts again; the main
     // loop's end then emits aboutToQuit for the rest of the orderly end.
     QCoreApplication::exit(0);
+}
+
+RunStatistics& TarnwickAppDelegate::runStatistics() {
+    if (!runStatisticsValue) {
+        runStatisticsValue = std::make_unique<RunStatistics>(RunStatistics::defaultPath());
+        runStatisticsRecorder = std::make_unique<RunStatisticsRecorder>(
+            scriptsManager(), executorValue, *runStatisticsValue);
+    }
+    return *runStatisticsValue;
+}
+
+void TarnwickAppDelegate::showLauncher() {
+    if (!launcher) {
+        launcher = std::make_unique<QuickLauncher>(
+            scriptsManager(), runStatistics(), [](const QString& scriptId) {
+                const std::optional<HotKeyInfos> infos =
+                    AppHotKeyManager::shared().hotKeyInfos(scriptId);
+                return infos ? HotKeyText::of(infos->modifiers, infos->key) : QString();
+            });
+        launcher->onRun = [this](const ScriptPtr& script) {
+            const ExecutionResult result = executorValue.startExecution(script);
+            tellOutcome(script, result);
+            if (!result) {
+                AppLogger::error(result.error(), "showLauncher()", __LINE__);
+            }
+        };
+        launcher->onOpen = [this](const ScriptPtr& script) { openMainWindowOn(script); };
+    }
+    launcher->present();
+}
+
+void TarnwickAppDelegate::registerLauncherHotKey() {
+#ifdef TARNWICK_HAVE_HOTKEYS
+    const QString identifier = QString::fromLatin1(LauncherHotKeyPreference::hotKeyIdentifier);
+    HotKeyManager::unregisterHotKey(identifier);
+    const auto hotKey = LauncherHotKeyPreference::stored();
+    if (!hotKey) {
+        return;
+    }
+    QPointer<TarnwickAppDelegate> self(this);
+    const bool registered = HotKeyManager::registerHotKey(
+        identifier, hotKey->key, hotKey->modifiers,
+        [self](const QString&, HotKeyManager::State state) {
+            // Opened from the event loop, not from within the hot-key event's delivery.
+            if (state == HotKeyManager::State::down && self) {
+                QMetaObject::invokeMethod(self, &TarnwickAppDelegate::showLauncher,
+                                          Qt::QueuedConnection);
+            }
+        });
+    if (!registered) {
+        AppLogger::error(QStringLiteral("the quick launcher's hot key could not be registered"));
+    }
+#endif
 }

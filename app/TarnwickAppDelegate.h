@@ -17,7 +17,10 @@ class QMenu;
 class QMessageBox;
 class QWidget;
 class DesktopNotifications;
+class QuickLauncher;
 class RunOutcomeNotifier;
+class RunStatistics;
+class RunStatisticsRecorder;
 class Updater;
 class UpdateUserDriver;
 
@@ -76,6 +79,8 @@ public slots:
     void showSettings();
     void checkForUpdates();
     void terminate();
+    // Opens the quick launcher (made at the first opening).
+    void showLauncher();
     bool applicationOpenUntitledFile() const { return false; }
 
 public:
@@ -83,6 +88,9 @@ public:
     static QString aboutText();
     QMessageBox* currentAboutDialog() const { return aboutDialog; }
     QObject* preferencesWindowController() const { return preferecesWindowController.get(); }
+    QuickLauncher* quickLauncher() const { return launcher.get(); }
+    // How often and when each script ran ("RunStatistics.json"), made with the library's load.
+    RunStatistics& runStatistics();
 
 signals:
     // "Settings…" was chosen (the settings window is opened too, when it is part of the build).
@@ -101,6 +109,8 @@ private:
     void setUpScriptOptions();
     // Shows the main window with this run's log, or this script, selected (none: as it is).
     void openMainWindowOn(const std::shared_ptr<QObject>& object);
+    // Registers the quick launcher's hot key from the preferences (none: nothing registered).
+    void registerLauncherHotKey();
 
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
@@ -118,4 +128,7 @@ private:
     QPointer<QMessageBox> aboutDialog;
     NotificationsFactory notificationsFactory;
     std::unique_ptr<RunOutcomeNotifier> outcomeNotifier;
+    std::unique_ptr<RunStatistics> runStatisticsValue;
+    std::unique_ptr<RunStatisticsRecorder> runStatisticsRecorder;
+    std::unique_ptr<QuickLauncher> launcher;
 };

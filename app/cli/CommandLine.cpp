@@ -62,6 +62,8 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
         positionalsWanted = 1;
     } else if (word == QLatin1String("show")) {
         parsed.command = Command::show;
+    } else if (word == QLatin1String("launcher")) {
+        parsed.command = Command::launcher;
     } else if (word.startsWith(QLatin1Char('-'))) {
         return invalid(QStringLiteral("unknown option %1").arg(word));
     } else {
@@ -136,6 +138,8 @@ QString CommandLine::usage() {
         "                                with the script's exit status\n"
         "  tarnwick stop RUN-ID          interrupt a run (SIGINT to its process group)\n"
         "  tarnwick show                 show the main window (starting Tarnwick if needed)\n"
+        "  tarnwick launcher             open the quick launcher to find and run a script\n"
+        "                                (bind it to a desktop shortcut, e.g. on Wayland)\n"
         "  tarnwick --help | --version\n"
         "\n"
         "A script is named by its id or by its exact name; a name that several scripts share\n"

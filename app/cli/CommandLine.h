@@ -19,6 +19,7 @@ public:
         run,
         stop,
         show,
+        launcher, // open the quick launcher (starting Tarnwick if needed)
         complete, // hidden: `__complete WORD...`, for the shells' completion functions
         invalid,
     };

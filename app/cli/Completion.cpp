@@ -16,11 +16,12 @@ struct CommandWords {
 };
 
 // Every command and option that the parser takes (hidden ones excepted).
-constexpr std::array<CommandWords, 5> commands{{
+constexpr std::array<CommandWords, 6> commands{{
     {"list", {"--json", "--help", nullptr}, CommandWords::Operand::none},
     {"run", {"--wait", "--json", "--help"}, CommandWords::Operand::script},
     {"stop", {"--help", nullptr, nullptr}, CommandWords::Operand::run},
     {"show", {"--help", nullptr, nullptr}, CommandWords::Operand::none},
+    {"launcher", {"--help", nullptr, nullptr}, CommandWords::Operand::none},
     {"help", {nullptr, nullptr, nullptr}, CommandWords::Operand::none},
 }};
 

@@ -39,6 +39,22 @@ void showWhenReady(QPointer<TarnwickAppDelegate> delegate, int attemptsLeft = 40
     }
 }
 
+// The same for the quick launcher.
+void showLauncherWhenReady(const QPointer<TarnwickAppDelegate>& delegate, int attemptsLeft = 400) {
+    if (!delegate) {
+        return;
+    }
+    if (delegate->mainWindowController()) {
+        delegate->showLauncher();
+        return;
+    }
+    if (attemptsLeft > 0) {
+        QTimer::singleShot(25, delegate, [delegate, attemptsLeft] {
+            showLauncherWhenReady(delegate, attemptsLeft - 1);
+        });
+    }
+}
+
 } // namespace
 
 int TarnwickMain::run(int argc, char** argv) {
@@ -52,6 +68,8 @@ int TarnwickMain::run(int argc, char** argv) {
         return startApplication(argc, argv, false);
     case CommandLine::Command::show:
         return startApplication(argc, argv, true);
+    case CommandLine::Command::launcher:
+        return startApplication(argc, argv, false, true);
     case CommandLine::Command::help:
         Console::out(CommandLine::usage());
         return 0;
@@ -103,7 +121,7 @@ int TarnwickMain::run(int argc, char** argv) {
     }
 }
 
-int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
+int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow, bool showLauncher) {
     // Qt would abort with a message about platform plugins; say what is missing instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -113,7 +131,8 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         if (SingleInstance::isRunning(bus)) {
             QString error;
-            if (SingleInstance::showRunningInstance(bus, &error)) {
+            if (showLauncher ? SingleInstance::showRunningLauncher(bus, &error)
+                             : SingleInstance::showRunningInstance(bus, &error)) {
                 return 0;
             }
             Console::error(QStringLiteral("Tarnwick is running but does not answer: ") + error);
@@ -133,6 +152,7 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
     auto service = std::make_unique<TarnwickService>(
         delegate->scriptsManager(), delegate->executor(), [delegate] { showWhenReady(delegate); });
     service->setHotKeysSource([] { return AppHotKeyManager::shared().registeredHotKeys(); });
+    service->setShowLauncher([delegate] { showLauncherWhenReady(delegate); });
     service->exportOn(bus);
 
     // Before anything of the start-up sequence: the instance that owns the name is the only one
@@ -151,7 +171,8 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
         }
         service->unexport();
         QString error;
-        if (SingleInstance::showRunningInstance(bus, &error)) {
+        if (showLauncher ? SingleInstance::showRunningLauncher(bus, &error)
+                         : SingleInstance::showRunningInstance(bus, &error)) {
             return 0;
         }
         // The other instance may have been ending just now: then the name is free again.
@@ -189,6 +210,9 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
     }
     if (showMainWindow) {
         showWhenReady(delegate);
+    }
+    if (showLauncher) {
+        showLauncherWhenReady(delegate);
     }
     const int status = app.run();
     service.reset();

@@ -10,5 +10,6 @@ public:
     static int run(int argc, char** argv);
 
 private:
-    static int startApplication(int argc, char** argv, bool showMainWindow);
+    static int startApplication(int argc, char** argv, bool showMainWindow,
+                                bool showLauncher = false);
 };

@@ -32,10 +32,19 @@ bool SingleInstance::isRunning(QDBusConnection bus) {
     return reply.isValid() && reply.value();
 }
 
-bool SingleInstance::showRunningInstance(QDBusConnection bus, QString* error) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        TarnwickBus::serviceName(), TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
-        QStringLiteral("ShowMainWindow"));
+bool SingleInstance::showRunningInstance(const QDBusConnection& bus, QString* error) {
+    return callRunningInstance(bus, QStringLiteral("ShowMainWindow"), error);
+}
+
+bool SingleInstance::showRunningLauncher(const QDBusConnection& bus, QString* error) {
+    return callRunningInstance(bus, QStringLiteral("ShowLauncher"), error);
+}
+
+bool SingleInstance::callRunningInstance(const QDBusConnection& bus, const QString& method,
+                                         QString* error) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(TarnwickBus::serviceName(), TarnwickBus::objectPath(),
+                                       TarnwickBus::interfaceName(), method);
     // No activation: a name without owner means there is nothing to show.
     call.setAutoStartService(false);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);

@@ -23,5 +23,11 @@ public:
     static bool isRunning(QDBusConnection bus);
 
     // Asks the instance that owns the name to show its main window; the error text on failure.
-    static bool showRunningInstance(QDBusConnection bus, QString* error = nullptr);
+    static bool showRunningInstance(const QDBusConnection& bus, QString* error = nullptr);
+    // Asks it to open its quick launcher instead.
+    static bool showRunningLauncher(const QDBusConnection& bus, QString* error = nullptr);
+
+private:
+    static bool callRunningInstance(const QDBusConnection& bus, const QString& method,
+                                    QString* error);
 };

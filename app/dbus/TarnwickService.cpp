@@ -291,6 +291,15 @@ void TarnwickService::ShowMainWindow() {
     }
 }
 
+void TarnwickService::ShowLauncher() {
+    if (!callerAllowed()) {
+        return;
+    }
+    if (showLauncherCallback) {
+        showLauncherCallback();
+    }
+}
+
 QString TarnwickService::FollowRun(const QString& runId, bool& ended, int& exitCode,
                                    int& signalNumber) {
     ended = false;

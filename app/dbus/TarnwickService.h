@@ -48,6 +48,8 @@ public:
     // Where ListScriptDetails takes the hot keys from (the application's bindings); without
     // one, no script has a hot key.
     void setHotKeysSource(std::function<std::vector<RegisteredHotKey>()> source);
+    // What ShowLauncher does; without it the call does nothing.
+    void setShowLauncher(std::function<void()> show) { showLauncherCallback = std::move(show); }
 
     // The interface's methods, called by the generated adaptor within a D-Bus call.
     DBusScriptInfoList ListScripts();
@@ -61,6 +63,7 @@ public:
     void StopRun(const QString& runId);
     void ForceStopRun(const QString& runId);
     void ShowMainWindow();
+    void ShowLauncher();
     QString FollowRun(const QString& runId, bool& ended, int& exitCode, int& signalNumber);
 
 signals:
@@ -101,6 +104,7 @@ private:
     ScriptsManager& scriptsManager;
     ScriptExecutorManager& executor;
     std::function<void()> showMainWindowCallback;
+    std::function<void()> showLauncherCallback;
     std::function<std::vector<RegisteredHotKey>()> hotKeysSource;
     std::map<QString, Run> runs;
     ScriptPtr startingScript; // set during RunScript's start, so that RunStarted names it exactly

@@ -166,7 +166,10 @@ void TestAppDelegate::emptyLibraryShowsTheWindowAndMenuEndsWithOpen() {
     QVERIFY(delegate.mainWindowController()->isVisible());
     delegate.menuNeedsUpdate();
     const auto items = delegate.statusMenu()->actions();
-    QCOMPARE(items.size(), 9);
+    // "Run script…" and a separator come first.
+    QCOMPARE(items.size(), 11);
+    QCOMPARE(items.first()->text(), QString("Run script…"));
+    QVERIFY(items.at(1)->isSeparator());
     QCOMPARE(items.last()->text(), QString("Open scripts window"));
 }
 
@@ -197,7 +200,7 @@ void TestAppDelegate::withoutFeedThereIsNoUpdater() {
     QCOMPARE(capture->errors().count("SUFeedURL is not defined in Info.plist or empty"), 1);
     // "Check Updates…" is there without a handler.
     delegate.menuNeedsUpdate();
-    QAction* check = delegate.statusMenu()->actions().at(2);
+    QAction* check = delegate.statusMenu()->actions().at(4);
     QCOMPARE(check->text(), QString("Check Updates…"));
     QCOMPARE(check->property("target").toString(), QString("none"));
     QVERIFY(!check->isEnabled());
@@ -215,7 +218,7 @@ void TestAppDelegate::feedGivesAnUpdaterCheckingAutomatically() {
     QCOMPARE(delegate.updaterController()->feedURL(), QUrl("http://127.0.0.1:9/appcast.xml"));
     QVERIFY(!capture->errors().contains("SUFeedURL is not defined in Info.plist or empty"));
     delegate.menuNeedsUpdate();
-    QVERIFY(delegate.statusMenu()->actions().at(2)->isEnabled());
+    QVERIFY(delegate.statusMenu()->actions().at(4)->isEnabled());
 }
 
 void TestAppDelegate::menuOpensWithCurrentLibraryAndRunsAScript() {
@@ -229,7 +232,7 @@ void TestAppDelegate::menuOpensWithCurrentLibraryAndRunsAScript() {
     // Opening the menu rebuilds it from the store as it is now.
     emit delegate.statusMenu()->aboutToShow();
     auto items = delegate.statusMenu()->actions();
-    QCOMPARE(items.size(), 11);
+    QCOMPARE(items.size(), 13);
     QCOMPARE(items.last()->text(), QString("Files"));
     QAction* scriptItem = items.last()->menu()->actions().value(0);
     QVERIFY(scriptItem);

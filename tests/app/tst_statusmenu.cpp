@@ -92,6 +92,8 @@ private slots:
     void renamedScriptShowsItsNewNameAtNextOpening();
     void rebuildingReplacesEverything();
     void scriptItemsShowTheirHotKeys();
+    void launcherItemAndRecentScripts_data();
+    void launcherItemAndRecentScripts();
 
     void statusItemImageSetBeforeShow();
     void statusItemSameMenuAgainLeavesButtonAlone();
@@ -221,6 +223,52 @@ void TestStatusMenu::scriptItemsShowTheirHotKeys() {
                           "=shipped }",
                           "Cat #10000 > (Cat) { bound\tCtrl+Shift+K [execute:] =bound }",
                           "free [execute:] =free", "tab here [execute:] =tab\there"}));
+}
+
+void TestStatusMenu::launcherItemAndRecentScripts_data() {
+    QTest::addColumn<int>("scriptCount");
+    QTest::addColumn<bool>("recentShown");
+    QTest::newRow("15 scripts: no recent list") << 15 << false;
+    QTest::newRow("16 scripts: the recent ones first") << 16 << true;
+}
+
+void TestStatusMenu::launcherItemAndRecentScripts() {
+    QFETCH(int, scriptCount);
+    QFETCH(bool, recentShown);
+    QStringList specs;
+    for (int i = 0; i < scriptCount; ++i) {
+        specs << QString("s%1:").arg(i);
+    }
+    const ScriptList scripts = makeScripts(specs);
+    int launcherCalls = 0;
+    StatusMenuBuilder::Commands commands;
+    commands.showLauncher = [&] { ++launcherCalls; };
+    // Seven recent ones given, newest first: five are listed.
+    for (int i : {9, 3, 12, 0, 7, 5, 1}) {
+        commands.recentScripts.append(scripts.at(i));
+    }
+    QMenu menu;
+    StatusMenuBuilder::rebuild(menu, scripts, {}, false, commands);
+    QStringList lines = describe(menu);
+    QCOMPARE(lines.mid(0, 2), (QStringList{"Run script… [showLauncher:]", "-"}));
+    QVERIFY(lines.at(2).startsWith("About Tarnwick"));
+    QCOMPARE(lines.at(2 + commandLines.size() - 1),
+             QString("Open scripts window [openMainWindow:] (disabled)"));
+    menu.actions().first()->trigger();
+    QCOMPARE(launcherCalls, 1);
+
+    const auto items = menu.actions();
+    qsizetype index = 2 + commandLines.size() + 1; // after the separator below the commands
+    if (recentShown) {
+        QVERIFY(items.at(index)->isSeparator());
+        QCOMPARE(items.at(index)->text(), QString("Recent"));
+        QCOMPARE(lines.mid(index + 1, 6),
+                 (QStringList{"s9 [execute:] =s9", "s3 [execute:] =s3", "s12 [execute:] =s12",
+                              "s0 [execute:] =s0", "s7 [execute:] =s7", "-"}));
+        index += 7;
+    }
+    QCOMPARE(lines.mid(index).size(), scriptCount);
+    QCOMPARE(lines.at(index), QString("s0 [execute:] =s0"));
 }
 
 void TestStatusMenu::rebuildingReplacesEverything() {

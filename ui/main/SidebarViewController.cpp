@@ -6,6 +6,7 @@
 #include "NilTargetActions.h"
 #include "NotificationCenter.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptMatcher.h"
 #include "ScriptsManager.h"
 #include "SidebarHeaderNode.h"
 #include "SidebarItemDelegate.h"
@@ -13,8 +14,11 @@
 #include "TextReader.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -52,6 +56,23 @@ SidebarViewController::SidebarViewController(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    filter = new QLineEdit(this);
+    filter->setObjectName(QStringLiteral("sidebarFilterField"));
+    filter->setPlaceholderText(tr("Filter scripts"));
+    filter->setClearButtonEnabled(true);
+    filter->setAccessibleName(tr("Filter scripts"));
+    filter->installEventFilter(this);
+    auto* filterRow = new QHBoxLayout();
+    filterRow->setContentsMargins(6, 6, 6, 4);
+    filterRow->addWidget(filter);
+    layout->addLayout(filterRow);
+    connect(filter, &QLineEdit::textChanged, this, [this] { filterChanged(); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        filter->setFocus(Qt::ShortcutFocusReason);
+        filter->selectAll();
+    });
     outline = new HVOutlineView(this);
     outline->setObjectName(QStringLiteral("sourceListView"));
     outline->setFrameShape(QFrame::NoFrame);
@@ -61,6 +82,7 @@ SidebarViewController::SidebarViewController(QWidget* parent)
     outline->setOutlineDelegate(this);
     outline->setDropDataSource(this);
     outline->setAccessibleName(tr("Scripts"));
+    outline->installEventFilter(this);
     layout->addWidget(outline);
     outline->expand(itemModel->index(scriptsSection));
     connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -101,12 +123,68 @@ void SidebarViewController::setScriptExecutor(ScriptExecutorManager* value) {
 }
 
 void SidebarViewController::rebuildScripts(const QList<ScriptPtr>& scripts) {
+    QList<ScriptPtr> shown = scripts;
+    const QString query = filter ? filter->text().trimmed() : QString();
+    if (!query.isEmpty()) {
+        QSet<const Script*> matching;
+        for (const auto& match : ScriptMatcher(scripts).match(query)) {
+            matching.insert(match.script.get());
+        }
+        shown.clear();
+        for (const ScriptPtr& record : scripts) {
+            if (matching.contains(record.get())) {
+                shown.append(record);
+            }
+        }
+    }
     std::vector<std::unique_ptr<SidebarNode>> nodes;
-    nodes.reserve(static_cast<std::size_t>(scripts.size()));
-    for (const ScriptPtr& record : scripts) {
+    nodes.reserve(static_cast<std::size_t>(shown.size()));
+    for (const ScriptPtr& record : shown) {
         nodes.push_back(std::make_unique<SidebarNode>(record->name(), record));
     }
     refreshSection(scriptsSection, std::move(nodes));
+}
+
+void SidebarViewController::setFilterText(const QString& text) {
+    filter->setText(text);
+}
+
+void SidebarViewController::filterChanged() {
+    rebuildScripts(manager ? manager->scripts.value() : QList<ScriptPtr>{});
+    // The matches are shown even when the user had closed the section.
+    if (!filter->text().trimmed().isEmpty()) {
+        outline->expand(itemModel->index(scriptsSection));
+    }
+}
+
+bool SidebarViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == filter) {
+        if (key->key() == Qt::Key_Escape && !filter->text().isEmpty()) {
+            filter->clear();
+            outline->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+        if (key->key() == Qt::Key_Down) {
+            outline->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        return false;
+    }
+    // Typing in the outline filters it, as a list with a search field does.
+    const QString text = key->text();
+    const bool command =
+        key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (watched == outline && !command && !text.isEmpty() && text.at(0).isPrint() &&
+        !text.at(0).isSpace()) {
+        filter->setFocus(Qt::OtherFocusReason);
+        filter->setText(filter->text() + text);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts) {
@@ -240,7 +318,8 @@ std::unique_ptr<QMimeData> SidebarViewController::pasteboardWriter(const QModelI
 Qt::DropAction SidebarViewController::validateDrop(const QMimeData* data, bool fromOutline,
                                                    const QModelIndex& proposedItem,
                                                    int childIndex) {
-    if (!manager || !data) {
+    // Rows of a filtered list are not at their library positions: no reordering, no import.
+    if (!manager || !data || !filter->text().trimmed().isEmpty()) {
         return Qt::IgnoreAction;
     }
     SidebarNode* proposed = proposedItem.isValid() ? itemModel->node(proposedItem) : nullptr;

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <memory>
 
+class QLineEdit;
 class SidebarHeaderNode;
 class SidebarModel;
 class SidebarNode;
@@ -65,6 +66,12 @@ public:
                     int childIndex) override;
 
     void rebuildScripts(const QList<ScriptPtr>& scripts);
+
+    // The filter above the outline: narrows the Scripts section to the scripts that match its
+    // text (ScriptMatcher), in library order. Ctrl+F or typing in the outline goes there;
+    // Escape clears it.
+    QLineEdit* filterField() const { return filter; }
+    void setFilterText(const QString& text);
     void rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts);
 
 private:
@@ -74,7 +81,11 @@ private:
     bool reorder(const QMimeData* data, int target);
     bool importFiles(const QMimeData* data, int target);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void filterChanged();
+
     QPointer<HVOutlineView> outline;
+    QLineEdit* filter = nullptr;
     SidebarModel* itemModel = nullptr;
     Subscription scriptsManagerSubsriction;
     ScriptsManager* manager = nullptr;

@@ -1,6 +1,8 @@
 #include "GeneralPreferences.h"
 
 #include "AppLogger.h"
+#include "HVHotKeyField.h"
+#include "LauncherHotKeyBinding.h"
 #include "PreferenceCheckBoxBinding.h"
 #include "UserDefaults.h"
 
@@ -49,6 +51,28 @@ GeneralPreferences::GeneralPreferences(std::shared_ptr<LaunchAtLoginService> lau
     row->addWidget(settingsButton);
     row->addStretch(1);
     layout->addLayout(row);
+
+    // The quick launcher's own hot key, recorded like a script's; none until the user picks one.
+    layout->addSpacing(12);
+    auto* launcherRow = new QHBoxLayout();
+    auto* launcherLabel = new QLabel(tr("Quick launcher:"), this);
+    launcherField = new HVHotKeyField(this);
+    launcherField->setObjectName(QStringLiteral("launcherHotKeyField"));
+    launcherField->setToolTip(tr("Opens a search box that finds and runs any script."));
+    launcherLabel->setBuddy(launcherField);
+    launcherRow->addWidget(launcherLabel);
+    launcherRow->addWidget(launcherField);
+    launcherRow->addStretch(1);
+    layout->addLayout(launcherRow);
+    auto* launcherHint = new QLabel(
+        tr("None by default. Click the field and press a combination, for example Super+Space. "
+           "\"tarnwick launcher\" opens it too, from a desktop shortcut."),
+        this);
+    launcherHint->setObjectName(QStringLiteral("launcherHotKeyHint"));
+    launcherHint->setWordWrap(true);
+    launcherHint->setEnabled(false);
+    layout->addWidget(launcherHint);
+    new LauncherHotKeyBinding(launcherField);
     layout->addStretch(1);
 
     // The binding stores the user's choice before launchAtStartup() reads it.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class HVHotKeyField;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -33,6 +34,8 @@ public:
     QPushButton* openSystemSettingsButton() const { return settingsButton; }
     QLabel* errorLabel() const { return failureLabel; }
     QVBoxLayout* buttonsStackView() const { return buttonsStack; }
+    // The quick launcher's global hot key.
+    HVHotKeyField* launcherHotKeyField() const { return launcherField; }
 
 public slots:
     // Copies the login-items state into "LaunchAtStartup".
@@ -50,4 +53,5 @@ private:
     QPushButton* settingsButton = nullptr;
     QLabel* failureLabel = nullptr;
     QVBoxLayout* buttonsStack = nullptr;
+    HVHotKeyField* launcherField = nullptr;
 };

@@ -1,0 +1,152 @@
+#include "ScriptMatcher.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace {
+
+// The tiers of a word's match in one text, best last.
+enum Tier : int {
+    none = 0,
+    scattered = 1, // the letters in order, anywhere
+    fromStart = 2, // the letters in order, the first one starting the text
+    initials = 3,  // the letters in order, each at the start of a word ("bh" in "backup home")
+    substring = 4, // inside a word
+    wordStart = 5, // at the start of a later word
+    prefix = 6,    // at the start of the text
+    exact = 7,     // the whole text
+};
+
+// Fields rank before tiers: any match in the name outranks any in the category, and so on.
+constexpr int nameBase = 16;
+constexpr int categoryBase = 8;
+constexpr int contentBase = 0;
+
+bool isWordStart(QStringView text, qsizetype index) {
+    if (index == 0) {
+        return true;
+    }
+    const QChar before = text.at(index - 1);
+    return !before.isLetterOrNumber();
+}
+
+// Letters of `word` in order in `text`, preferring word starts; initials when all of them fall
+// on one.
+int scatteredTier(QStringView word, QStringView text) {
+    qsizetype position = 0;
+    qsizetype first = -1;
+    bool allAtWordStarts = true;
+    for (const QChar letter : word) {
+        // First try the next word start that holds this letter, then any position.
+        qsizetype found = -1;
+        for (qsizetype i = position; i < text.size(); ++i) {
+            if (text.at(i) == letter && isWordStart(text, i)) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) {
+            allAtWordStarts = false;
+            found = text.indexOf(letter, position);
+            if (found < 0) {
+                return none;
+            }
+        }
+        if (first < 0) {
+            first = found;
+        }
+        position = found + 1;
+    }
+    if (allAtWordStarts) {
+        return initials;
+    }
+    return first == 0 ? fromStart : scattered;
+}
+
+} // namespace
+
+QString ScriptMatcher::fold(const QString& text) {
+    return text.toCaseFolded();
+}
+
+ScriptMatcher::ScriptMatcher(const ScriptList& scripts) {
+    entries.reserve(static_cast<size_t>(scripts.size()));
+    for (const ScriptPtr& script : scripts) {
+        entries.push_back(Entry{script, fold(script->name()), fold(script->category()),
+                                fold(script->internalContent())});
+    }
+}
+
+int ScriptMatcher::wordQuality(QStringView word, QStringView text, bool fuzzy) {
+    if (word.isEmpty() || text.size() < word.size()) {
+        return none;
+    }
+    if (text == word) {
+        return exact;
+    }
+    qsizetype found = text.indexOf(word);
+    if (found == 0) {
+        return prefix;
+    }
+    int best = none;
+    while (found > 0) {
+        if (isWordStart(text, found)) {
+            return wordStart;
+        }
+        best = substring;
+        found = text.indexOf(word, found + 1);
+    }
+    if (best != none || !fuzzy) {
+        return best;
+    }
+    return scatteredTier(word, text);
+}
+
+QList<ScriptMatcher::Match> ScriptMatcher::match(const QString& query,
+                                                 const UsageScore& usage) const {
+    const QStringList words = fold(query).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<Match> matches;
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const Entry& entry = entries[index];
+        int quality = 0;
+        bool all = true;
+        for (const QString& word : words) {
+            int best = 0;
+            if (const int tier = wordQuality(word, entry.name, true)) {
+                best = nameBase + tier;
+            } else if (const int tier = wordQuality(word, entry.category, true)) {
+                best = categoryBase + tier;
+            } else if (const int tier = wordQuality(word, entry.content, false)) {
+                best = contentBase + tier;
+            }
+            if (best == 0) {
+                all = false;
+                break;
+            }
+            quality += best;
+        }
+        if (!all) {
+            continue;
+        }
+        matches.append(Match{entry.script, quality, usage ? usage(entry.script->id()) : 0.0});
+    }
+    // A stable sort: library order breaks the last ties.
+    std::vector<int> permutation(static_cast<size_t>(matches.size()));
+    for (size_t i = 0; i < permutation.size(); ++i) {
+        permutation[i] = static_cast<int>(i);
+    }
+    std::stable_sort(permutation.begin(), permutation.end(), [&](int a, int b) {
+        const Match& left = matches.at(a);
+        const Match& right = matches.at(b);
+        if (left.quality != right.quality) {
+            return left.quality > right.quality;
+        }
+        return left.usage > right.usage;
+    });
+    QList<Match> sorted;
+    sorted.reserve(matches.size());
+    for (const int i : permutation) {
+        sorted.append(matches.at(i));
+    }
+    return sorted;
+}
