@@ -41,6 +41,7 @@ struct OutputCapture::Shared {
     // Between the reader and the owner's thread.
     std::mutex mutex;
     QString pending;
+    std::vector<std::pair<OutputStream, QByteArray>> pendingChunks;
     bool deliveryScheduled = false;
     std::uint64_t drainRequested = 0;
     std::uint64_t drainCompleted = 0;
@@ -49,12 +50,17 @@ struct OutputCapture::Shared {
     // The owner's thread only. The two texts take turns, so that their memory is reused
     // instead of being allocated (and faulted in) anew for every delivery.
     QString spare;
+    std::vector<std::pair<OutputStream, QByteArray>> spareChunks;
     Sink sink;
+    ChunkSink chunkSink;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> drainWaiters;
 
     void run(OutputCapture* owner);
     void push(OutputCapture* owner, QString text, bool mustSchedule);
     void pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes);
+    OutputStream kindOf(const Stream& stream) const {
+        return &stream == &streams[0] ? OutputStream::standardOutput : OutputStream::standardError;
+    }
     bool schedule(bool mustSchedule); // with the mutex held
     bool readOnce(Stream& stream, std::vector<char>& buffer, OutputCapture* owner);
     void drain(std::vector<char>& buffer, OutputCapture* owner);
@@ -111,11 +117,12 @@ UniqueFd OutputCapture::takeErrorWriteEnd() {
     return std::move(shared->errorWriteEnd);
 }
 
-void OutputCapture::start(Sink sink) {
+void OutputCapture::start(Sink sink, ChunkSink chunks) {
     if (shared->thread.joinable()) {
         return;
     }
     shared->sink = std::move(sink);
+    shared->chunkSink = std::move(chunks);
     shared->thread = std::thread([s = shared.get(), this] { s->run(this); });
 }
 
@@ -142,7 +149,8 @@ void OutputCapture::whenDrained(std::function<void()> done) {
 
 bool OutputCapture::atEnd() const {
     std::lock_guard lock(shared->mutex);
-    return shared->ended && shared->pending.isEmpty() && !shared->deliveryScheduled;
+    return shared->ended && shared->pending.isEmpty() && shared->pendingChunks.empty() &&
+           !shared->deliveryScheduled;
 }
 
 void OutputCapture::deliver() {
@@ -154,11 +162,22 @@ void OutputCapture::deliver() {
     {
         std::lock_guard lock(keep->mutex);
         std::swap(keep->pending, keep->spare);
+        std::swap(keep->pendingChunks, keep->spareChunks);
         keep->deliveryScheduled = false;
         completed = keep->drainCompleted;
         ended = keep->ended;
     }
     QPointer<OutputCapture> alive(this);
+    if (keep->chunkSink) {
+        auto chunkSink = keep->chunkSink;
+        for (const auto& [stream, bytes] : keep->spareChunks) {
+            chunkSink(stream, bytes);
+            if (!alive) {
+                return;
+            }
+        }
+    }
+    keep->spareChunks.clear();
     if (!keep->spare.isEmpty() && keep->sink) {
         auto sink = keep->sink;
         sink(keep->spare);
@@ -188,7 +207,7 @@ void OutputCapture::deliver() {
 
 // Whether a delivery must be posted; the caller holds the mutex and posts after releasing it.
 bool OutputCapture::Shared::schedule(bool mustSchedule) {
-    if ((mustSchedule || !pending.isEmpty()) && !deliveryScheduled) {
+    if ((mustSchedule || !pending.isEmpty() || !pendingChunks.empty()) && !deliveryScheduled) {
         deliveryScheduled = true;
         return true;
     }
@@ -213,6 +232,7 @@ void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByt
     bool post = false;
     {
         std::lock_guard lock(mutex);
+        pendingChunks.emplace_back(kindOf(stream), QByteArray(bytes.data(), bytes.size()));
         stream.decoder.decodeAppending(bytes, pending);
         post = schedule(false);
     }

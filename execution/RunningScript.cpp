@@ -38,7 +38,10 @@ std::optional<AppError> RunningScript::startCapturingOutput() {
     processValue->setStandardOutput(capture->takeOutputWriteEnd());
     processValue->setStandardError(capture->takeErrorWriteEnd());
     // The capture belongs to this object and goes with it, so the sink never outlives it.
-    capture->start([this](const QString& text) { appendOutput(text); });
+    capture->start([this](const QString& text) { appendOutput(text); },
+                   [this](OutputStream stream, const QByteArray& bytes) {
+                       emit outputReceived(stream, bytes);
+                   });
     return std::nullopt;
 }
 

@@ -2,8 +2,10 @@
 
 #include "AppError.h"
 #include "ExecutionResult.h"
+#include "OutputStream.h"
 #include "Published.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -76,6 +78,9 @@ public:
 
 signals:
     void isRunningChanged(bool isRunning);
+    // Every chunk read from the pipes, as the script wrote it (not decoded), in read order,
+    // on the main thread; all of them before `ended`.
+    void outputReceived(OutputStream stream, const QByteArray& bytes);
     // The end of the process has been handled (`exitCode` or `terminationSignal` is set).
     void ended();
 

@@ -461,6 +461,60 @@ private slots:
         QCOMPARE(running->logs.value(), decodeWhole(bytes));
     }
 
+    // The raw chunks carry every byte of each stream unchanged, in the order written, all of
+    // them before the end. The script waits for the test to have seen each piece before it
+    // writes the next one to the other stream, so the order across the two is known.
+    void rawChunksKeepEveryByteInOrder() {
+        QTemporaryDir dir;
+        QByteArray big(1 << 20, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+        QFile file(dir.filePath("big.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(big);
+        file.close();
+        const QString wait = QStringLiteral("while [ ! -e '%1/go%2' ]; do sleep 0.01; done\n");
+        const QString content = "#!/bin/sh\nprintf 'one\\000\\377'\n" +
+                                wait.arg(dir.path()).arg(1) + "printf 'two\\302' >&2\n" +
+                                wait.arg(dir.path()).arg(2) + "cat '" + file.fileName() + "'\n" +
+                                wait.arg(dir.path()).arg(3) + "printf 'three\\n' >&2\n";
+        ScriptExecutorManager executor;
+        auto running = executor.startExecution(makeScript(content, true)).runningScript();
+        QVERIFY(running);
+        QByteArray out;
+        QByteArray err;
+        QList<OutputStream> order;
+        bool offMainThread = false;
+        qsizetype bytesAtEnd = -1;
+        connect(running.get(), &RunningScript::outputReceived, this,
+                [&](OutputStream stream, const QByteArray& bytes) {
+                    offMainThread |= QThread::currentThread() != qApp->thread();
+                    (stream == OutputStream::standardOutput ? out : err) += bytes;
+                    if (order.isEmpty() || order.last() != stream) {
+                        order << stream;
+                    }
+                });
+        connect(running.get(), &RunningScript::ended, this,
+                [&] { bytesAtEnd = out.size() + err.size(); });
+        auto go = [&](int step) {
+            QFile(dir.filePath("go%1").arg(step)).open(QIODevice::WriteOnly);
+        };
+        QTRY_COMPARE(out, QByteArray("one\0\377", 5));
+        go(1);
+        QTRY_COMPARE(err, QByteArray("two\302"));
+        go(2);
+        QTRY_COMPARE(out.size(), qsizetype(5 + big.size()));
+        go(3);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(out, QByteArray("one\0\377", 5) + big);
+        QCOMPARE(err, QByteArray("two\302three\n"));
+        QCOMPARE(bytesAtEnd, out.size() + err.size());
+        QCOMPARE(order,
+                 (QList<OutputStream>{OutputStream::standardOutput, OutputStream::standardError,
+                                      OutputStream::standardOutput, OutputStream::standardError}));
+        QVERIFY(!offMainThread);
+    }
+
     // Output written by the script's children after its end still arrives while the entry
     // lives; the end itself does not wait for them.
     void outputAfterTheEndStillArrives() {
