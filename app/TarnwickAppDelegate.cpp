@@ -3,8 +3,11 @@
 #include "AppActions.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "HistorySettings.h"
 #include "Preferences.h"
+#include "RunHistory.h"
 #include "RunOutcomeNotifier.h"
+#include "RunTrigger.h"
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
@@ -55,6 +58,11 @@ TarnwickAppDelegate::TarnwickAppDelegate(QObject* parent)
     : QObject(parent), scriptsManagerRef(&ScriptsManager::shared()) {
     initResources();
     trayAvailable = [] { return TrayStatusBar::isAvailable(); };
+    historyValue = std::make_unique<RunHistory>(HistorySettings::limits());
+    historyValue->attach(executorValue);
+    connect(historyValue.get(), &RunHistory::problem, this,
+            [](const QString& message) { AppLogger::error(message); });
+    historyValue->recover();
 }
 
 TarnwickAppDelegate::~TarnwickAppDelegate() {
@@ -120,6 +128,7 @@ void TarnwickAppDelegate::step(int index) {
 #ifdef TARNWICK_HAVE_HOTKEYS
         prepareHotKeysManager(
             scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
+                const RunTrigger::Scope trigger(QStringLiteral("hot key"));
                 const ExecutionResult result = executorValue.startExecution(script);
                 tellOutcome(script, result);
                 if (result) {
@@ -257,6 +266,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
+    const RunTrigger::Scope trigger(QStringLiteral("menu"));
     const ExecutionResult result = executorValue.startExecution(script);
     tellOutcome(script, result);
     if (!result) {

@@ -16,6 +16,7 @@ class QMenu;
 class QMessageBox;
 class QWidget;
 class DesktopNotifications;
+class RunHistory;
 class RunOutcomeNotifier;
 class Updater;
 class UpdateUserDriver;
@@ -100,6 +101,8 @@ private:
 
     ScriptsManager* scriptsManagerRef;
     ScriptExecutorManager executorValue;
+    // Records every run of the executor; goes before it.
+    std::unique_ptr<RunHistory> historyValue;
     std::unique_ptr<StatusItem> statusItemValue;
     std::unique_ptr<QMenu> statusMenuValue;
     std::unique_ptr<Updater> updaterValue;

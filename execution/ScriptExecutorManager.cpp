@@ -73,6 +73,7 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
     }
     activeRuns.emplace(key, ActiveRun{script, running, std::move(process), file});
     runningScripts.modify([&](RunningScriptList& list) { list.append(running); });
+    emit runStarted(script, running);
     return ExecutionResult::success(running);
 }
 

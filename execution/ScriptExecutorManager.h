@@ -38,6 +38,10 @@ public:
     // Stops it, then removes every entry with its id from `runningScripts` in one change.
     void remove(const RunningScriptPtr& running);
 
+signals:
+    // A start succeeded: `running` is listed now (for the run history).
+    void runStarted(const ScriptPtr& script, const RunningScriptPtr& running);
+
 private:
     struct ActiveRun {
         ScriptPtr script;

@@ -5,8 +5,10 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "FileIO.h"
+#include "HistorySettings.h"
 #include "JsonOutput.h"
 #include "Preferences.h"
+#include "RunHistory.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptStart.h"
 #include "UnixSignalWatcher.h"
@@ -129,6 +131,12 @@ int LocalCommands::run(const QString& idOrName) {
                                                                    : CommandLine::failed;
     }
     ScriptExecutorManager executor;
+    // Recorded as in the application; a history that cannot be written only costs a warning.
+    RunHistory history(HistorySettings::limits());
+    history.attach(executor);
+    QObject::connect(&history, &RunHistory::problem, &history,
+                     [](const QString& message) { Console::error(message); });
+    history.recover();
     RunningScriptPtr running;
     // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
     // first one stops the run as the stop button does, a second one stops waiting.
@@ -163,5 +171,8 @@ int LocalCommands::run(const QString& idOrName) {
         QCoreApplication::exit(
             CommandLine::exitStatus(running->exitCode(), running->terminationSignal()));
     });
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    history.waitUntilWritten();
+    QCoreApplication::sendPostedEvents(&history); // its warnings
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "ScriptStart.h"
 
 #include "AppLogger.h"
+#include "RunTrigger.h"
 #include "ScriptLookup.h"
 
 namespace {
@@ -38,6 +39,9 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
                                         const char* function) {
     Outcome outcome;
     outcome.script = script;
+    // Without a caller's function the command line runs it itself; else the bus asked.
+    const RunTrigger::Scope trigger(function ? QStringLiteral("bus")
+                                             : QStringLiteral("command line"));
     const ExecutionResult result = executor.startExecution(script);
     if (result) {
         outcome.running = result.runningScript();
