@@ -31,6 +31,16 @@ void RunHistory::workerLoop() {
     std::unique_lock lock(mutex);
     for (;;) {
         if (jobs.empty()) {
+            // Idle: what was received goes to the files now, so that an end of the program
+            // loses none of it.
+            lock.unlock();
+            for (RunRecordWriter* writer : openWriters) {
+                writer->flush();
+            }
+            lock.lock();
+            if (!jobs.empty()) {
+                continue;
+            }
             busy = false;
             idle.notify_all();
             if (stopping) {
@@ -99,6 +109,7 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
             report(QStringLiteral("The run of %1 is not recorded in the history: %2")
                        .arg(start.scriptName, *failure));
         }
+        openWriters.insert(writer->get());
     });
     RunningScript* source = running.get();
     connect(source, &RunningScript::outputReceived, this,
@@ -121,6 +132,7 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
                 return;
             }
             std::optional<QString> failure = (*writer)->finish(end);
+            openWriters.erase(writer->get());
             writer->reset();
             if (failure) {
                 report(QStringLiteral("The run of %1 is recorded only in part: %2")

@@ -10,8 +10,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
+class RunRecordWriter;
 class ScriptExecutorManager;
 
 // Records every run of an executor in the history folder (RunHistoryStore): the output as it
@@ -61,6 +63,9 @@ private:
     std::condition_variable idle;
     std::deque<std::function<void()>> jobs;
     bool busy = false;
+    // The records being written, flushed whenever the writer has nothing else to do (writer
+    // thread only).
+    std::set<RunRecordWriter*> openWriters;
     bool stopping = false;
     std::thread worker;
 };
