@@ -46,8 +46,16 @@ QString errnoText(int errnoValue) {
 // Appends the last `halfLimit` bytes of the tail segments to the record (with a mark of what was
 // left out before them) and removes the segments. Answers the bytes left out in all.
 std::optional<qint64> mergeSegments(const QString& folder, const QString& id, int fd,
-                                    qint64 halfLimit, QString* error) {
-    const QList<int> numbers = segmentNumbers(folder, id);
+                                    qint64 halfLimit, QString* error, int lastSegment = -2) {
+    // A writer knows its segments; a recovery looks for them.
+    QList<int> numbers;
+    if (lastSegment == -2) {
+        numbers = segmentNumbers(folder, id);
+    } else {
+        for (int number = std::max(0, lastSegment - 1); number <= lastSegment; ++number) {
+            numbers.append(number);
+        }
+    }
     QList<RunRecord::Piece> pieces;
     qint64 omitted = 0;
     // Only the two newest can hold the last half; older ones are gone but for a crash. The
@@ -247,7 +255,8 @@ std::optional<QString> RunRecordWriter::finish(RunSummary& end) {
     QString error;
     // After a failed write (a full disk) the record is still completed if it can be, so that what
     // it holds stays readable; the output that could not be written counts as left out.
-    const std::optional<qint64> merged = mergeSegments(folder, id, record.get(), halfLimit, &error);
+    const std::optional<qint64> merged =
+        mergeSegments(folder, id, record.get(), halfLimit, &error, segmentNumber);
     if (!merged && !failureValue) {
         failureValue = error;
     }

@@ -2,32 +2,14 @@
 
 #include "RunOutcome.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <nlohmann/json.hpp>
 
 namespace {
 
 std::string utf8(const QString& text) {
     return text.toStdString();
-}
-
-QString text(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string()
-               ? QString::fromStdString(found->get<std::string>())
-               : QString();
-}
-
-std::optional<qint64> number(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number_integer()) {
-        return std::nullopt;
-    }
-    return found->get<qint64>();
-}
-
-bool flag(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    return found != object.end() && found->is_boolean() && found->get<bool>();
 }
 
 } // namespace
@@ -102,36 +84,47 @@ QByteArray RunSummary::toJson() const {
 }
 
 std::optional<RunSummary> RunSummary::fromJson(const QByteArray& line) {
-    const nlohmann::json object = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
-    if (object.is_discarded() || !object.is_object()) {
+    // Qt's parser: several times faster than a DOM of nlohmann's on the index's many small lines.
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
         return std::nullopt;
     }
+    const QJsonObject object = document.object();
+    const auto integer = [&object](QLatin1String key) -> std::optional<qint64> {
+        const QJsonValue value = object.value(key);
+        if (!value.isDouble()) {
+            return std::nullopt;
+        }
+        return static_cast<qint64>(value.toDouble());
+    };
     RunSummary summary;
-    summary.version = static_cast<int>(number(object, "v").value_or(0));
-    summary.id = text(object, "id");
-    const std::optional<qint64> start = number(object, "start");
+    summary.version = static_cast<int>(integer(QLatin1String("v")).value_or(0));
+    summary.id = object.value(QLatin1String("id")).toString();
+    const std::optional<qint64> start = integer(QLatin1String("start"));
     if (summary.version < 1 || summary.id.isEmpty() || !start) {
         return std::nullopt;
     }
-    summary.start = QDateTime::fromMSecsSinceEpoch(*start);
-    summary.scriptId = text(object, "scriptId");
-    summary.scriptName = text(object, "scriptName");
-    summary.trigger = text(object, "trigger");
-    if (const auto end = number(object, "end")) {
-        summary.end = QDateTime::fromMSecsSinceEpoch(*end);
+    // In UTC: converting to local time is slow, and only what is shown needs it.
+    summary.start = QDateTime::fromMSecsSinceEpoch(*start, Qt::UTC);
+    summary.scriptId = object.value(QLatin1String("scriptId")).toString();
+    summary.scriptName = object.value(QLatin1String("scriptName")).toString();
+    summary.trigger = object.value(QLatin1String("trigger")).toString();
+    if (const auto end = integer(QLatin1String("end"))) {
+        summary.end = QDateTime::fromMSecsSinceEpoch(*end, Qt::UTC);
     }
-    if (const auto code = number(object, "exitCode")) {
+    if (const auto code = integer(QLatin1String("exitCode"))) {
         summary.exitCode = static_cast<int>(*code);
     }
-    if (const auto sig = number(object, "signal")) {
+    if (const auto sig = integer(QLatin1String("signal"))) {
         summary.signal = static_cast<int>(*sig);
     }
-    summary.stopped = flag(object, "stopped");
-    summary.forced = flag(object, "forced");
-    summary.endUnknown = flag(object, "endUnknown");
-    summary.outputBytes = number(object, "outputBytes").value_or(0);
-    summary.omittedBytes = number(object, "omittedBytes").value_or(0);
-    summary.recordSize = number(object, "recordSize").value_or(0);
-    summary.outputLimit = number(object, "outputLimit").value_or(0);
+    summary.stopped = object.value(QLatin1String("stopped")).toBool();
+    summary.forced = object.value(QLatin1String("forced")).toBool();
+    summary.endUnknown = object.value(QLatin1String("endUnknown")).toBool();
+    summary.outputBytes = integer(QLatin1String("outputBytes")).value_or(0);
+    summary.omittedBytes = integer(QLatin1String("omittedBytes")).value_or(0);
+    summary.recordSize = integer(QLatin1String("recordSize")).value_or(0);
+    summary.outputLimit = integer(QLatin1String("outputLimit")).value_or(0);
     return summary;
 }

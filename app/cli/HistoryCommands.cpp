@@ -33,16 +33,20 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
+// "2026-12-18T21:05:03.120+01:00": local time with its offset.
+QString localIso(const QDateTime& time) {
+    const QDateTime local = time.toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
 nlohmann::json jsonOf(const RunSummary& run) {
     nlohmann::json object = {
         {"id", utf8(run.id)},
         {"scriptId", utf8(run.scriptId)},
         {"script", utf8(run.scriptName)},
         {"trigger", run.trigger.isEmpty() ? nlohmann::json() : nlohmann::json(utf8(run.trigger))},
-        {"start",
-         utf8(run.start.toOffsetFromUtc(run.start.offsetFromUtc()).toString(Qt::ISODateWithMs))},
-        {"end", run.end.isValid() ? nlohmann::json(utf8(run.end.toString(Qt::ISODateWithMs)))
-                                  : nlohmann::json()},
+        {"start", utf8(localIso(run.start))},
+        {"end", run.end.isValid() ? nlohmann::json(utf8(localIso(run.end))) : nlohmann::json()},
         {"durationMs", run.durationMilliseconds()},
         {"outcome", utf8(run.outcomeText())},
         {"exitCode", run.exitCode ? nlohmann::json(*run.exitCode) : nlohmann::json()},
@@ -88,7 +92,8 @@ int HistoryCommands::list(const QString& script, int limit, bool json) {
     for (const RunSummary& run : shown) {
         text +=
             run.id + QLatin1Char('\t') + field(run.scriptName) + QLatin1Char('\t') +
-            run.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('\t') +
+            run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+            QLatin1Char('\t') +
             (run.endUnknown ? QStringLiteral("?") : RunDuration::text(run.durationMilliseconds())) +
             QLatin1Char('\t') + run.outcomeText() + QLatin1Char('\n');
     }

@@ -371,8 +371,8 @@ private slots:
         index.close();
         const qsizetype at = lines.indexOf(other.toUtf8());
         QVERIFY(at > 0);
-        lines[at + 3] = '\x01'; // inside the id's JSON string: not JSON any more
-        lines.insert(at, "{{");
+        const qsizetype lineStart = lines.lastIndexOf('\n', at) + 1;
+        lines.insert(lineStart, "#damaged "); // not JSON any more
         QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
         index.write(lines);
         index.close();

@@ -7,6 +7,7 @@
 #include "HVHotKeyFieldDelegate.h"
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
+#include "RunTrigger.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "SyntaxHighlight.h"
@@ -541,6 +542,7 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
+    const RunTrigger::Scope trigger(QStringLiteral("window"));
     const ExecutionResult result = executor->startExecution(record);
     if (!result) {
         AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
