@@ -21,7 +21,11 @@ public:
     // Sets the names every Tarnwick process uses (also used by tools and tests).
     static void configureIdentity();
 
-    // Runs the start-up sequence once the event loop runs, then the loop.
+    // The exit status when the data folder cannot be used (EX_CONFIG).
+    static constexpr int dataDirectoryUnusable = 78;
+
+    // Runs the start-up sequence once the event loop runs, then the loop; refuses to start
+    // (with a message) when the data folder cannot be used.
     int run();
 
 private:

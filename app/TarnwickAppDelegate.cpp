@@ -233,6 +233,11 @@ void TarnwickAppDelegate::applicationWillTerminate() {
     }
     terminated = true;
     scriptsManager().saveScripts();
+    // The end of the program is the one place that waits for the disk: nothing may be lost.
+    scriptsManager().flushSaves();
+#ifdef TARNWICK_HAVE_HOTKEYS
+    AppHotKeyManager::flushSharedSaves();
+#endif
 }
 
 void TarnwickAppDelegate::menuNeedsUpdate() {
@@ -368,6 +373,10 @@ void TarnwickAppDelegate::checkForUpdates() {
 }
 
 void TarnwickAppDelegate::terminate() {
-    // The application's quit path runs applicationWillTerminate.
-    QCoreApplication::quit();
+    // Saved first, whatever is open: a window that refuses to close (the settings window only
+    // hides) or a dialog's own event loop would otherwise hold up or cancel a plain quit().
+    applicationWillTerminate();
+    // Every event loop ends, the dialogs' nested ones too, and none starts again; the main
+    // loop's end then emits aboutToQuit for the rest of the orderly end.
+    QCoreApplication::exit(0);
 }

@@ -49,6 +49,13 @@ std::optional<GlobalHotKeysAvailability::Availability> desktopAnswer(const QStri
     if (found == bound.end()) {
         return std::nullopt;
     }
+    if (!found->listed) {
+        return GlobalHotKeysAvailability::Availability{
+            Kind::notTakenByDesktop,
+            tr("Your desktop did not register this shortcut. Record the hot key again, or add a "
+               "shortcut for this command in the desktop's keyboard shortcut settings:"),
+            GlobalHotKeysAvailability::commandToRun(scriptName)};
+    }
     if (!found->assigned) {
         return GlobalHotKeysAvailability::Availability{
             Kind::awaitingDesktopTrigger,

@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-xkb-utils x11-utils trayer openbox dbus dbus-x11 imagemagick
   libbenchmark-dev fonts-dejavu-core desktop-file-utils appstream dpkg-dev file
+  sway grim qt6-wayland wtype xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
   fish man-db
 )
 

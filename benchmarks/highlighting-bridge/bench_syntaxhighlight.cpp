@@ -166,9 +166,14 @@ int main(int argc, char* argv[]) {
     // 1. and 2. The bridge, and highlight.js alone in JavaScriptCore (answering its HTML as text)
     //    in a context of its own. The two are timed in alternation, round by round, so that both
     //    see the same machine; the bridge's own cost is the median of the per-round differences.
+    // The first engine of the process opens JavaScriptCore (the program opens it at its first
+    // highlighting call too); a second one only evaluates the bundle.
     const auto loadStart = Clock::now();
     SyntaxHighlight engine;
     const double loadMs = millisecondsSince(loadStart);
+    const auto secondStart = Clock::now();
+    { SyntaxHighlight second; }
+    const double secondMs = millisecondsSince(secondStart);
     JSCScriptContext context({});
     context.evaluate("globalThis.console = { log() {}, warn() {}, error() {} };");
     context.evaluate(HighlightScripts::bundle());
@@ -265,7 +270,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "node not found: no comparison\n");
     }
 
-    std::printf("\nengine start-up (evaluating the bundle): %.1f ms\n\n", loadMs);
+    std::printf("\nengine start-up: %.1f ms for the first engine (opening JavaScriptCore and "
+                "evaluating the bundle), %.1f ms for the next (the bundle only)\n\n",
+                loadMs, secondMs);
     std::printf("%-6s %8s %16s %12s %16s %14s %7s\n", "text", "ranges", "highlightRanges",
                 "hljs in JSC", "bridge (share)", "hljs in Node", "ratio");
     for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -1,6 +1,7 @@
 // Hot-key latency on X11: the time from the X server receiving a key press (sent with
-// `xdotool key`) to the call of the hot key's handler, over 200 presses. Without a display it
-// runs itself under a private Xvfb.
+// `xdotool key`) to the call of the hot key's handler, over 200 presses, and the same for a
+// key held for a second (so that the server repeats it), with the count of presses that the
+// holds gave the handler (one per hold). Without a display it runs itself under a private Xvfb.
 //
 // The server stamps each event with its clock in whole milliseconds, which on Linux is
 // CLOCK_MONOTONIC; the handler reads the same clock in microseconds. The program checks that
@@ -19,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -128,42 +131,72 @@ int main(int argc, char** argv) {
     }
     HotKeyManager::installHandler();
     std::vector<double> latencies;
+    std::vector<double> releaseLatencies;
     int calls = 0;
+    int releases = 0;
     const bool registered = HotKeyManager::registerHotKey(
         QStringLiteral("bench"), QStringLiteral("k"), ModifierFlags::command | ModifierFlags::shift,
         [&](const QString&, HotKeyManager::State state) {
-            if (state != HotKeyManager::State::down) {
-                return;
-            }
             const std::int64_t now = monotonicMicroseconds();
             const std::int64_t server = serverMicroseconds(HotKeyManager::currentEventTime(), now);
-            latencies.push_back((now - server) / 1000.0);
-            ++calls;
+            if (state == HotKeyManager::State::down) {
+                latencies.push_back((now - server) / 1000.0);
+                ++calls;
+            } else {
+                releaseLatencies.push_back((now - server) / 1000.0);
+                ++releases;
+            }
         });
     if (!registered) {
         std::fprintf(stderr, "bench_hotkeys: the hot key could not be registered\n");
         return 1;
     }
-    for (int i = 0; i < presses; ++i) {
+    // Runs xdotool and handles events until it has ended and `done` holds.
+    const auto drive = [](const QStringList& arguments, const std::function<bool()>& done) {
         QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"),
-                      {QStringLiteral("key"), QStringLiteral("super+shift+k")});
+        xdotool.start(QStringLiteral("xdotool"), arguments);
         QElapsedTimer timer;
         timer.start();
-        while ((calls <= i || xdotool.state() != QProcess::NotRunning) && timer.elapsed() < 3000) {
+        while ((!done() || xdotool.state() != QProcess::NotRunning) && timer.elapsed() < 5000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             xdotool.waitForFinished(0);
         }
-        if (calls <= i) {
+        return done();
+    };
+    for (int i = 0; i < presses; ++i) {
+        if (!drive({QStringLiteral("key"), QStringLiteral("super+shift+k")},
+                   [&] { return calls > i && releases > i; })) {
             std::fprintf(stderr, "bench_hotkeys: press %d was not delivered\n", i + 1);
             return 1;
         }
     }
+    const std::vector<double> tapped = std::exchange(latencies, {});
+    const std::vector<double> tapReleases = std::exchange(releaseLatencies, {});
+    // Held past the server's auto-repeat delay, so that the key repeats while down.
+    const int holds = std::max(5, presses / 10);
+    calls = 0;
+    releases = 0;
+    for (int i = 0; i < holds; ++i) {
+        if (!drive({QStringLiteral("keydown"), QStringLiteral("super+shift+k"),
+                    QStringLiteral("sleep"), QStringLiteral("1"), QStringLiteral("keyup"),
+                    QStringLiteral("k"), QStringLiteral("keyup"), QStringLiteral("super+shift")},
+                   [&] { return releases > i; })) {
+            std::fprintf(stderr, "bench_hotkeys: hold %d was not released\n", i + 1);
+            return 1;
+        }
+    }
     HotKeyManager::uninstallAll();
-    std::printf("hot-key latency, X server receipt to handler, %d presses: median %.2f ms, "
-                "99th percentile %.2f ms, max %.2f ms\n",
-                presses, percentile(latencies, 50), percentile(latencies, 99),
-                *std::max_element(latencies.begin(), latencies.end()));
+    const auto print = [](const char* what, int count, const std::vector<double>& values) {
+        std::printf("%s, %d: median %.2f ms, 99th percentile %.2f ms, max %.2f ms\n", what, count,
+                    percentile(values, 50), percentile(values, 99),
+                    *std::max_element(values.begin(), values.end()));
+    };
+    print("hot-key latency, X server receipt to handler, presses", presses, tapped);
+    print("release latency, X server receipt to handler, presses", presses, tapReleases);
+    print("held key (1 s), press to handler, holds", holds, latencies);
+    print("held key (1 s), release to handler, holds", holds, releaseLatencies);
+    std::printf("held key: %d holds gave %d presses and %d releases to the handler\n", holds, calls,
+                releases);
     std::printf("(server time stamps are whole milliseconds: each figure may be up to 1 ms "
                 "high)\n");
     return 0;

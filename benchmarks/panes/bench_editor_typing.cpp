@@ -1,4 +1,7 @@
-// Keystroke-to-repaint latency of the code editor while typing into large shell scripts.
+// Keystroke-to-repaint latency of the code editor while typing into large shell scripts, and
+// what the user waits for the colours: a freshly opened script coloured in view and whole, one
+// key to its final colours, and during steady typing (a key every 60 ms) how many colour passes
+// reach the screen and how long the colours lag after the last key.
 //
 // Keys are sent at a steady typing rate (one every 60 ms, a fast typist, or slowly, so that
 // the colours of every pass are applied between keys); the latency of a
@@ -6,7 +9,8 @@
 // with it, so time that the main thread spends on anything else (applying colours from the
 // worker, for example) counts too.
 //
-// Usage: bench_editor_typing [keystrokes]   (QT_QPA_PLATFORM=offscreen works)
+// Usage: bench_editor_typing [keystrokes | colours]   (QT_QPA_PLATFORM=offscreen works;
+// "colours" measures the colours only)
 
 #include "EditScriptViewController.h"
 #include "HVCodeEditorSyntaxtHighlighter.h"
@@ -161,6 +165,125 @@ void measure(int lines, const QString& keys, const char* what, int intervalMs,
     std::fflush(stdout);
 }
 
+double msSince(const QElapsedTimer& clock, qint64 from) {
+    return static_cast<double>(clock.nsecsElapsed() - from) / 1e6;
+}
+
+// Serves the event loop until `done` holds; notes the longest single turn of the loop.
+template <typename Condition>
+void serveUntil(Condition done, double& longestTurnMs, int timeoutMs = 30000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) {
+        const qint64 before = clock.nsecsElapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        longestTurnMs = std::max(longestTurnMs, msSince(clock, before));
+    }
+}
+
+// True when every non-empty block in view carries colours.
+bool colouredInView(HVCodeEditorTextView& editor) {
+    const QRect area = editor.viewport()->rect();
+    QTextBlock block = editor.cursorForPosition(area.topLeft()).block();
+    const int last = editor.cursorForPosition(area.bottomLeft()).blockNumber();
+    for (; block.isValid() && block.blockNumber() <= last; block = block.next()) {
+        if (block.length() > 1 && block.layout()->formats().isEmpty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void measureColours(int lines) {
+    const QString text = shellScript(lines);
+    HVCodeEditorTextView editor;
+    editor.resize(900, 700);
+    editor.setSyntaxHighlightEnabled(true);
+    editor.setLanguage(QStringLiteral("bash"));
+    editor.setThemeName(QStringLiteral("solarized-dark"));
+    editor.show();
+    if (!QTest::qWaitForWindowExposed(&editor)) {
+        std::printf("window not exposed\n");
+    }
+    HVCodeEditorSyntaxtHighlighter* highlighter = editor.syntaxtHilighter();
+    int applied = 0;
+    QObject::connect(highlighter, &HVCodeEditorSyntaxtHighlighter::highlightApplied,
+                     [&applied] { ++applied; });
+    double longestTurn = 0;
+    QElapsedTimer clock;
+    clock.start();
+
+    // Opening: a first text warms the engines up, as a running program has them; then the script
+    // is opened three times.
+    editor.setString(shellScript(lines / 2));
+    highlighter->waitForPendingPass(30000);
+    std::vector<double> inView;
+    std::vector<double> whole;
+    for (int round = 0; round < 3; ++round) {
+        editor.setString(round % 2 ? text + QStringLiteral("# again\n") : text);
+        const qint64 opened = clock.nsecsElapsed();
+        serveUntil([&] { return colouredInView(editor); }, longestTurn);
+        inView.push_back(msSince(clock, opened));
+        serveUntil([&] { return !highlighter->isPassPending(); }, longestTurn);
+        whole.push_back(msSince(clock, opened));
+    }
+
+    // One key at a time, in the middle of the script, each waited for.
+    editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(lines / 2)));
+    editor.centerCursor();
+    editor.setFocus();
+    std::vector<double> keyToColours;
+    std::vector<double> keyHandling;
+    longestTurn = 0;
+    for (int key = 0; key < 12; ++key) {
+        const qint64 pressed = clock.nsecsElapsed();
+        QTest::keyClicks(&editor, key % 3 == 0 ? QStringLiteral("\"") : QStringLiteral("x"));
+        keyHandling.push_back(msSince(clock, pressed));
+        serveUntil([&] { return !highlighter->isPassPending(); }, longestTurn);
+        keyToColours.push_back(msSince(clock, pressed));
+        serveUntil([] { return false; }, longestTurn, 100); // a pause between keys
+    }
+    const double longestAlone = longestTurn;
+
+    // Steady typing: 80 keys 60 ms apart.
+    longestTurn = 0;
+    applied = 0;
+    const qint64 started = clock.nsecsElapsed();
+    qint64 due = started;
+    double worstKey = 0;
+    for (int key = 0; key < 80; ++key) {
+        serveUntil([&] { return clock.nsecsElapsed() >= due; }, longestTurn);
+        const qint64 pressed = clock.nsecsElapsed();
+        QTest::keyClicks(&editor, key % 7 == 3 ? QStringLiteral("\"") : QStringLiteral("y"));
+        worstKey = std::max(worstKey, msSince(clock, pressed));
+        due += 60'000'000;
+    }
+    const qint64 lastKey = clock.nsecsElapsed();
+    const int appliedWhileTyping = applied;
+    const double typingSeconds = msSince(clock, started) / 1000.0;
+    serveUntil([&] { return !highlighter->isPassPending(); }, longestTurn);
+    const double afterLastKey = msSince(clock, lastKey);
+
+    std::printf("%6d lines: opened: in view %6.1f ms, whole %6.1f ms (medians of 3)\n", lines,
+                median(inView), median(whole));
+    std::printf("%6d lines: one key to final colours: median %6.1f ms, worst %6.1f ms; the key's "
+                "own handling worst %5.2f ms; longest turn of the event loop %5.1f ms\n",
+                lines, median(keyToColours),
+                *std::max_element(keyToColours.begin(), keyToColours.end()),
+                *std::max_element(keyHandling.begin(), keyHandling.end()), longestAlone);
+    std::printf("%6d lines: 80 keys 60 ms apart: %d colour passes applied while typing (%.1f per "
+                "second), last key to final colours %6.1f ms, a key's own handling worst %5.2f "
+                "ms, longest turn of the event loop %5.1f ms\n",
+                lines, appliedWhileTyping, appliedWhileTyping / typingSeconds, afterLastKey,
+                worstKey, longestTurn);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +294,12 @@ int main(int argc, char** argv) {
     UserDefaults::standard().registerDefaults({{QStringLiteral("UseSyntaxtHighlighting"), true}});
     UserDefaults::standard().setValue(QStringLiteral("SyntaxtHighlightThemeName"),
                                       QStringLiteral("solarized-dark"));
+    for (int lines : {2000, 40000}) {
+        measureColours(lines);
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "colours") {
+        return 0;
+    }
     const int repeat = argc > 1 ? std::max(1, std::atoi(argv[1]) / 40) : 2;
     QString words, quotes;
     for (int i = 0; i < repeat; ++i) {

@@ -16,19 +16,6 @@
 
 namespace {
 
-// The colour runs of one block, kept with the block.
-class BlockRuns : public QTextBlockUserData {
-public:
-    explicit BlockRuns(QList<HVCodeEditorSyntaxtHighlighter::Run> runs) : runs(std::move(runs)) {}
-    QList<HVCodeEditorSyntaxtHighlighter::Run> runs;
-};
-
-const QList<HVCodeEditorSyntaxtHighlighter::Run>& runsOf(const QTextBlock& block) {
-    static const QList<HVCodeEditorSyntaxtHighlighter::Run> none;
-    const auto* data = static_cast<const BlockRuns*>(block.userData());
-    return data ? data->runs : none;
-}
-
 // Above this many changed blocks one pass over the whole document is cheaper than one
 // re-layout request per block.
 constexpr int wholeDocumentThreshold = 2000;
@@ -59,7 +46,12 @@ HVCodeEditorSyntaxtHighlighter::HVCodeEditorSyntaxtHighlighter(HVCodeEditorTextV
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), textView(textView),
       formatTable(std::make_shared<HighlightFormatTable>()) {
     if (textView) {
+        // Connected before the base class hears of edits: the colours of the edited blocks
+        // must be moved before it asks for them again.
+        connect(textView->document(), &QTextDocument::contentsChange, this,
+                &HVCodeEditorSyntaxtHighlighter::contentsChange);
         setDocument(textView->document());
+        shown = uncolouredDocument();
         connect(textView->document(), &QTextDocument::contentsChanged, this,
                 &HVCodeEditorSyntaxtHighlighter::textChanged);
     }
@@ -87,10 +79,87 @@ void HVCodeEditorSyntaxtHighlighter::textChanged() {
     if (applying) {
         return; // colouring is no edit
     }
-    // Colours still to be put on blocks belong to the text before this change.
-    pendingBlocks.clear();
-    pendingNext = 0;
     highlight();
+}
+
+void HVCodeEditorSyntaxtHighlighter::contentsChange(int position, int removed, int added) {
+    QTextDocument* doc = document();
+    if (applying || !doc) {
+        return; // colouring is no edit
+    }
+    // The pieces of the inserted text, block by block; the document may count its implicit
+    // final separator in `added`.
+    QList<int> pieces;
+    qsizetype remaining = qMin<qsizetype>(added, doc->characterCount() - 1 - position);
+    QTextBlock block = doc->findBlock(position);
+    int offset = position - block.position();
+    while (block.isValid()) {
+        const int piece = static_cast<int>(qMin<qsizetype>(remaining, block.length() - 1 - offset));
+        pieces.append(qMax(piece, 0));
+        remaining -= qMax(piece, 0);
+        if (remaining <= 0) {
+            break;
+        }
+        --remaining; // the separator
+        block = block.next();
+        offset = 0;
+    }
+    std::size_t firstLine = 0;
+    std::size_t lastLine = 0;
+    const std::size_t linesBefore = shown.lineCount();
+    bool mapped = shown.applyEdit(position, removed, pieces, &firstLine, &lastLine) &&
+                  shown.lineCount() == static_cast<std::size_t>(doc->blockCount());
+    // The edited lines now have the lengths of their blocks (the others are as they were).
+    QTextBlock edited = doc->findBlockByNumber(static_cast<int>(firstLine));
+    for (qsizetype i = 0; mapped && i < pieces.size(); ++i, edited = edited.next()) {
+        mapped =
+            edited.isValid() &&
+            shown.lines()[firstLine + static_cast<std::size_t>(i)].length == edited.length() - 1;
+    }
+    if (!mapped) {
+        // Not an edit of the text the colours describe: show none rather than wrong ones.
+        shown = uncolouredDocument();
+        pendingBlocks.clear();
+        pendingNext = 0;
+        inFlight.reset();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                applying = true;
+                rehighlight();
+                applying = false;
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // Blocks waiting for their colours keep waiting, under their new numbers; the edited ones
+    // get theirs from the base class now.
+    const auto shift =
+        static_cast<qsizetype>(shown.lineCount()) - static_cast<qsizetype>(linesBefore);
+    std::size_t kept = pendingNext;
+    for (std::size_t i = pendingNext; i < pendingBlocks.size(); ++i) {
+        const auto number = static_cast<std::size_t>(pendingBlocks[i]);
+        if (number < firstLine) {
+            pendingBlocks[kept++] = pendingBlocks[i];
+        } else if (number > lastLine) {
+            pendingBlocks[kept++] = static_cast<int>(static_cast<qsizetype>(number) + shift);
+        }
+    }
+    pendingBlocks.resize(kept);
+    if (inFlight) {
+        inFlight->edits.push_back({position, removed, std::move(pieces)});
+    }
+}
+
+ColourMap HVCodeEditorSyntaxtHighlighter::uncolouredDocument() const {
+    std::vector<ColourMap::Line> lines;
+    if (QTextDocument* doc = document()) {
+        lines.reserve(static_cast<std::size_t>(doc->blockCount()));
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            lines.push_back({block.length() - 1, {}});
+        }
+    }
+    return ColourMap(std::move(lines));
 }
 
 bool HVCodeEditorSyntaxtHighlighter::shouldRunAsync(qsizetype length) const {
@@ -105,19 +174,13 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
         return;
     }
     const quint64 pass = ++requestedPass;
-    QString text = textView->string();
-    if (shouldRunAsync(text.size())) {
-        // Sent at the next turn of the event loop with the text and settings of then: the
-        // settings that the editor pushes one after the other (text, language, theme) make
-        // one pass of highlight.js, not one each.
-        asyncPass = pass;
-        if (!asyncRequestScheduled) {
-            asyncRequestScheduled = true;
-            QMetaObject::invokeMethod(this, &HVCodeEditorSyntaxtHighlighter::sendAsyncRequest,
-                                      Qt::QueuedConnection);
-        }
+    // Decided on the length alone: a pass for the worker reads the text once, when it is sent,
+    // not at every keystroke.
+    if (shouldRunAsync(document()->characterCount() - 1)) {
+        scheduleAsyncRequest();
         return;
     }
+    const QString text = textView->string();
     // The engine is made on the first pass: a view that never colours (the log viewer) never
     // pays for loading highlight.js.
     if (!syntaxHighlither) {
@@ -130,76 +193,180 @@ void HVCodeEditorSyntaxtHighlighter::highlight() {
     if (text.size() >= 2000) {
         msPerUnit = elapsed / static_cast<double>(text.size());
     }
-    apply(computeHighlightResult(pass, text, ranges, *formatTable), true);
+    HighlightResult result = computeHighlightResult(pass, text, ranges, *formatTable);
+    if (result.empty) {
+        appliedPass = pass;
+        emit highlightApplied();
+        return;
+    }
+    apply(pass, std::move(result.colours), true);
+}
+
+void HVCodeEditorSyntaxtHighlighter::scheduleAsyncRequest() {
+    // Sent at the next turn of the event loop with the text and settings of then: the settings
+    // that the editor pushes one after the other (text, language, theme) make one pass of
+    // highlight.js, not one each.
+    if (!asyncRequestScheduled) {
+        asyncRequestScheduled = true;
+        QMetaObject::invokeMethod(this, &HVCodeEditorSyntaxtHighlighter::sendAsyncRequest,
+                                  Qt::QueuedConnection);
+    }
 }
 
 void HVCodeEditorSyntaxtHighlighter::sendAsyncRequest() {
     asyncRequestScheduled = false;
-    if (asyncPass != requestedPass || !textView) {
-        return; // a pass on the main thread came after it, or the colours were cleared
+    if (inFlight || appliedPass == requestedPass || !enabled || !textView) {
+        return; // the pass on its way starts the next one when it comes back
     }
     if (!worker) {
         worker = std::make_unique<HighlightWorker>(this, formatTable);
     }
-    worker->request(asyncPass, textView->string(), language, theme);
+    inFlight = PassInFlight{requestedPass, language, themeName, {}};
+    worker->request(requestedPass, textView->string(), language, theme, previewLength());
+}
+
+qsizetype HVCodeEditorSyntaxtHighlighter::previewLength() const {
+    // Worth it when the lines in view show no colours (a script just opened), and they lie near
+    // enough to the start.
+    const auto [from, to] = blocksNearView();
+    QTextDocument* doc = document();
+    if (!doc || to < 0 || to >= previewLineLimit || to + 1 >= doc->blockCount()) {
+        return 0;
+    }
+    const auto& lines = shown.lines();
+    for (int i = qMax(from, 0); i <= to && static_cast<std::size_t>(i) < lines.size(); ++i) {
+        if (!lines[static_cast<std::size_t>(i)].runs.isEmpty()) {
+            return 0;
+        }
+    }
+    const QTextBlock end =
+        doc->findBlockByNumber(qMin(doc->blockCount() - 1, to + static_cast<int>(previewMargin)));
+    return end.position() + end.length() - 1;
+}
+
+void HVCodeEditorSyntaxtHighlighter::applyPreview(const HighlightResult& result) {
+    QTextDocument* doc = document();
+    if (!doc || !enabled || result.empty || !inFlight || inFlight->pass != result.pass ||
+        !inFlight->edits.empty() || inFlight->language != language ||
+        inFlight->themeName != themeName) {
+        return; // the whole pass follows anyway
+    }
+    const auto& lines = result.colours.lines();
+    const std::size_t usable =
+        qMin(lines.size() > previewMargin ? lines.size() - previewMargin : 0, shown.lineCount());
+    formats = formatTable->snapshot();
+    applying = true;
+    int dirtyTo = -1;
+    QTextBlock block = doc->begin();
+    for (std::size_t i = 0; i < usable && block.isValid(); ++i, block = block.next()) {
+        ColourMap::Line& line = shown.lines()[i];
+        if (line.runs.isEmpty() && !lines[i].runs.isEmpty() && line.length == lines[i].length) {
+            line.runs = lines[i].runs;
+            block.layout()->setFormats(formatRanges(line.runs, block.length() - 1));
+            dirtyTo = block.position() + block.length();
+        }
+    }
+    if (dirtyTo > 0) {
+        doc->markContentsDirty(0, dirtyTo);
+    }
+    applying = false;
 }
 
 void HVCodeEditorSyntaxtHighlighter::workerFinished(const HighlightResult& result,
                                                     double msPerUnitMeasured) {
+    if (result.preview) {
+        applyPreview(result);
+        return;
+    }
     if (msPerUnitMeasured > 0) {
         msPerUnit = msPerUnitMeasured;
     }
-    if (result.pass != requestedPass) {
-        return; // the text changed meanwhile: a newer pass is on its way
+    std::optional<PassInFlight> finished = std::move(inFlight);
+    inFlight.reset();
+    // A pass for other settings, or older than colours already shown (a pass of the main thread
+    // or a clearing came since), has nothing to give.
+    const bool current = finished && finished->pass == result.pass && result.pass > appliedPass &&
+                         finished->language == language && finished->themeName == themeName;
+    if (current) {
+        if (result.empty) {
+            appliedPass = result.pass;
+            emit highlightApplied();
+        } else {
+            ColourMap colours = result.colours;
+            bool mapped = true;
+            for (const Edit& edit : finished->edits) {
+                if (!colours.applyEdit(edit.position, edit.removed, edit.addedPieces)) {
+                    mapped = false;
+                    break;
+                }
+            }
+            if (mapped) {
+                apply(result.pass, std::move(colours), false);
+            }
+        }
     }
-    apply(result, false);
+    if (appliedPass != requestedPass) {
+        highlight(); // a new pass from the current text
+    }
 }
 
-void HVCodeEditorSyntaxtHighlighter::apply(const HighlightResult& result, bool atOnce) {
-    appliedPass = result.pass;
-    pendingBlocks.clear();
-    pendingNext = 0;
-    if (!enabled || !document() || result.empty) {
-        emit highlightApplied();
-        return;
-    }
+void HVCodeEditorSyntaxtHighlighter::apply(quint64 pass, ColourMap colours, bool atOnce) {
+    appliedPass = pass;
     QTextDocument* doc = document();
-    if (doc->blockCount() != result.blocks.size()) {
+    if (!enabled || !doc || colours.lineCount() != static_cast<std::size_t>(doc->blockCount()) ||
+        shown.lineCount() != colours.lineCount()) {
         emit highlightApplied();
         return; // computed for another text
     }
     formats = formatTable->snapshot();
-    // The blocks whose colours change; the ones on screen first.
-    int firstVisible = 0;
-    int lastVisible = -1;
-    if (textView && textView->isVisible()) {
-        const QRect area = textView->viewport()->rect();
-        firstVisible = textView->cursorForPosition(area.topLeft()).blockNumber();
-        lastVisible = textView->cursorForPosition(area.bottomLeft()).blockNumber();
+    // The blocks whose colours change, and those still waiting from the pass before; the ones
+    // in view (and a screen around) first.
+    const auto [nearFrom, nearTo] = blocksNearView();
+    std::vector<char> waiting(colours.lineCount(), 0);
+    for (std::size_t i = pendingNext; i < pendingBlocks.size(); ++i) {
+        waiting[static_cast<std::size_t>(pendingBlocks[i])] = 1;
     }
-    std::vector<PendingBlock> visible;
-    int index = 0;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++index) {
-        const auto& runs = result.blocks[index];
-        if (runsOf(block) != runs) {
-            if (index >= firstVisible && index <= lastVisible) {
-                visible.push_back({block, runs});
-            } else {
-                pendingBlocks.push_back({block, runs});
-            }
+    std::vector<int> near;
+    std::vector<int> rest;
+    auto& lines = colours.lines();
+    auto& shownLines = shown.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool changed = lines[i].runs != shownLines[i].runs;
+        if (changed) {
+            shownLines[i].runs = std::move(lines[i].runs);
+        }
+        if (changed || waiting[i]) {
+            const int number = static_cast<int>(i);
+            (number >= nearFrom && number <= nearTo ? near : rest).push_back(number);
         }
     }
-    pendingBlocks.insert(pendingBlocks.begin(), std::make_move_iterator(visible.begin()),
-                         std::make_move_iterator(visible.end()));
+    near.insert(near.end(), rest.begin(), rest.end());
+    pendingBlocks = std::move(near);
+    pendingNext = 0;
     // A pass of the main thread is applied whole (its text is small). Otherwise a few blocks go
     // at once and many are spread over several turns of the event loop, so that typing never
     // waits for the whole document to be re-laid out.
     applyPendingBlocks(atOnce || pendingBlocks.size() <= immediateBlockLimit);
 }
 
+std::pair<int, int> HVCodeEditorSyntaxtHighlighter::blocksNearView() const {
+    if (!textView || !textView->isVisible()) {
+        return {0, -1};
+    }
+    const QRect area = textView->viewport()->rect();
+    const int first = textView->cursorForPosition(area.topLeft()).blockNumber();
+    const int last = textView->cursorForPosition(area.bottomLeft()).blockNumber();
+    const int screen = last - first + 1;
+    return {first - screen, last + screen};
+}
+
 void HVCodeEditorSyntaxtHighlighter::applyPendingBlocks(bool all) {
     QElapsedTimer slice;
     slice.start();
+    QTextDocument* doc = document();
+    if (!doc) {
+        return;
+    }
     applying = true;
     // The formats go straight onto the blocks' layouts (what highlightBlock() would give them),
     // and the blocks of the slice are marked changed at once: a re-layout request per block
@@ -207,33 +374,35 @@ void HVCodeEditorSyntaxtHighlighter::applyPendingBlocks(bool all) {
     // take seconds.
     int dirtyFrom = std::numeric_limits<int>::max();
     int dirtyTo = -1;
+    const auto& lines = shown.lines();
     while (pendingNext < pendingBlocks.size()) {
         if (!all && slice.nsecsElapsed() > sliceBudgetNs) {
             break;
         }
-        PendingBlock& pending = pendingBlocks[pendingNext++];
-        QTextBlock& block = pending.block;
-        if (!block.isValid()) {
+        const int number = pendingBlocks[pendingNext++];
+        QTextBlock block = doc->findBlockByNumber(number);
+        if (!block.isValid() || static_cast<std::size_t>(number) >= lines.size()) {
             continue;
         }
-        block.layout()->setFormats(formatRanges(pending.runs, block.length() - 1));
-        block.setUserData(new BlockRuns(std::move(pending.runs))); // the block owns it
-        dirtyFrom = qMin(dirtyFrom, block.position());
-        dirtyTo = qMax(dirtyTo, block.position() + block.length());
+        block.layout()->setFormats(
+            formatRanges(lines[static_cast<std::size_t>(number)].runs, block.length() - 1));
+        // One change per stretch of neighbouring blocks: a range spanning the blocks near the
+        // view and far ones would have every block between them laid out again.
+        if (block.position() != dirtyTo && dirtyTo > dirtyFrom) {
+            doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+            dirtyTo = -1;
+        }
+        if (dirtyTo < 0) {
+            dirtyFrom = block.position();
+        }
+        dirtyTo = block.position() + block.length();
     }
-    if (dirtyTo > dirtyFrom && document()) {
-        document()->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
+    if (dirtyTo > dirtyFrom) {
+        doc->markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
     }
     applying = false;
     if (pendingNext < pendingBlocks.size()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, pass = appliedPass] {
-                if (pass == appliedPass && !pendingBlocks.empty()) {
-                    applyPendingBlocks(false);
-                }
-            },
-            Qt::QueuedConnection);
+        schedulePendingSlice();
         return;
     }
     pendingBlocks.clear();
@@ -241,8 +410,25 @@ void HVCodeEditorSyntaxtHighlighter::applyPendingBlocks(bool all) {
     emit highlightApplied();
 }
 
+void HVCodeEditorSyntaxtHighlighter::schedulePendingSlice() {
+    if (sliceScheduled) {
+        return;
+    }
+    sliceScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sliceScheduled = false;
+            if (pendingNext < pendingBlocks.size()) {
+                applyPendingBlocks(false);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void HVCodeEditorSyntaxtHighlighter::clearColours() {
-    ++requestedPass; // a pass on its way no longer applies
+    // A pass on its way no longer applies.
+    appliedPass = ++requestedPass;
     pendingBlocks.clear();
     pendingNext = 0;
     QTextDocument* doc = document();
@@ -251,12 +437,16 @@ void HVCodeEditorSyntaxtHighlighter::clearColours() {
     }
     applying = true;
     QList<QTextBlock> changed;
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block.userData()) {
-            block.setUserData(nullptr);
+    const auto& lines = shown.lines();
+    int number = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next(), ++number) {
+        if (static_cast<std::size_t>(number) >= lines.size() ||
+            !lines[static_cast<std::size_t>(number)].runs.isEmpty() ||
+            !block.layout()->formats().isEmpty()) {
             changed.append(block);
         }
     }
+    shown = uncolouredDocument();
     if (changed.size() > wholeDocumentThreshold) {
         rehighlight();
     } else {
@@ -281,12 +471,12 @@ QList<QTextLayout::FormatRange> HVCodeEditorSyntaxtHighlighter::formatRanges(con
 }
 
 void HVCodeEditorSyntaxtHighlighter::highlightBlock(const QString& text) {
-    const auto* data = static_cast<const BlockRuns*>(currentBlockUserData());
-    if (!data) {
+    const auto number = static_cast<std::size_t>(currentBlock().blockNumber());
+    if (number >= shown.lineCount()) {
         return;
     }
     const int length = static_cast<int>(text.size());
-    for (const Run& run : data->runs) {
+    for (const Run& run : shown.lines()[number].runs) {
         if (run.start >= length || run.format < 0 || run.format >= formats.size()) {
             continue;
         }
@@ -295,7 +485,7 @@ void HVCodeEditorSyntaxtHighlighter::highlightBlock(const QString& text) {
 }
 
 bool HVCodeEditorSyntaxtHighlighter::isPassPending() const {
-    return (asyncPass == requestedPass && appliedPass != requestedPass) || !pendingBlocks.empty();
+    return (enabled && appliedPass != requestedPass) || pendingNext < pendingBlocks.size();
 }
 
 bool HVCodeEditorSyntaxtHighlighter::waitForPendingPass(int timeoutMs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourMap.h"
 #include "ThemeAttributes.h"
 
 #include <QElapsedTimer>
@@ -29,19 +30,16 @@ struct HighlightResult;
 // as an edit. After a pass only the blocks whose colours changed are re-laid out.
 //
 // A pass runs synchronously while it is fast; for a text whose pass would take longer than a
-// frame, highlight.js runs on a thread with an engine of its own and the newest result for the
-// current text is applied when it arrives (results for an older text are dropped). The colours
-// a text ends with are the same either way.
+// frame, highlight.js runs on a thread with an engine of its own, one pass at a time. A pass
+// that finishes after newer edits is still applied, mapped through those edits, and the next
+// pass then starts from the current text; so while typing goes on the colours shown are never
+// more than one pass behind. Between passes the colours move with the characters they belong
+// to. The colours a text ends with are the same either way.
 class HVCodeEditorSyntaxtHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
     // One run of one format inside a block.
-    struct Run {
-        int start = 0;
-        int length = 0;
-        int format = 0; // index into the format table
-        bool operator==(const Run&) const = default;
-    };
+    using Run = ColourRun;
 
     explicit HVCodeEditorSyntaxtHighlighter(HVCodeEditorTextView* textView);
     ~HVCodeEditorSyntaxtHighlighter() override;
@@ -84,25 +82,51 @@ protected:
 private:
     friend class HighlightWorker;
 
+    // An edit of the text, as the document reports it (after the edit).
+    struct Edit {
+        qsizetype position = 0;
+        qsizetype removed = 0;
+        QList<int> addedPieces; // see ColourMap::applyEdit
+    };
+    // The pass on the worker: what it was asked with and the edits made since.
+    struct PassInFlight {
+        quint64 pass = 0;
+        QString language;
+        QString themeName;
+        std::vector<Edit> edits;
+    };
+
     void textChanged();
-    // Hands the newest pass to the worker.
+    void contentsChange(int position, int removed, int added);
+    // Hands a pass of the current text to the worker, unless one is on its way already.
     void sendAsyncRequest();
-    void apply(const HighlightResult& result, bool atOnce);
+    void scheduleAsyncRequest();
+    void apply(quint64 pass, ColourMap colours, bool atOnce);
     // A result of the worker, on the main thread; `msPerUnitMeasured` is its cost per unit.
     void workerFinished(const HighlightResult& result, double msPerUnitMeasured);
+    // Colours of the beginning of the text, shown on the lines that have none yet until the
+    // whole pass comes.
+    void applyPreview(const HighlightResult& result);
+    // The length of the beginning worth a preview (the lines near the view), or 0.
+    qsizetype previewLength() const;
     bool shouldRunAsync(qsizetype length) const;
     // Puts the pending colours on their blocks: all of them, or as many as fit in one slice.
     void applyPendingBlocks(bool all);
+    void schedulePendingSlice();
     // A block's runs as the formats of its layout (the same as highlightBlock() sets).
     QList<QTextLayout::FormatRange> formatRanges(const QList<Run>& runs, int length) const;
+    // The uncoloured map of the document as it is.
+    ColourMap uncolouredDocument() const;
+    // The block numbers from the first to the last block in view, widened by a screen each way.
+    std::pair<int, int> blocksNearView() const;
 
-    struct PendingBlock {
-        QTextBlock block;
-        QList<Run> runs;
-    };
     // Up to this many changed blocks are re-coloured at once; more go in slices of this length.
     static constexpr std::size_t immediateBlockLimit = 300;
     static constexpr qint64 sliceBudgetNs = 4'000'000;
+    // A preview's last lines are left out: what follows its end could still change them.
+    static constexpr std::size_t previewMargin = 50;
+    // Beyond this many lines a preview costs too much of a pass to be worth it.
+    static constexpr int previewLineLimit = 3000;
 
     QPointer<HVCodeEditorTextView> textView;
     ThemeAttributes theme;
@@ -114,13 +138,18 @@ private:
     std::optional<bool> forcedAsync;
     // Measured cost of highlight.js per UTF-16 unit, from the last synchronous pass.
     double msPerUnit = 0.0004;
-    // Counts the passes asked for; a worker result is applied only for the newest one.
+    // Counts the passes asked for (one per change of the text or the settings); the colours
+    // shown are those of `appliedPass`, mapped through the edits since.
     quint64 requestedPass = 0;
     quint64 appliedPass = 0;
-    quint64 asyncPass = 0;
     bool asyncRequestScheduled = false;
+    std::optional<PassInFlight> inFlight;
     QList<QTextCharFormat> formats;
     bool applying = false;
-    std::vector<PendingBlock> pendingBlocks;
+    // The colours of the document, block by block, as they are to be drawn.
+    ColourMap shown;
+    // Blocks whose layouts do not show their colours yet, nearest to the view first.
+    std::vector<int> pendingBlocks;
     std::size_t pendingNext = 0;
+    bool sliceScheduled = false;
 };

@@ -4,28 +4,51 @@
 
 #include <QElapsedTimer>
 #include <QMetaObject>
-#include <map>
+#include <algorithm>
 #include <vector>
 
+namespace {
+
+// A copy that shares no data with `format`. A format caches its hash (and its font) the first
+// time it is compared or read, which writes to the data that all its copies share: two threads
+// comparing copies of one format at once corrupt that cache, and the format then compares unequal
+// to an equal one. So no format data ever crosses a thread here.
+QTextCharFormat unshared(const QTextCharFormat& format) {
+    QTextCharFormat copy;
+    const QMap<int, QVariant> properties = format.properties();
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        copy.setProperty(it.key(), it.value());
+    }
+    return copy;
+}
+
+} // namespace
+
 int HighlightFormatTable::intern(const QTextCharFormat& format) {
+    const QTextCharFormat own = unshared(format);
     std::lock_guard lock(mutex);
     for (qsizetype i = formats.size() - 1; i >= 0; --i) {
-        if (formats[i] == format) {
+        if (formats[i] == own) {
             return static_cast<int>(i);
         }
     }
-    formats.append(format);
+    formats.append(own);
     return static_cast<int>(formats.size() - 1);
 }
 
 QTextCharFormat HighlightFormatTable::format(int id) const {
     std::lock_guard lock(mutex);
-    return id >= 0 && id < formats.size() ? formats[id] : QTextCharFormat();
+    return id >= 0 && id < formats.size() ? unshared(formats[id]) : QTextCharFormat();
 }
 
 QList<QTextCharFormat> HighlightFormatTable::snapshot() const {
     std::lock_guard lock(mutex);
-    return formats;
+    QList<QTextCharFormat> copies;
+    copies.reserve(formats.size());
+    for (const QTextCharFormat& format : formats) {
+        copies.append(unshared(format));
+    }
+    return copies;
 }
 
 HighlightResult computeHighlightResult(quint64 pass, const QString& text,
@@ -41,9 +64,15 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
     // The format of every position; -1 where no range reaches (none, the first range covers
     // the whole text).
     std::vector<int> owner(static_cast<std::size_t>(length), -1);
-    // Equal formats come in long stretches: remember the last few to skip the table.
-    QTextCharFormat lastFormat;
-    int lastId = -1;
+    // A pass has few distinct formats and many ranges: each format, and each merge of a
+    // colourless format with the colour below it, goes to the table once per pass.
+    struct Known {
+        QTextCharFormat attributes;
+        int below = -1; // for a merge: the format below
+        int id = -1;
+    };
+    std::vector<Known> interned;
+    std::vector<Known> merges;
     for (const HighlightRange& range : ranges) {
         const qsizetype start = qBound<qsizetype>(0, range.range.location, length);
         const qsizetype end =
@@ -53,7 +82,6 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
         }
         if (!range.attributes.hasProperty(QTextFormat::ForegroundBrush)) {
             // No colour of its own: each stretch keeps the colour it has so far.
-            std::map<int, int> merged; // format below -> format with this range's font
             qsizetype at = start;
             while (at < end) {
                 const int below = owner[static_cast<std::size_t>(at)];
@@ -61,28 +89,30 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
                 while (stretchEnd < end && owner[static_cast<std::size_t>(stretchEnd)] == below) {
                     ++stretchEnd;
                 }
-                auto found = merged.find(below);
-                if (found == merged.end()) {
+                auto found = std::find_if(merges.begin(), merges.end(), [&](const Known& known) {
+                    return known.below == below && known.attributes == range.attributes;
+                });
+                if (found == merges.end()) {
                     QTextCharFormat format = range.attributes;
                     const QTextCharFormat under = table.format(below);
                     if (under.hasProperty(QTextFormat::ForegroundBrush)) {
                         format.setForeground(under.foreground());
                     }
-                    found = merged.emplace(below, table.intern(format)).first;
+                    merges.push_back({range.attributes, below, table.intern(format)});
+                    found = merges.end() - 1;
                 }
-                std::fill(owner.begin() + at, owner.begin() + stretchEnd, found->second);
+                std::fill(owner.begin() + at, owner.begin() + stretchEnd, found->id);
                 at = stretchEnd;
             }
             continue;
         }
-        int id;
-        if (lastId >= 0 && range.attributes == lastFormat) {
-            id = lastId;
-        } else {
-            id = table.intern(range.attributes);
-            lastFormat = range.attributes;
-            lastId = id;
+        auto known = std::find_if(interned.begin(), interned.end(),
+                                  [&](const Known& k) { return k.attributes == range.attributes; });
+        if (known == interned.end()) {
+            interned.push_back({range.attributes, -1, table.intern(range.attributes)});
+            known = interned.end() - 1;
         }
+        const int id = known->id;
         std::fill(owner.begin() + start, owner.begin() + end, id);
     }
     const QChar* chars = text.constData();
@@ -91,7 +121,9 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
         if (i < length && chars[i] != QLatin1Char('\n')) {
             continue;
         }
-        QList<HVCodeEditorSyntaxtHighlighter::Run> runs;
+        ColourMap::Line line;
+        line.length = static_cast<int>(i - lineStart);
+        QList<ColourRun>& runs = line.runs;
         qsizetype runStart = lineStart;
         while (runStart < i) {
             const int id = owner[static_cast<std::size_t>(runStart)];
@@ -105,7 +137,7 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
             }
             runStart = runEnd;
         }
-        result.blocks.append(std::move(runs));
+        result.colours.lines().push_back(std::move(line));
         lineStart = i + 1;
     }
     return result;
@@ -125,10 +157,12 @@ HighlightWorker::~HighlightWorker() {
     thread.join();
 }
 
-void HighlightWorker::request(quint64 pass, QString text, QString language, ThemeAttributes theme) {
+void HighlightWorker::request(quint64 pass, QString text, QString language, ThemeAttributes theme,
+                              qsizetype previewLength) {
     {
         std::lock_guard lock(mutex);
-        pending = Request{pass, std::move(text), std::move(language), std::move(theme)};
+        pending =
+            Request{pass, std::move(text), std::move(language), std::move(theme), previewLength};
     }
     wake.notify_one();
 }
@@ -150,6 +184,18 @@ void HighlightWorker::run() {
         if (!engine) {
             engine = std::make_unique<SyntaxHighlight>();
         }
+        if (job.previewLength > 0 && job.previewLength < job.text.size()) {
+            const QString beginning = job.text.left(job.previewLength);
+            HighlightResult preview = computeHighlightResult(
+                job.pass, beginning, engine->highlightRanges(beginning, job.language, job.theme),
+                *table);
+            preview.preview = true;
+            auto* target = owner;
+            QMetaObject::invokeMethod(
+                target,
+                [target, preview = std::move(preview)] { target->workerFinished(preview, 0.0); },
+                Qt::QueuedConnection);
+        }
         QElapsedTimer timer;
         timer.start();
         const QList<HighlightRange> ranges =
@@ -158,13 +204,12 @@ void HighlightWorker::run() {
         const double perUnit =
             job.text.size() >= 2000 ? elapsed / static_cast<double>(job.text.size()) : 0.0;
         {
-            // A newer request makes this result stale: skip the work of cutting it up.
+            // A finished pass is delivered even when a newer one waits: the highlighter maps it
+            // through the edits made since, so the colours shown never fall more than a pass
+            // behind while typing goes on.
             std::lock_guard lock(mutex);
             if (stopping) {
                 break;
-            }
-            if (pending) {
-                continue;
             }
         }
         HighlightResult result = computeHighlightResult(job.pass, job.text, ranges, *table);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourMap.h"
 #include "HVCodeEditorSyntaxtHighlighter.h"
 #include "ThemeAttributes.h"
 
@@ -15,7 +16,8 @@
 struct HighlightRange;
 
 // The formats of the highlighted text, each stored once; shared by the main thread and the
-// worker, only ever appended to, so an index stays valid.
+// worker, only ever appended to, so an index stays valid. Formats go in and come out as copies
+// of their own: the table's formats are touched under its lock only.
 class HighlightFormatTable {
 public:
     int intern(const QTextCharFormat& format);
@@ -32,7 +34,9 @@ struct HighlightResult {
     quint64 pass = 0;
     // True when highlight.js gave nothing: the text keeps the colours it has.
     bool empty = true;
-    QList<QList<HVCodeEditorSyntaxtHighlighter::Run>> blocks;
+    // True for the colours of a beginning of the text only, sent ahead of the whole.
+    bool preview = false;
+    ColourMap colours;
 };
 
 // Applies the ranges in order, each replacing the format of its range (so an inner span wins
@@ -44,8 +48,8 @@ HighlightResult computeHighlightResult(quint64 pass, const QString& text,
                                        HighlightFormatTable& table);
 
 // Runs highlight.js on a thread of its own, with an engine of its own created there. Only the
-// newest request waits; a request that is replaced before it started is never computed.
-// Results are posted to the highlighter's thread.
+// newest request waits; a request that is replaced before it started is never computed, but
+// every pass that was computed is posted to the highlighter's thread.
 class HighlightWorker {
 public:
     HighlightWorker(HVCodeEditorSyntaxtHighlighter* owner,
@@ -54,7 +58,10 @@ public:
     HighlightWorker(const HighlightWorker&) = delete;
     HighlightWorker& operator=(const HighlightWorker&) = delete;
 
-    void request(quint64 pass, QString text, QString language, ThemeAttributes theme);
+    // With `previewLength` > 0 the first `previewLength` units are highlighted and posted first
+    // (a preview, marked so), then the whole text.
+    void request(quint64 pass, QString text, QString language, ThemeAttributes theme,
+                 qsizetype previewLength = 0);
 
 private:
     struct Request {
@@ -62,6 +69,7 @@ private:
         QString text;
         QString language;
         ThemeAttributes theme;
+        qsizetype previewLength = 0;
     };
 
     void run();

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <utility>
 
 namespace PortalWire {
 
@@ -132,6 +133,7 @@ PortalHotKeyBackend::PortalHotKeyBackend(QDBusConnection connection)
     : bus(std::move(connection)), connected(bus.isConnected()) {
     registerWireTypes();
     rebindTimer.setSingleShot(true);
+    monotonic.start();
     if (auto* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, &PortalHotKeyBackend::shutDown);
     }
@@ -308,7 +310,7 @@ void PortalHotKeyBackend::unwatchRequest() {
 
 void PortalHotKeyBackend::createSession() {
     const QString token = newToken();
-    const QString sessionToken = newToken();
+    const QString sessionToken = QString::fromLatin1(PortalHotKeyBackend::sessionToken);
     const QString sender = senderPathElement();
     // Subscribed before the call, so that a quick answer is not missed.
     watchRequest(QString::fromLatin1(objectPath) + QStringLiteral("/request/") + sender +
@@ -320,7 +322,8 @@ void PortalHotKeyBackend::createSession() {
         QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
         QString::fromLatin1(interfaceName), QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), token},
-                        {QStringLiteral("session_handle_token"), sessionToken}};
+                        {QStringLiteral("session_handle_token"), sessionToken},
+                        {QStringLiteral("shortcuts"), shortcutsToBind()}};
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -338,7 +341,7 @@ void PortalHotKeyBackend::createSession() {
     });
 }
 
-void PortalHotKeyBackend::bindShortcuts() {
+QVariant PortalHotKeyBackend::shortcutsToBind() {
     binding.clear();
     QList<PortalWire::Shortcut> shortcuts;
     std::vector<Registration> ordered;
@@ -370,6 +373,11 @@ void PortalHotKeyBackend::bindShortcuts() {
                                     {QStringLiteral("preferred_trigger"), trigger}}});
         binding.push_back(BoundShortcut{shortcutId, registration.hotKeyID, trigger, {}});
     }
+    return QVariant::fromValue(shortcuts);
+}
+
+void PortalHotKeyBackend::bindShortcuts() {
+    const QVariant shortcuts = shortcutsToBind();
     const QString token = newToken();
     watchRequest(QString::fromLatin1(objectPath) + QStringLiteral("/request/") +
                  senderPathElement() + QLatin1Char('/') + token);
@@ -377,8 +385,8 @@ void PortalHotKeyBackend::bindShortcuts() {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
         QString::fromLatin1(interfaceName), QStringLiteral("BindShortcuts"));
-    call << QVariant::fromValue(QDBusObjectPath(session)) << QVariant::fromValue(shortcuts)
-         << QString() << QVariantMap{{QStringLiteral("handle_token"), token}};
+    call << QVariant::fromValue(QDBusObjectPath(session)) << shortcuts << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     const QString boundSession = session;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -443,6 +451,16 @@ void PortalHotKeyBackend::onRequestResponse(const QDBusMessage& message) {
         bindShortcuts();
         return;
     }
+    if (step == Step::listing) {
+        if (code == 0) {
+            applyListed(results.value(QStringLiteral("shortcuts")), true);
+        } else {
+            AppLogger::info(QStringLiteral("the desktop did not list the session's shortcuts (") +
+                            responseText(code) + QLatin1Char(')'));
+        }
+        bindFinished();
+        return;
+    }
     if (step != Step::binding) {
         return;
     }
@@ -450,35 +468,84 @@ void PortalHotKeyBackend::onRequestResponse(const QDBusMessage& message) {
         requestFailed(QStringLiteral("BindShortcuts"), responseText(code));
         return;
     }
-    const auto answered = shortcutsOf(results.value(QStringLiteral("shortcuts")));
-    for (auto& shortcut : binding) {
-        const auto found =
-            std::find_if(answered.begin(), answered.end(), [&](const PortalWire::Shortcut& s) {
-                return s.id == shortcut.shortcutId;
-            });
-        if (found == answered.end()) {
-            AppLogger::info(QStringLiteral("the desktop left the shortcut ") + shortcut.shortcutId +
-                            QStringLiteral(" without a trigger"));
-            continue;
-        }
-        shortcut.triggerDescription =
-            found->properties.value(QStringLiteral("trigger_description")).toString();
-        shortcut.assigned = true;
-        // The user may pick another trigger in the desktop's dialog: that is their choice.
-        AppLogger::info(QStringLiteral("shortcut ") + shortcut.shortcutId +
-                        QStringLiteral(" asked for ") + shortcut.preferredTrigger +
-                        QStringLiteral(", the desktop triggers it by ") +
-                        (shortcut.triggerDescription.isEmpty() ? QStringLiteral("-")
-                                                               : shortcut.triggerDescription));
-    }
     bound = std::move(binding);
     binding.clear();
-    step = Step::none;
+    applyListed(results.value(QStringLiteral("shortcuts")), true);
     refused = false;
     sessionStarted.start();
+    listShortcuts();
+}
+
+void PortalHotKeyBackend::listShortcuts() {
+    const QString token = newToken();
+    watchRequest(QString::fromLatin1(objectPath) + QStringLiteral("/request/") +
+                 senderPathElement() + QLatin1Char('/') + token);
+    step = Step::listing;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
+        QString::fromLatin1(interfaceName), QStringLiteral("ListShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(session))
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    const QString listedSession = session;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, listedSession](QDBusPendingCallWatcher* w) {
+                w->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *w;
+                if (step != Step::listing || session != listedSession) {
+                    return;
+                }
+                if (reply.isError()) {
+                    // The bind stands; only the read-back is missing.
+                    AppLogger::info(QStringLiteral("the desktop did not list the session's "
+                                                   "shortcuts: ") +
+                                    reply.error().message());
+                    unwatchRequest();
+                    bindFinished();
+                    return;
+                }
+                if (reply.value().path() != requestPath) {
+                    watchRequest(reply.value().path());
+                }
+            });
+}
+
+void PortalHotKeyBackend::bindFinished() {
+    step = Step::none;
+    for (const auto& shortcut : bound) {
+        AppLogger::info(
+            QStringLiteral("shortcut ") + shortcut.shortcutId + QStringLiteral(" asked for ") +
+            shortcut.preferredTrigger +
+            (!shortcut.listed ? QStringLiteral(", the desktop does not list it")
+             : shortcut.assigned
+                 ? QStringLiteral(", the desktop triggers it by ") + shortcut.triggerDescription
+                 : QStringLiteral(", the desktop lists it without a trigger")));
+    }
     emit shortcutsBound(true);
     if (changedWhileBusy) {
         scheduleRebind();
+    }
+}
+
+void PortalHotKeyBackend::applyListed(const QVariant& value, bool complete) {
+    const auto listed = shortcutsOf(value);
+    for (auto& shortcut : bound) {
+        const auto found =
+            std::find_if(listed.begin(), listed.end(), [&](const PortalWire::Shortcut& s) {
+                return s.id == shortcut.shortcutId;
+            });
+        if (found == listed.end()) {
+            if (complete) {
+                shortcut.listed = false;
+                shortcut.assigned = false;
+                shortcut.triggerDescription.clear();
+            }
+            continue;
+        }
+        shortcut.listed = true;
+        shortcut.triggerDescription =
+            found->properties.value(QStringLiteral("trigger_description")).toString();
+        shortcut.assigned = !shortcut.triggerDescription.isEmpty();
     }
 }
 
@@ -525,13 +592,31 @@ void PortalHotKeyBackend::onActivated(const QDBusMessage& message) {
     }
     const QString shortcutId = args.at(1).toString();
     const BoundShortcut* shortcut = findBound(shortcutId);
-    // A second activation while the key is held (a repeat) is no new press.
-    if (!shortcut || held.count(shortcutId) > 0) {
+    if (!shortcut) {
         return;
     }
-    held.insert(shortcutId);
+    const std::uint64_t timestamp = args.at(2).toULongLong();
+    // Our own clock: back-ends differ in the unit of their time stamps.
+    const auto now = static_cast<std::uint64_t>(monotonic.nsecsElapsed() / 1000);
+    const auto down = held.find(shortcutId);
+    if (down != held.end()) {
+        // A second activation while the key is held is a repeat; one long after the last is a
+        // new press after an activation that was never deactivated.
+        const std::uint64_t previous = std::exchange(down->second, now);
+        if (now < previous + repeatWindowMicroseconds) {
+            return;
+        }
+        held.erase(down);
+        const HotKeyID hotKeyID = shortcut->hotKeyID;
+        deliver(EventKind::hotKeyReleased, hotKeyID, timestamp);
+        shortcut = findBound(shortcutId); // the handler may have changed the registrations
+        if (!shortcut) {
+            return;
+        }
+    }
+    held[shortcutId] = now;
     consecutiveCloses = 0;
-    deliver(EventKind::hotKeyPressed, shortcut->hotKeyID, args.at(2).toULongLong());
+    deliver(EventKind::hotKeyPressed, shortcut->hotKeyID, timestamp);
 }
 
 void PortalHotKeyBackend::onDeactivated(const QDBusMessage& message) {
@@ -552,17 +637,11 @@ void PortalHotKeyBackend::onShortcutsChanged(const QDBusMessage& message) {
     if (args.size() < 2 || session.isEmpty() || pathOf(args.at(0)) != session) {
         return;
     }
+    applyListed(args.at(1), false);
     for (const auto& changed : shortcutsOf(args.at(1))) {
-        const auto found = std::find_if(bound.begin(), bound.end(), [&](const BoundShortcut& s) {
-            return s.shortcutId == changed.id;
-        });
-        if (found != bound.end()) {
-            found->triggerDescription =
-                changed.properties.value(QStringLiteral("trigger_description")).toString();
-            found->assigned = true;
-            AppLogger::info(QStringLiteral("the desktop now triggers shortcut ") + changed.id +
-                            QStringLiteral(" by ") + found->triggerDescription);
-        }
+        AppLogger::info(QStringLiteral("the desktop now triggers shortcut ") + changed.id +
+                        QStringLiteral(" by ") +
+                        changed.properties.value(QStringLiteral("trigger_description")).toString());
     }
     emit shortcutsChanged();
 }
@@ -570,7 +649,7 @@ void PortalHotKeyBackend::onShortcutsChanged(const QDBusMessage& message) {
 void PortalHotKeyBackend::releaseHeldKeys() {
     const auto keys = std::move(held);
     held.clear();
-    for (const auto& shortcutId : keys) {
+    for (const auto& [shortcutId, time] : keys) {
         if (const BoundShortcut* shortcut = findBound(shortcutId)) {
             deliver(EventKind::hotKeyReleased, shortcut->hotKeyID, 0);
         }

@@ -26,16 +26,28 @@ class QDBusServiceWatcher;
 //
 // A portal session can be bound only once, so every change of the registrations (coalesced
 // within one turn of the event loop) opens a new session and binds the whole set; the old
-// session is closed. A session that the portal closes is opened anew (with a growing delay
-// when that keeps happening). The desktop may show its own dialog to confirm or change a
-// trigger; a changed trigger is logged, not treated as a failure. A refused bind is one error
-// record, and the registrations stay listed (inert) so that the next change tries again.
+// session is closed. The set goes in CreateSession's options as well as in BindShortcuts (the
+// KDE back-end registers only the former), every session has the same token (the KDE back-end
+// names its kglobalaccel component after it, where the user's keys for the shortcuts are kept
+// across restarts), and after a bind the session's shortcuts are read back (ListShortcuts),
+// so that what is reported is what the desktop lists. An Activated while the shortcut is down
+// is a repeat, unless it comes a second or more after the previous one: desktops that
+// activate a shortcut without a key (invoked from their settings or over the bus) send no
+// Deactivated, and the next real press must not be taken for a repeat. A session that the portal
+// closes is opened anew (with a growing delay when that keeps happening). The desktop may show its
+// own dialog to confirm or change a trigger; a changed trigger is logged, not treated as a failure.
+// A refused bind is one error record, and the registrations stay listed (inert) so that the next
+// change tries again.
 class PortalHotKeyBackend : public QObject, public HotKeyBackend {
     Q_OBJECT
 public:
     static constexpr const char* serviceName = "org.freedesktop.portal.Desktop";
     static constexpr const char* objectPath = "/org/freedesktop/portal/desktop";
     static constexpr const char* interfaceName = "org.freedesktop.portal.GlobalShortcuts";
+    // The token of every session (the KDE back-end's kglobalaccel component is named after it).
+    static constexpr const char* sessionToken = "tarnwick";
+    // An Activated this long after the previous one of a shortcut that is down is a new press.
+    static constexpr std::uint64_t repeatWindowMicroseconds = 1000000;
 
     // What the desktop shows for one registration.
     struct ShortcutInfo {
@@ -52,8 +64,10 @@ public:
         HotKeyID hotKeyID;
         QString preferredTrigger;
         QString triggerDescription; // the desktop's text, empty until it answers
-        // The desktop answered the shortcut with a trigger (some desktops leave new shortcuts
-        // without one until the user gives it in their own settings).
+        // The desktop lists the shortcut (in its answer to the bind, its list of the session's
+        // shortcuts or a change), and it has a trigger there: some desktops leave new
+        // shortcuts without one until the user gives it in their own settings.
+        bool listed = false;
         bool assigned = false;
     };
 
@@ -106,7 +120,7 @@ private slots:
     void onShortcutsChanged(const QDBusMessage& message);
 
 private:
-    enum class Step { none, creatingSession, binding };
+    enum class Step { none, creatingSession, binding, listing };
     struct Registration {
         HotKeyID hotKeyID;
         std::uint16_t keyCode = 0;
@@ -119,7 +133,11 @@ private:
     void rebind();
     void closeSession();
     void createSession();
+    QVariant shortcutsToBind();
     void bindShortcuts();
+    void listShortcuts();
+    void applyListed(const QVariant& shortcuts, bool complete);
+    void bindFinished();
     void watchRequest(const QString& requestPath);
     void unwatchRequest();
     void requestFailed(const QString& what, const QString& reason);
@@ -140,7 +158,10 @@ private:
     QString requestPath;
     std::vector<BoundShortcut> bound;
     std::vector<BoundShortcut> binding; // sent, waiting for the answer
-    std::set<QString> held;             // shortcut ids that are down
+    // Shortcut ids that are down, with the time of their last Activated (microseconds on
+    // `monotonic`).
+    std::map<QString, std::uint64_t> held;
+    QElapsedTimer monotonic;
     bool changedWhileBusy = false;
     bool refused = false;
     QTimer rebindTimer;

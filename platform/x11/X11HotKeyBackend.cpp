@@ -1,5 +1,6 @@
 #include "X11HotKeyBackend.h"
 
+#include "AppLogger.h"
 #include "ModifierFlags.h"
 #include "VirtualKeyCodes.h"
 #include "X11EventFilter.h"
@@ -10,6 +11,10 @@
 #include <cstdlib>
 #include <set>
 #include <xcb/xcb.h>
+// xcb/xkb.h names a field `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 namespace {
 
@@ -42,12 +47,18 @@ AppError grabError(std::uint8_t code) {
 
 } // namespace
 
-X11HotKeyBackend::X11HotKeyBackend(xcb_connection_t* x11) : connection(x11) {
+X11HotKeyBackend::X11HotKeyBackend(xcb_connection_t* x11, AutoRepeat autoRepeat) : connection(x11) {
     if (!connection) {
         return;
     }
     roots = X11Session::rootWindows(connection);
     readLockModifiers();
+    detectableAutoRepeat = autoRepeat == AutoRepeat::askServer && askForDetectableAutoRepeat();
+    AppLogger::debug(detectableAutoRepeat
+                         ? QStringLiteral("hot keys: the X server reports a held key as repeated "
+                                          "presses (detectable auto-repeat)")
+                         : QStringLiteral("hot keys: no detectable auto-repeat; a repeat is told "
+                                          "from a new press by the event that follows"));
     closingTicket = X11Session::addClosingHook([this] {
         closingTicket = 0;
         detach();
@@ -153,6 +164,26 @@ void X11HotKeyBackend::readLockModifiers() {
         combinations.insert(more.begin(), more.end());
     }
     variants.assign(combinations.begin(), combinations.end());
+}
+
+bool X11HotKeyBackend::askForDetectableAutoRepeat() {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xkb_id);
+    if (!extension || !extension->present) {
+        return false;
+    }
+    Reply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr));
+    if (!use || !use->supported) {
+        return false;
+    }
+    // The flag is per client: it changes only what this connection is sent.
+    const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    Reply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
+        connection,
+        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
+        nullptr));
+    return flags && (flags->supported & flag) && (flags->value & flag);
 }
 
 std::optional<AppError> X11HotKeyBackend::installEventHandler(EventHandler function) {
@@ -295,20 +326,27 @@ void X11HotKeyBackend::keyPressed(std::uint8_t keycode, std::uint16_t state, std
         return;
     }
     const Handle handle = matching->first;
-    if (pending.handle == handle && pending.time == time) {
+    Grab& grab = matching->second;
+    if (!detectableAutoRepeat && grab.lastRelease && *grab.lastRelease == time) {
         // Auto-repeat without detectable auto-repeat: a release and a press with the same time
-        // stamp. Neither is delivered; the key is still down.
-        pending = {};
-        matching->second.down = true;
+        // stamp; the key is still down. The release is dropped while it waits; when it has
+        // gone out already (the press was read late, on a busy machine), the press is still
+        // no new one and the key's next release is not delivered again.
+        if (pending.handle == handle) {
+            pending = {};
+        }
+        grab.down = true;
         return;
     }
     flushPendingRelease(); // may unregister hot keys
     const auto found = grabs.find(handle);
     if (found == grabs.end() || found->second.down) {
-        // Detectable auto-repeat sends presses only, while the key is held.
+        // A press of a combination that is down is a repeat (detectable auto-repeat sends
+        // presses only while the key is held).
         return;
     }
     found->second.down = true;
+    found->second.upDelivered = false;
     deliver(EventKind::hotKeyPressed, found->second.hotKeyID, time);
 }
 
@@ -322,6 +360,15 @@ void X11HotKeyBackend::keyReleased(std::uint8_t keycode, std::uint32_t time) {
     }
     const Handle handle = matching->first;
     matching->second.down = false;
+    matching->second.lastRelease = time;
+    if (detectableAutoRepeat) {
+        // A held key sends no release until it is let go: this one ends the press.
+        deliver(EventKind::hotKeyReleased, matching->second.hotKeyID, time);
+        return;
+    }
+    if (matching->second.upDelivered) {
+        return;
+    }
     flushPendingRelease();
     pending = {handle, time, ++releaseGeneration};
     const std::uint64_t generation = pending.generation;
@@ -342,6 +389,7 @@ void X11HotKeyBackend::flushPendingRelease() {
     pending = {};
     const auto found = grabs.find(release.handle);
     if (found != grabs.end()) {
+        found->second.upDelivered = true;
         deliver(EventKind::hotKeyReleased, found->second.hotKeyID, release.time);
     }
 }

@@ -67,6 +67,55 @@ QString describe(const Counts& c) {
 const char* sampleScript =
     "if [ -f \"$HOME/.profile\" ]; then\n  . \"$HOME/.profile\" # load\nfi\n";
 
+QString describe(const HighlightRange& range) {
+    return QStringLiteral("{%1, %2} %3")
+        .arg(range.range.location)
+        .arg(range.range.length)
+        .arg(range.attributes.foreground().color().name());
+}
+
+// A copy of the ranges whose formats share no data with the originals.
+QList<HighlightRange> unshared(const QList<HighlightRange>& ranges) {
+    QList<HighlightRange> copies;
+    for (const HighlightRange& range : ranges) {
+        QTextCharFormat format;
+        const QMap<int, QVariant> properties = range.attributes.properties();
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            format.setProperty(it.key(), it.value());
+        }
+        copies.append({range.range, format});
+    }
+    return copies;
+}
+
+// Where two lists of ranges part, said in words.
+QString firstDifference(const QList<HighlightRange>& got, const QList<HighlightRange>& expected) {
+    for (qsizetype i = 0; i < qMin(got.size(), expected.size()); ++i) {
+        if (!(got[i] == expected[i])) {
+            QString properties;
+            const auto a = got[i].attributes.properties();
+            const auto b = expected[i].attributes.properties();
+            for (auto it = a.begin(); it != a.end(); ++it) {
+                if (!b.contains(it.key()) || b.value(it.key()) != it.value()) {
+                    QDebug(&properties)
+                        << it.key() << it.value() << "expected" << b.value(it.key());
+                }
+            }
+            for (auto it = b.begin(); it != b.end(); ++it) {
+                if (!a.contains(it.key())) {
+                    QDebug(&properties) << it.key() << "missing, expected" << it.value();
+                }
+            }
+            return QStringLiteral("%1 ranges, expected %2; range %3 is %4, expected %5 (%6)")
+                .arg(got.size())
+                .arg(expected.size())
+                .arg(i)
+                .arg(describe(got[i]), describe(expected[i]), properties);
+        }
+    }
+    return QStringLiteral("%1 ranges, expected %2").arg(got.size()).arg(expected.size());
+}
+
 } // namespace
 
 class TestSyntaxHighlightEngine : public QObject {
@@ -260,34 +309,57 @@ void TestSyntaxHighlightEngine::enginesOnWorkerThreads() {
     const Counts before = liveObjects();
     ScopedLogCapture capture;
 
-    // Each worker makes its own engine, uses it at the same time as the others and ends it.
+    // Each worker makes its own engine, uses it at the same time as the others and ends it; it
+    // notes every comparison that fails, and with what. Each compares with a reference of its
+    // own: comparing formats caches their hash in data that copies share, so threads comparing
+    // one shared list at once corrupt that cache (and then every worker fails).
     constexpr int workers = 3;
-    std::atomic<int> matching{0};
+    std::vector<QList<HighlightRange>> references;
+    for (int w = 0; w < workers; ++w) {
+        references.push_back(unshared(reference));
+    }
     std::atomic<int> ready{0};
+    std::vector<QStringList> failures(workers);
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) {
-        threads.emplace_back([&] {
+        threads.emplace_back([&, w] {
             SyntaxHighlight engine;
             ++ready;
             while (ready < workers) {
                 std::this_thread::yield();
             }
-            bool same = engine.languages().size() == 37;
-            // Exceptions are handled and logged on the worker's own thread.
-            same = same && engine.highlightRanges(code, QStringLiteral("nope"), theme).isEmpty();
-            for (int pass = 0; pass < 5; ++pass) {
-                same = same &&
-                       engine.highlightRanges(code, QStringLiteral("bash"), theme) == reference;
+            QStringList& failed = failures[static_cast<std::size_t>(w)];
+            const qsizetype languages = engine.languages().size();
+            if (languages != 37) {
+                failed << QStringLiteral("%1 languages instead of 37").arg(languages);
             }
-            if (same) {
-                ++matching;
+            // Exceptions are handled and logged on the worker's own thread.
+            const qsizetype unknown =
+                engine.highlightRanges(code, QStringLiteral("nope"), theme).size();
+            if (unknown != 0) {
+                failed << QStringLiteral("%1 ranges for an unknown language").arg(unknown);
+            }
+            for (int pass = 0; pass < 5; ++pass) {
+                const QList<HighlightRange> ranges =
+                    engine.highlightRanges(code, QStringLiteral("bash"), theme);
+                if (ranges != reference) {
+                    failed << QStringLiteral("pass %1: %2")
+                                  .arg(pass)
+                                  .arg(firstDifference(ranges, reference));
+                }
             }
         });
     }
     for (auto& thread : threads) {
         thread.join();
     }
-    QCOMPARE(matching.load(), workers);
+    QStringList report;
+    for (int w = 0; w < workers; ++w) {
+        for (const QString& failure : failures[static_cast<std::size_t>(w)]) {
+            report << QStringLiteral("worker %1, %2").arg(w).arg(failure);
+        }
+    }
+    QVERIFY2(report.isEmpty(), qPrintable(report.join(QLatin1Char('\n'))));
     QCOMPARE(capture->messages(QStringLiteral("debug")),
              QStringList(workers,
                          QStringLiteral("jsContext exception: Error: Unknown language: \"nope\"")));

@@ -184,6 +184,18 @@ private:
         const QString sessionToken =
             options.value(QStringLiteral("session_handle_token")).toString();
         const QString requestPath = requestPathFor(message, options);
+        QList<DoubleWire::Shortcut> offered;
+        if (const QVariant value = options.value(QStringLiteral("shortcuts"));
+            value.canConvert<QDBusArgument>()) {
+            value.value<QDBusArgument>() >> offered;
+        }
+        QJsonArray offeredIds;
+        for (const auto& shortcut : offered) {
+            offeredIds.append(QJsonObject{
+                {QStringLiteral("id"), shortcut.id},
+                {QStringLiteral("preferred_trigger"),
+                 shortcut.properties.value(QStringLiteral("preferred_trigger")).toString()}});
+        }
         const QString sessionPath =
             root + QStringLiteral("/session/") + senderElement(message.service()) +
             QLatin1Char('/') +
@@ -192,7 +204,8 @@ private:
                          {QStringLiteral("handle_token"), handleToken},
                          {QStringLiteral("session_handle_token"), sessionToken},
                          {QStringLiteral("request"), requestPath},
-                         {QStringLiteral("session"), sessionPath}});
+                         {QStringLiteral("session"), sessionPath},
+                         {QStringLiteral("shortcuts"), offeredIds}});
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(requestPath))));
         if (sessionAnswer != 0) {
             respond(connection, requestPath, sessionAnswer, {});
@@ -256,11 +269,10 @@ private:
         }
         QList<DoubleWire::Shortcut> answered;
         for (const auto& shortcut : shortcuts) {
-            if (unassigned.count(shortcut.id) > 0) {
-                continue;
-            }
+            // An unassigned shortcut is listed without a trigger.
             const QString trigger =
-                triggers.count(shortcut.id) > 0
+                unassigned.count(shortcut.id) > 0 ? QString()
+                : triggers.count(shortcut.id) > 0
                     ? triggers[shortcut.id]
                     : shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
             answered.append(

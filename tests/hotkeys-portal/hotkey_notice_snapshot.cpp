@@ -3,12 +3,12 @@
 //
 // Usage (under tests/support/with-xvfb.sh --wm): hotkey_notice_snapshot no-portal|portal OUT.png
 #include "../hotkeys/FakeHotKeyBackend.h"
-#include "TestEnvironment.h"
 #include "EditScriptViewController.h"
 #include "GlobalHotKeysAvailability.h"
 #include "HVHotKeyField.h"
 #include "HotKeyManager.h"
 #include "ScriptsManager.h"
+#include "TestEnvironment.h"
 #include "UnavailableHotKeyBackend.h"
 
 #include <QApplication>

@@ -3,7 +3,6 @@
 // dialog with it, nothing where hot keys just work; and with the portal double on the private
 // session bus, what the desktop made of the script's shortcut as it answers.
 #include "../hotkeys/FakeHotKeyBackend.h"
-#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "EditScriptViewController.h"
 #include "GlobalHotKeysAvailability.h"
@@ -14,6 +13,7 @@
 #include "PortalHotKeyBackend.h"
 #include "Script.h"
 #include "ScriptsManager.h"
+#include "TestEnvironment.h"
 #include "UnavailableHotKeyBackend.h"
 #include "XkbRulesKeymapBackend.h"
 

@@ -268,7 +268,13 @@ private slots:
         const QString sender = QDBusConnection::sessionBus().baseService().mid(1).replace('.', '_');
         const QJsonObject created = sessions.front();
         QVERIFY(!created.value("handle_token").toString().isEmpty());
-        QVERIFY(!created.value("session_handle_token").toString().isEmpty());
+        QCOMPARE(created.value("session_handle_token").toString(), "tarnwick");
+        // The shortcuts are offered when the session is made as well as in the bind.
+        const QJsonArray offered = created.value("shortcuts").toArray();
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered.at(0).toObject().value("id").toString(), backup->id());
+        QCOMPARE(offered.at(0).toObject().value("preferred_trigger").toString(), "SHIFT+LOGO+k");
+        QCOMPARE(offered.at(1).toObject().value("id").toString(), notify->id());
         QCOMPARE(created.value("request").toString(), "/org/freedesktop/portal/desktop/request/" +
                                                           sender + "/" +
                                                           created.value("handle_token").toString());
@@ -347,6 +353,37 @@ private slots:
         QCOMPARE(backend->sessionHandle(), session);
     }
 
+    // A desktop that activates a shortcut without a key (invoked from its settings) sends no
+    // Deactivated: a later press is still a press, while quick repeats stay repeats.
+    void activationWithoutDeactivation() {
+        PortalDoubleProcess portal;
+        QVERIFY(portal.isStarted());
+        auto backend = makePortalBackend();
+        HotKeyManager::setBackend(backend);
+        QSignalSpy bound(backend.get(), &PortalHotKeyBackend::shortcutsBound);
+        HotKeyManager::installHandler();
+        QList<Press> presses;
+        QVERIFY(HotKeyManager::registerHotKey(
+            backup->id(), "k", commandShift,
+            [&presses](const QString& id, HotKeyManager::State state) {
+                presses.append({id, state});
+            }));
+        QVERIFY(waitForBind(bound));
+        portal.call("Activate", {backup->id()});
+        portal.call("Activate", {backup->id()}); // a repeat
+        QTRY_COMPARE(presses.size(), 1);
+        // The rule is about time: the next activation comes after the repeat window.
+        QTest::qWait(int(PortalHotKeyBackend::repeatWindowMicroseconds / 1000) + 100);
+        QCOMPARE(presses.size(), 1);
+        portal.call("Activate", {backup->id()});
+        QTRY_COMPARE(presses.size(), 3);
+        QCOMPARE(presses.at(1).state, HotKeyManager::State::up);
+        QCOMPARE(presses.at(2).state, HotKeyManager::State::down);
+        portal.call("Deactivate", {backup->id()});
+        QTRY_COMPARE(presses.size(), 4);
+        QCOMPARE(presses.at(3).state, HotKeyManager::State::up);
+    }
+
     // The whole path: "HotKeys.json", the start-up wiring, and a press starts the script once.
     void pressStartsScriptOnce() {
         QFile file(dataDirectory + QStringLiteral("/HotKeys.json"));
@@ -389,7 +426,9 @@ private slots:
         const QString firstSession = backend->sessionHandle();
         QVERIFY(manager.updateHotKey(backup->id(), "j", ModifierFlags::command));
         QVERIFY(waitForBind(bound));
-        QVERIFY(backend->sessionHandle() != firstSession);
+        // The same token, so that the desktop keeps one place for the shortcuts.
+        QCOMPARE(backend->sessionHandle(), firstSession);
+        QCOMPARE(portal.calls(QStringLiteral("CreateSession")).size(), 2);
         const auto rebinds = portal.calls(QStringLiteral("BindShortcuts"));
         QCOMPARE(rebinds.size(), 2);
         QCOMPARE(rebinds.back().value("session").toString(), backend->sessionHandle());
@@ -399,12 +438,8 @@ private slots:
         QCOMPARE(closes.size(), 1);
         QCOMPARE(closes.front().value("path").toString(), firstSession);
         QVERIFY(closes.front().value("known").toBool());
-        // The old session's signals no longer start anything.
-        portal.call("ActivateIn", {firstSession, backup->id()});
         portal.call("Activate", {backup->id()});
         QTRY_COMPARE(started.size(), 3);
-        QTest::qWait(50);
-        QCOMPARE(started.size(), 3);
         portal.call("Deactivate", {backup->id()});
 
         // No binding left: the session is closed and no new one is opened.
@@ -444,8 +479,7 @@ private slots:
         QCOMPARE(presses.at(1).state, HotKeyManager::State::up);
         QVERIFY(backend->sessionHandle().isEmpty());
         QVERIFY(waitForBind(bound));
-        QVERIFY(!backend->sessionHandle().isEmpty());
-        QVERIFY(backend->sessionHandle() != first);
+        QCOMPARE(backend->sessionHandle(), first);
         QCOMPARE(portal.calls(QStringLiteral("CreateSession")).size(), 2);
         // The closed session is not closed again by us.
         QCOMPARE(portal.calls(QStringLiteral("Session.Close")).size(), 0);

@@ -15,8 +15,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <cstdlib>
+#include <memory>
 #include <xcb/xcb.h>
 // xcb/xkb.h names a field `explicit`.
 #define explicit explicit_
@@ -56,6 +58,73 @@ std::uint16_t serverModifierState() {
     std::free(reply);
     return mask;
 }
+
+// Turns the server's detectable auto-repeat for the application's connection on or off.
+bool setDetectableAutoRepeat(bool on) {
+    auto* connection = X11Session::connection();
+    const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    auto* reply = xcb_xkb_per_client_flags_reply(
+        connection,
+        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, on ? flag : 0, 0, 0, 0),
+        nullptr);
+    const bool done = reply && bool(reply->value & flag) == on;
+    std::free(reply);
+    return done;
+}
+
+// Keeps every core busy while it lives: two spinning shells per core. Each shell also ends by
+// itself once this process is gone, so that a crashed test leaves nothing spinning.
+class BusyMachine {
+public:
+    BusyMachine() {
+        const int count = 2 * std::max(1, QThread::idealThreadCount());
+        for (int i = 0; i < count; ++i) {
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral("sh"),
+                           {"-c", R"(p=$PPID; while kill -0 "$p" 2>/dev/null; do :; done)"});
+            spinners.push_back(std::move(process));
+        }
+    }
+    ~BusyMachine() {
+        for (auto& process : spinners) {
+            process->kill();
+        }
+        for (auto& process : spinners) {
+            process->waitForFinished(5000);
+        }
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+    bool isBusy() const {
+        return std::all_of(spinners.begin(), spinners.end(), [](const auto& process) {
+            return process->waitForStarted(5000) && process->state() == QProcess::Running;
+        });
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> spinners;
+};
+
+// Runs xdotool while the event loop keeps running (a blocking run would queue every event and
+// hand them over at once, which hides what a slow reader of a live stream sees).
+bool xdotoolLive(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForStarted(10000)) {
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (tool.state() != QProcess::NotRunning && timer.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        tool.waitForFinished(0);
+    }
+    return tool.state() == QProcess::NotRunning && tool.exitCode() == 0;
+}
+
+const QStringList holdTwoSeconds{"keydown", "super+shift+k", "sleep",      "2", "keyup",
+                                 "k",       "keyup",         "super+shift"};
 
 } // namespace
 
@@ -145,24 +214,95 @@ private slots:
         QCOMPARE(serverModifierState(), before);
     }
 
+    // With detectable auto-repeat the server sends a held key as presses and one release; the
+    // back-end says which way it tells repeats apart.
     void holdingStartsOnce() {
+        auto& backend = dynamic_cast<X11HotKeyBackend&>(HotKeyManager::backend());
+        QVERIFY(backend.detectsAutoRepeat());
         QVERIFY(HotKeyManager::registerHotKey("K", "k", commandShift, recorder()));
         // Counts what the server sends for the key, to know that it did repeat it.
         const std::uint8_t keycode = 40 + 8 - 3; // evdev KEY_K (37) + 8
         int pressesSeen = 0;
+        int releasesSeen = 0;
         X11EventFilter counter([&](xcb_generic_event_t* event) {
-            if ((event->response_type & 0x7F) == XCB_KEY_PRESS &&
+            const auto type = event->response_type & 0x7F;
+            if ((type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) &&
                 reinterpret_cast<xcb_key_press_event_t*>(event)->detail == keycode) {
-                ++pressesSeen;
+                ++(type == XCB_KEY_PRESS ? pressesSeen : releasesSeen);
             }
             return false;
         });
-        QVERIFY(xdotool(
+        QVERIFY(xdotoolLive(
             {"keydown", "super+shift+k", "sleep", "1.2", "keyup", "k", "keyup", "super+shift"}));
         QTRY_COMPARE(calls.size(), std::size_t(2));
-        settle();
         QVERIFY2(pressesSeen > 2, qPrintable(QString::number(pressesSeen)));
+        QCOMPARE(releasesSeen, 1);
         QCOMPARE(calls, (Calls{{"K", State::down}, {"K", State::up}}));
+
+        ScopedLogCapture capture(LogLevel::all);
+        X11HotKeyBackend probe(X11Session::connection());
+        QVERIFY(probe.detectsAutoRepeat());
+        QVERIFY(capture->messages("debug").contains(
+            "hot keys: the X server reports a held key as repeated presses (detectable "
+            "auto-repeat)"));
+    }
+
+    // The busy machine of a user who holds a hot key a little long: ten holds of two seconds
+    // start the script ten times, never more, and ten quick presses ten times.
+    void heldUnderLoadStartsOncePerHold() {
+        // A binding starts its script on each `down` (AppHotKeyManager's handler).
+        int runs = 0;
+        int releases = 0;
+        QVERIFY(
+            HotKeyManager::registerHotKey("K", "k", commandShift, [&](const QString&, State state) {
+                ++(state == State::down ? runs : releases);
+            }));
+        BusyMachine busy;
+        QVERIFY(busy.isBusy());
+        for (int hold = 1; hold <= 10; ++hold) {
+            QVERIFY(xdotoolLive(holdTwoSeconds));
+            // Events come in order: once the release is handled, every repeat before it is too.
+            QTRY_COMPARE_WITH_TIMEOUT(releases, hold, 15000);
+            QCOMPARE(runs, hold);
+        }
+        QStringList quick{"key", "--delay", "40"};
+        for (int i = 0; i < 10; ++i) {
+            quick << "super+shift+k";
+        }
+        QVERIFY(xdotoolLive(quick));
+        QTRY_COMPARE_WITH_TIMEOUT(releases, 20, 15000);
+        QCOMPARE(runs, 20);
+    }
+
+    // A server without detectable auto-repeat: the release and press of each repeat carry one
+    // time stamp and are dropped together.
+    void holdingStartsOnceWithoutDetectableAutoRepeat() {
+        QVERIFY(setDetectableAutoRepeat(false));
+        {
+            ScopedLogCapture capture(LogLevel::all);
+            HotKeyManager::setBackend(std::make_shared<X11HotKeyBackend>(
+                X11Session::connection(), X11HotKeyBackend::AutoRepeat::nextEventCheck));
+            QVERIFY(capture->messages("debug").contains(
+                "hot keys: no detectable auto-repeat; a repeat is told from a new press by the "
+                "event that follows"));
+        }
+        HotKeyManager::installHandler();
+        QVERIFY(!dynamic_cast<X11HotKeyBackend&>(HotKeyManager::backend()).detectsAutoRepeat());
+        QVERIFY(HotKeyManager::registerHotKey("K", "k", commandShift, recorder()));
+        int releasesSeen = 0;
+        X11EventFilter counter([&](xcb_generic_event_t* event) {
+            releasesSeen += (event->response_type & 0x7F) == XCB_KEY_RELEASE;
+            return false;
+        });
+        QVERIFY(xdotoolLive(
+            {"keydown", "super+shift+k", "sleep", "1.2", "keyup", "k", "keyup", "super+shift"}));
+        QTRY_COMPARE(calls.size(), std::size_t(2));
+        // The server did send releases while the key was held.
+        QVERIFY2(releasesSeen > 3, qPrintable(QString::number(releasesSeen)));
+        QCOMPARE(calls, (Calls{{"K", State::down}, {"K", State::up}}));
+        HotKeyManager::setBackend(std::make_shared<X11HotKeyBackend>(X11Session::connection()));
+        HotKeyManager::installHandler();
+        QVERIFY(dynamic_cast<X11HotKeyBackend&>(HotKeyManager::backend()).detectsAutoRepeat());
     }
 
     void releaseAfterTheModifiers() {

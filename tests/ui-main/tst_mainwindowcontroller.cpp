@@ -412,11 +412,13 @@ void TestMainWindowController::deleteKeyDeletesScriptBindingAndFileEntries() {
     const ScriptPtr keep = addScript("Keep", "#!/bin/sh\necho keep\n");
     const ScriptPtr gone = addScript("Gone", "#!/bin/sh\necho gone\n");
     store->saveScripts();
+    store->flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(gone->id().toUtf8()));
     AppHotKeyManager& hotKeys = AppHotKeyManager::shared();
     hotKeys.addHotKey(gone->id(), QStringLiteral("k"), 1179648);
     hotKeys.addHotKey(keep->id(), QStringLiteral("j"), 1179648);
     QVERIFY(hotKeys.hotKeyInfos(gone->id()));
+    hotKeys.flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->hotKeysFile()).contains(gone->id().toUtf8()));
 
     showWindow();
@@ -429,6 +431,8 @@ void TestMainWindowController::deleteKeyDeletesScriptBindingAndFileEntries() {
     QTest::keyClick(list->sourceListView(), Qt::Key_Delete);
 
     QCOMPARE(store->scripts.value(), (ScriptList{keep}));
+    store->flushSaves();
+    hotKeys.flushSaves();
     const QByteArray library = MainWindowTestEnvironment::read(env->libraryFile());
     QVERIFY(!library.contains(gone->id().toUtf8()));
     QVERIFY(library.contains(keep->id().toUtf8()));
@@ -512,6 +516,7 @@ void TestMainWindowController::addSelectsNewScriptWithEditorFocused() {
     QCOMPARE(store->scripts.value().size(), 2);
     const ScriptPtr added = store->scripts.value().last();
     QCOMPARE(added->name(), QStringLiteral("New Script"));
+    store->flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(added->id().toUtf8()));
     SidebarViewController* list = controller->sidebar();
     QCOMPARE(list->selectedObject().get(), added.get());
@@ -538,6 +543,7 @@ void TestMainWindowController::duplicateAppendsAndSelects() {
     QVERIFY(copy->keepLog());
     QCOMPARE(controller->selectedObject().get(), copy.get());
     QCOMPARE(controller->sidebar()->selectedObject().get(), copy.get());
+    store->flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(copy->id().toUtf8()));
 
     QObject unrelated;
@@ -690,6 +696,7 @@ void TestMainWindowController::saveTo() {
     QVERIFY(script->isLinked());
     QCOMPARE(script->resolveBookmarkAndUpdateIfNeeded(), std::optional<QString>(target));
     // Linked and saved: the library file holds the bookmark now.
+    store->flushSaves();
     QVERIFY(!MainWindowTestEnvironment::read(env->libraryFile()).contains("\"bookmark\":null"));
 }
 

@@ -67,7 +67,7 @@ private slots:
     void turningHighlightingOffAndOn();
     void themeWithoutBackgroundKeepsTheStandardBackground();
     void largeTextsAreColouredOffTheMainThreadWithTheSameResult();
-    void staleResultsAreDropped();
+    void editsDuringPassesEndInTheFinalColours();
     void coloursAreDrawnFarFromTheStart();
     void findBar();
     void endOfEditingIsReported();
@@ -365,7 +365,7 @@ void TestCodeEditor::largeTextsAreColouredOffTheMainThreadWithTheSameResult() {
     QVERIFY(countColoured(*editor) > 0);
 }
 
-void TestCodeEditor::staleResultsAreDropped() {
+void TestCodeEditor::editsDuringPassesEndInTheFinalColours() {
     QString text;
     for (int i = 0; i < 800; ++i) {
         text += QStringLiteral("echo %1 \"two\" # three\n").arg(i);
@@ -377,7 +377,8 @@ void TestCodeEditor::staleResultsAreDropped() {
     QSignalSpy applied(editor->syntaxtHilighter(),
                        &HVCodeEditorSyntaxtHighlighter::highlightApplied);
     editor->setString(text);
-    // Several edits in a row before any result arrives: only the newest is applied.
+    // Several edits in a row before any result arrives: at most one pass at a time is on its
+    // way, and the colours end as a whole pass of the final text gives them.
     for (int i = 0; i < 5; ++i) {
         QTextCursor cursor(editor->document());
         cursor.movePosition(QTextCursor::End);

@@ -2,7 +2,6 @@
 // is bound at once and starts its script when pressed; while the field records, the bound
 // combination goes to the field and starts nothing; another application taking the focus
 // cancels a recording.
-#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "EditScriptViewController.h"
 #include "HVHotKeyField.h"
@@ -10,6 +9,7 @@
 #include "HotKeyStartup.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
+#include "TestEnvironment.h"
 
 #include <QLabel>
 #include <QProcess>

@@ -1,9 +1,9 @@
-#include "TestEnvironment.h"
 #include "HVCodeEditorTextView.h"
 #include "LogViewerViewController.h"
 #include "RunningScript.h"
 #include "SaveOptionsViewController.h"
 #include "ScriptExecutorManager.h"
+#include "TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QLabel>
