@@ -307,7 +307,7 @@ private slots:
         QSignalSpy problems(&recorder.history, &RunHistory::problem);
         const QString id = recorder.run("#!/bin/sh\necho fine\nexit 4\n");
         QVERIFY(!id.isEmpty()); // the run started and ended
-        QVERIFY(problems.wait(5000) || !problems.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty(), 5000);
         QVERIFY2(problems.first().first().toString().contains("not recorded in the history"),
                  qPrintable(problems.first().first().toString()));
         QVERIFY(problems.first().first().toString().contains(folder));
@@ -335,7 +335,7 @@ private slots:
         const QString id =
             recorder.run("#!/bin/sh\nhead -c 300000 /dev/zero | tr '\\0' z\nexit 5\n");
         QVERIFY(!id.isEmpty());
-        QVERIFY(problems.wait(5000) || !problems.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty(), 5000);
         QVERIFY(problems.first().first().toString().contains("No space left"));
         // Once there is room again, runs are recorded whole.
         QDir(small).removeRecursively();
