@@ -64,11 +64,17 @@ void throughput(const QString& folder, qint64 megabytes, int rounds) {
         false);
     RunHistory history(RunHistoryStore::Limits{}, folder);
     std::vector<double> off, on, onWritten;
-    for (int round = 0; round < rounds; ++round) {
-        off.push_back(runOnce(script, nullptr).ended);
-        const Timing timing = runOnce(script, &history);
-        on.push_back(timing.ended);
-        onWritten.push_back(timing.written);
+    // Which goes first changes every round: the second run of a pair reuses the memory the
+    // first one's log freed, which makes it faster.
+    for (int round = 0; round < rounds * 2; ++round) {
+        const bool withHistory = (round % 2 == 0) == (round / 2 % 2 == 0);
+        const Timing timing = runOnce(script, withHistory ? &history : nullptr);
+        if (withHistory) {
+            on.push_back(timing.ended);
+            onWritten.push_back(timing.written);
+        } else {
+            off.push_back(timing.ended);
+        }
     }
     const double mb = double(megabytes);
     std::printf("\n%lld MB of output in one run (median of %d, alternating)\n", megabytes, rounds);
@@ -80,6 +86,7 @@ void throughput(const QString& folder, qint64 megabytes, int rounds) {
                 mb / median(onWritten));
     std::printf("  on / off throughput:         %8.2f  (target >= 0.80)\n",
                 median(off) / median(on));
+    std::printf("  on (record complete) / off:  %8.2f\n", median(off) / median(onWritten));
 }
 
 void listing(const QString& folder, int runs) {
