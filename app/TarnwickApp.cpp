@@ -5,6 +5,8 @@
 #include "BuildConfig.h"
 #include "TarnwickAppDelegate.h"
 #include "UnixSignalWatcher.h"
+#include "WindowPinning.h"
+#include "X11WindowPinning.h"
 
 #include <QIcon>
 #include <QMessageBox>
@@ -16,6 +18,8 @@
 TarnwickApp::TarnwickApp(int& argc, char** argv) : QApplication(argc, argv) {
     configureIdentity();
     setQuitOnLastWindowClosed(false);
+    // The window system's back-ends, chosen here: pinning the main window (X11 only).
+    WindowPinning::install(X11WindowPinning::create());
     delegate = std::make_unique<TarnwickAppDelegate>();
     setWindowIcon(
         QIcon(QStringLiteral(":/icons/tarnwick.svg"))); // after the delegate registered it
@@ -66,4 +70,23 @@ int TarnwickApp::run() {
     }
     QTimer::singleShot(0, delegate.get(), &TarnwickAppDelegate::applicationDidFinishLaunching);
     return exec();
+}
+
+const DataFolderLock* TarnwickApp::lockDataFolder() {
+    if (!dataFolderLock) {
+        const auto folder = AppConfig::applicationSupportDirectoryURL();
+        if (!folder) {
+            return nullptr;
+        }
+        dataFolderLock = std::make_unique<DataFolderLock>(*folder);
+        if (dataFolderLock->outcome() == DataFolderLock::Outcome::unavailable) {
+            // Nothing else can hold it either: going on is better than refusing to start.
+            AppLogger::error(QStringLiteral("the data folder cannot be locked (") +
+                             dataFolderLock->lockFilePath() + QStringLiteral(": ") +
+                             dataFolderLock->errorText() +
+                             QStringLiteral("); another instance on another bus would not be "
+                                            "noticed"));
+        }
+    }
+    return dataFolderLock.get();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataFolderLock.h"
+
 #include <QApplication>
 #include <memory>
 
@@ -28,7 +30,15 @@ public:
     // (with a message) when the data folder cannot be used.
     int run();
 
+    // Takes the data folder for this instance until the application object goes (after the
+    // delegate, so after every save). Without a data folder there is nothing to take (absent).
+    const DataFolderLock* lockDataFolder();
+    // Lets the data folder go before the application object does, once the last save is done.
+    void releaseDataFolder() { dataFolderLock.reset(); }
+
 private:
+    // Declared first: released last.
+    std::unique_ptr<DataFolderLock> dataFolderLock;
     std::unique_ptr<TarnwickAppDelegate> delegate;
     std::unique_ptr<UnixSignalWatcher> signalWatcher;
 };

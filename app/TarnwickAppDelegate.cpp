@@ -3,6 +3,7 @@
 #include "AppActions.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "FileManagerReveal.h"
 #include "HistorySettings.h"
 #include "Preferences.h"
 #include "RunHistory.h"
@@ -11,9 +12,11 @@
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
+#include "UnreadableFileNotice.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
 #include "UserDefaults.h"
+#include "WindowNotices.h"
 
 #ifdef TARNWICK_HAVE_SETTINGS
 #include "PreferencesWindowController.h"
@@ -96,6 +99,14 @@ void TarnwickAppDelegate::step(int index) {
     switch (index) {
     case 0:
         Preferences::registerDefaults();
+        applyLogMemoryPerRun();
+        // Runs started afterwards follow a change, whoever makes it.
+        connect(&UserDefaults::standard(), &UserDefaults::changed, this,
+                [this](const QString& key) {
+                    if (key == QLatin1String(Preferences::logMemoryPerRunKey)) {
+                        applyLogMemoryPerRun();
+                    }
+                });
         break;
     case 1:
         AppLogger::setLevel(LogLevel::error);
@@ -123,6 +134,11 @@ void TarnwickAppDelegate::step(int index) {
         break;
     case 7:
         scriptsManager().loadScripts(false);
+        // A damaged library must not look like a first launch.
+        UnreadableFileNotice::setAsideAndTell(
+            QStringLiteral("Tarnwick.json"), tr("Your scripts are in that file."),
+            [this](QString* aside) { return scriptsManager().setAsideUnreadableFile(aside); },
+            WindowNotices::shared());
         break;
     case 8:
 #ifdef TARNWICK_HAVE_HOTKEYS
@@ -136,6 +152,10 @@ void TarnwickAppDelegate::step(int index) {
                 }
                 return result.error();
             });
+        UnreadableFileNotice::setAsideAndTell(
+            QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
+            [](QString* aside) { return AppHotKeyManager::shared().setAsideUnreadableFile(aside); },
+            WindowNotices::shared());
 #endif
         break;
     case 9:
@@ -144,6 +164,10 @@ void TarnwickAppDelegate::step(int index) {
     default:
         break;
     }
+}
+
+void TarnwickAppDelegate::applyLogMemoryPerRun() {
+    executorValue.setLogTailBytes(qint64(Preferences::logMemoryPerRun()) * 1024 * 1024);
 }
 
 void TarnwickAppDelegate::setUpUpdater() {
@@ -193,32 +217,27 @@ void TarnwickAppDelegate::setUpMainWindow() {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
         return;
     }
-    const auto& notices = StoredDataNotices::shared().value();
-    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup || !notices.isEmpty()) {
+    // Data that was not used, or a file that could not be read, is told at once.
+    showStoredDataNotices();
+    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup ||
+        !WindowNotices::shared().isEmpty()) {
         mainWindow->show();
     }
-    showStoredDataNotices();
 }
 
 void TarnwickAppDelegate::showStoredDataNotices() {
     // Data that other users could change was not used: the user must learn it at start, not
-    // from the log. A plain message over the main window says so.
-    const auto& notices = StoredDataNotices::shared().value();
-    if (notices.isEmpty() || !mainWindow) {
-        return;
+    // from the log. Each notice stands in the main window's notice band.
+    for (const StoredDataNotice& stored : StoredDataNotices::shared().value()) {
+        WindowNotice notice;
+        notice.key = QStringLiteral("stored data: ") + stored.path;
+        notice.text = stored.message;
+        const bool folder = stored.kind == StoredDataNotice::Kind::folderOpenToOthers;
+        const QString shown = stored.setAsidePath.isEmpty() ? stored.path : stored.setAsidePath;
+        notice.actions.append({folder ? tr("Show folder") : tr("Show file"),
+                               [shown] { FileManagerReveal::reveal(shown); }});
+        WindowNotices::shared().post(notice);
     }
-    QStringList texts;
-    for (const auto& notice : notices) {
-        texts << notice.message;
-    }
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarnwick"),
-                                tr("Tarnwick did not use some of its data."), QMessageBox::Ok,
-                                mainWindow.get());
-    box->setObjectName(QStringLiteral("storedDataNotice"));
-    box->setInformativeText(texts.join(QStringLiteral("\n\n")));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
 }
 
 std::unique_ptr<QWidget>

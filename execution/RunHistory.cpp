@@ -127,6 +127,7 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
         end.exitCode = source->exitCode();
         end.signal = source->terminationSignal();
         end.stopped = source->wasStopped();
+        end.forced = source->wasForced();
         post([this, writer, end]() mutable {
             if (!*writer) {
                 return;

@@ -137,6 +137,33 @@ bool AppHotKeyManager::prepareWrite(const QString& path) {
     return true;
 }
 
+bool AppHotKeyManager::setAsideUnreadableFile(QString* asidePath) {
+    const auto path = filePath();
+    if (!loadFailed || !path) {
+        return true;
+    }
+    if (!QFileInfo::exists(*path)) {
+        loadFailed = false;
+        return true;
+    }
+    const QString aside =
+        *path + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (!QFile::rename(*path, aside)) {
+        AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
+                                        "aside; not saving over ") +
+                         *path);
+        return false;
+    }
+    AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +
+                     aside);
+    loadFailed = false;
+    if (asidePath) {
+        *asidePath = aside;
+    }
+    return true;
+}
+
 HotKeyManager::Handler AppHotKeyManager::makeHandler() {
     std::weak_ptr<AppHotKeyManager*> weakSelf = self;
     return [weakSelf](const QString& identifier, HotKeyManager::State state) {

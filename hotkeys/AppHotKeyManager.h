@@ -48,6 +48,10 @@ public:
     void flushSaves();
     // How many files the writer has written (or failed to) so far.
     std::uint64_t completedSaves() const;
+    // When the last load failed on a file that is there, moves that file aside now (as
+    // "HotKeys.json.corrupt-<time>", its new path in `asidePath`). False when it had to be moved
+    // but could not: then nothing may be saved over it. A save does this itself first.
+    bool setAsideUnreadableFile(QString* asidePath = nullptr);
     // Registers every stored binding whose script id is among these (start-up).
     void registerHotKeys(const QStringList& scriptIds);
     // Registers and stores a new binding; nothing if the id already has one or registration

@@ -41,11 +41,10 @@ struct PlistDeleter {
 using PlistHandle = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
 
 QString plistString(plist_t node) {
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    const QString text = QString::fromUtf8(value ? value : "");
-    free(value);
-    return text;
+    // With its length: a text holding a zero byte makes libplist's copying getter abort.
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    return value ? QString::fromUtf8(value, static_cast<qsizetype>(length)) : QString();
 }
 
 // Answers the dictionary when the root maps text to (text to text), nothing otherwise.
@@ -331,6 +330,41 @@ bool ScriptsManager::prepareWrite(const QString& path) {
         // writer, so an old one is nobody's.
         leftoversRemoved = true;
         FileIO::removeLeftoverTemporaries(path, leftoverTemporaryAgeSeconds);
+    }
+    return true;
+}
+
+bool ScriptsManager::setAsideUnreadableFile(QString* asidePath) {
+    if (!loadFailed) {
+        return true;
+    }
+    const auto directory = AppConfig::applicationSupportDirectoryURL();
+    if (!directory) {
+        return true;
+    }
+    const QString path = *directory + QLatin1Char('/') + libraryFileName;
+    if (!QFileInfo::exists(path)) {
+        loadFailed = false;
+        return true;
+    }
+    // Through a symbolic link, the damaged target is set aside beside itself and the link stays.
+    const QFileInfo info(path);
+    const QString damaged = info.isSymLink() ? info.canonicalFilePath() : path;
+    const QString aside =
+        damaged + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (!QFile::rename(damaged, aside)) {
+        AppLogger::error(
+            QStringLiteral(
+                "library file could not be loaded and cannot be set aside; not saving over ") +
+            path);
+        return false;
+    }
+    AppLogger::error(QStringLiteral("library file could not be loaded; it was set aside as ") +
+                     aside);
+    loadFailed = false;
+    if (asidePath) {
+        *asidePath = aside;
     }
     return true;
 }

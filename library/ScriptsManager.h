@@ -57,6 +57,12 @@ public:
     void loadBuiltInScripts();
     void removeBuiltInScripts();
 
+    // When the last load failed on a file that is there, moves that file aside now (beside it,
+    // as "Tarnwick.json.corrupt-<time>", its new path in `asidePath`), so that no save replaces
+    // it. False when it had to be moved but could not: then nothing may be saved over it. A
+    // save does this itself first.
+    bool setAsideUnreadableFile(QString* asidePath = nullptr);
+
     // The first record with this id, if any.
     ScriptPtr script(const QString& id) const;
 

@@ -33,7 +33,7 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     if (index >= arguments.size()) {
         return {};
     }
-    const QString word = arguments.at(index++);
+    const QString& word = arguments.at(index++);
     Parsed parsed;
     if (isHelp(word)) {
         parsed.command = Command::help;

@@ -54,6 +54,9 @@ signals:
 private:
     void startCheck(bool userInitiated);
     void finished(QNetworkReply* finishedReply, bool userInitiated);
+    // Moves what the reply holds into `body`, up to the limit of a feed's size.
+    void readBody(QNetworkReply* from);
+    void abortTooLarge(QNetworkReply* from);
     void fail(const QString& message, bool userInitiated);
     void scheduleNextCheck();
 
@@ -65,6 +68,8 @@ private:
     std::optional<QDateTime> lastCheck;
     std::unique_ptr<QNetworkAccessManager> network;
     QNetworkReply* reply = nullptr;
+    // The feed read so far (never more than the limit and one byte).
+    QByteArray body;
     bool pendingUserCheck = false;
     QTimer timer;
 };

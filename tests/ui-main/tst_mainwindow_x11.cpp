@@ -8,6 +8,8 @@
 #include "ScriptsManager.h"
 #include "SidebarModel.h"
 #include "SidebarViewController.h"
+#include "WindowPinning.h"
+#include "X11WindowPinning.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +80,9 @@ private:
 
 void TestMainWindowX11::init() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // As the application does on X11.
+    WindowPinning::install(X11WindowPinning::create());
+    QVERIFY(WindowPinning::installed());
     env = std::make_unique<MainWindowTestEnvironment>();
     store = std::make_unique<ScriptsManager>();
     executor = std::make_unique<ScriptExecutorManager>();

@@ -2,10 +2,12 @@
 #include "CapturingLogger.h"
 #include "ContentPaneFactory.h"
 #include "HVOutlineView.h"
+#include "LogViewerViewController.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
 #include "NotificationCenter.h"
+#include "RunOutcome.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
@@ -80,6 +82,8 @@ private slots:
     void toolbarEnabling_data();
     void toolbarEnabling();
     void stopTurnsOffWhenTheProcessEnds();
+    void ignoredStopIsForcedFromTheToolbar_data();
+    void ignoredStopIsForcedFromTheToolbar();
     void runningStateFromAnotherThreadRevalidatesOnTheMainThread();
     void selectionShowsPanes();
     void managersReachAdopters();
@@ -329,6 +333,57 @@ void TestMainWindowController::stopTurnsOffWhenTheProcessEnds() {
     QVERIFY(!second->isRunning());
     QVERIFY(!item("stopScript")->isEnabled());
     QVERIFY(executor->runningScripts.value().contains(second));
+}
+
+void TestMainWindowController::ignoredStopIsForcedFromTheToolbar_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("signal"); // that ended it
+    QTest::newRow("traps SIGINT") << "#!/bin/sh\ntrap 'echo caught' INT\necho ready\n"
+                                     "while :; do sleep 0.05; done\n"
+                                  << 15;
+    QTest::newRow("ignores SIGINT and SIGTERM") << "#!/bin/sh\ntrap '' INT TERM\necho ready\n"
+                                                   "while :; do sleep 0.05; done\n"
+                                                << 9;
+}
+
+// The toolbar's stop offers a forced stop once the run has ignored the first one for a while;
+// the run then ends killed, and the pane and the sidebar say so.
+void TestMainWindowController::ignoredStopIsForcedFromTheToolbar() {
+    QFETCH(QString, content);
+    QFETCH(int, signal);
+    executor->setStopDelays(300, 300);
+    showWindow();
+    const ScriptPtr script = addScript("Stubborn", content, true);
+    const RunningScriptPtr running = start(script);
+    QVERIFY(running);
+    controller->sidebar()->select(running.get());
+    QTRY_VERIFY(running->logs.value().contains("ready"));
+    QAction* stop = item("stopScript");
+    QVERIFY(stop->isEnabled());
+    QVERIFY(stop->toolTip().startsWith("Stop the script"));
+    stop->trigger();
+    QVERIFY(!stop->isEnabled());
+    QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::stopping);
+    QTRY_VERIFY(stop->isEnabled());
+    QVERIFY2(stop->toolTip().startsWith("Force stop"), qPrintable(stop->toolTip()));
+    QVERIFY(!running->hasEnded());
+    SidebarModel* model = controller->sidebar()->model();
+    const QModelIndex row = model->index(controller->sidebar()->rootNode()->node(running.get()));
+    QVERIFY(model->data(row, Qt::ToolTipRole).toString().contains("stop again to force it"));
+    stop->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(running->hasEnded(), 5000);
+    QCOMPARE(running->terminationSignal(), std::optional<int>(signal));
+    QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::killed);
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(stop->toolTip().startsWith("Stop the script"));
+    const QString tip = model->data(row, Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith("Stubborn\n") && tip.endsWith("\nKilled"), qPrintable(tip));
+    auto* pane = controller->window()->findChild<LogViewerViewController*>();
+    QVERIFY(pane);
+    QCOMPARE(pane->outcomeLabel()->text(), QString("Killed"));
+    if (signal == 15) {
+        QVERIFY(running->logs.value().contains("caught"));
+    }
 }
 
 void TestMainWindowController::runningStateFromAnotherThreadRevalidatesOnTheMainThread() {

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class ScriptsManager;
 
 // Scripts: the built-in scripts and the arrangement of the status menu.
@@ -15,6 +16,9 @@ public:
     // When a desktop notification tells the end of a run started from the tray menu or a hot
     // key: "failure" (also when unset), "always" or "never".
     static constexpr const char* runEndNotificationsKey = "NotifyWhenScriptsEnd";
+    // The memory of each run's log, in MiB (a whole number from 1 to 1024; default 8).
+    static constexpr const char* logMemoryPerRunKey = "LogMemoryPerRunMiB";
+    static constexpr int defaultLogMemoryPerRun = 8;
 
     // `scriptsManager` none means the shared store.
     explicit ScriptsPreferences(ScriptsManager* scriptsManager = nullptr,
@@ -28,6 +32,7 @@ public:
     QCheckBox* arrangeByCategoriesCheckBox() const { return categoriesBox; }
     // Its items carry the stored texts as their data.
     QComboBox* runEndNotificationsPopUp() const { return notificationsPopUp; }
+    QSpinBox* logMemoryPerRunField() const { return logMemoryField; }
 
 public slots:
     // Adds the built-in scripts to the store when "IncludeBuiltInScripts" is on, removes them
@@ -39,5 +44,7 @@ private:
     QCheckBox* builtInBox = nullptr;
     QCheckBox* categoriesBox = nullptr;
     QComboBox* notificationsPopUp = nullptr;
+    QSpinBox* logMemoryField = nullptr;
     void showRunEndNotifications();
+    void showLogMemoryPerRun();
 };
