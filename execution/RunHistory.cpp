@@ -20,11 +20,17 @@ RunHistory::~RunHistory() {
 }
 
 void RunHistory::post(std::function<void()> job) {
+    bool wasEmpty = false;
     {
         std::lock_guard lock(mutex);
+        wasEmpty = jobs.empty();
         jobs.push_back(std::move(job));
     }
-    wake.notify_one();
+    // The writer only sleeps on an empty queue (it checks under the lock): a wake-up per chunk
+    // would cost a system call each time.
+    if (wasEmpty) {
+        wake.notify_one();
+    }
 }
 
 void RunHistory::workerLoop() {
