@@ -8,7 +8,7 @@
 #include "Preferences.h"
 #include "RunHistory.h"
 #include "RunOutcomeNotifier.h"
-#include "RunTrigger.h"
+#include "HistoryTrigger.h"
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
@@ -144,7 +144,7 @@ void TarnwickAppDelegate::step(int index) {
 #ifdef TARNWICK_HAVE_HOTKEYS
         prepareHotKeysManager(
             scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
-                const RunTrigger::Scope trigger(QStringLiteral("hot key"));
+                const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
                 const ExecutionResult result = executorValue.startExecution(script);
                 tellOutcome(script, result);
                 if (result) {
@@ -290,7 +290,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
-    const RunTrigger::Scope trigger(QStringLiteral("menu"));
+    const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
     const ExecutionResult result = executorValue.startExecution(script);
     tellOutcome(script, result);
     if (!result) {

@@ -1,7 +1,7 @@
 #include "RunHistory.h"
 
 #include "RunRecordWriter.h"
-#include "RunTrigger.h"
+#include "HistoryTrigger.h"
 #include "ScriptExecutorManager.h"
 
 #include <map>
@@ -79,7 +79,7 @@ void RunHistory::report(const QString& message) {
 void RunHistory::attach(ScriptExecutorManager& executor) {
     connect(&executor, &ScriptExecutorManager::runStarted, this,
             [this](const ScriptPtr& script, const RunningScriptPtr& running) {
-                record(script, running, RunTrigger::current());
+                record(script, running, HistoryTrigger::current());
             });
 }
 

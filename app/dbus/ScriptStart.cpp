@@ -1,7 +1,7 @@
 #include "ScriptStart.h"
 
 #include "AppLogger.h"
-#include "RunTrigger.h"
+#include "HistoryTrigger.h"
 #include "ScriptLookup.h"
 
 namespace {
@@ -40,7 +40,7 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
     Outcome outcome;
     outcome.script = script;
     // Without a caller's function the command line runs it itself; else the bus asked.
-    const RunTrigger::Scope trigger(function ? QStringLiteral("bus")
+    const HistoryTrigger::Scope trigger(function ? QStringLiteral("bus")
                                              : QStringLiteral("command line"));
     const ExecutionResult result = executor.startExecution(script);
     if (result) {

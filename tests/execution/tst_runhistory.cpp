@@ -1,7 +1,7 @@
 #include "RunHistory.h"
 #include "RunHistoryStore.h"
 #include "RunRecordWriter.h"
-#include "RunTrigger.h"
+#include "HistoryTrigger.h"
 #include "ScriptExecutorManager.h"
 
 #include <QDir>
@@ -120,7 +120,7 @@ private slots:
         Recorder recorder(folder);
         QString id;
         {
-            const RunTrigger::Scope trigger(QStringLiteral("menu"));
+            const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
             id = recorder.run("#!/bin/sh\n" + body + "\n");
         }
         ::umask(oldMask);

@@ -7,7 +7,7 @@
 #include "FileIO.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
-#include "RunTrigger.h"
+#include "HistoryTrigger.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
@@ -522,7 +522,7 @@ void MainWindowContoller::startScript() {
     if (!record || !executor) {
         return;
     }
-    const RunTrigger::Scope trigger(QStringLiteral("window"));
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
     const ExecutionResult result = executor->startExecution(record);
     if (!result) {
         AppLogger::error(result.error(), "startScript(_:)", __LINE__);
@@ -550,7 +550,7 @@ void MainWindowContoller::run(QObject* sender) {
     if (!script || !executor) {
         return;
     }
-    const RunTrigger::Scope trigger(QStringLiteral("window"));
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
     const ExecutionResult result = executor->startExecution(script);
     if (!result) {
         AppLogger::error(result.error(), "run(_:)", __LINE__);

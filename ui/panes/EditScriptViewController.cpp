@@ -9,7 +9,7 @@
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
-#include "RunTrigger.h"
+#include "HistoryTrigger.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "SyntaxHighlight.h"
@@ -567,7 +567,7 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
-    const RunTrigger::Scope trigger(QStringLiteral("window"));
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
     const ExecutionResult result = executor->startExecution(record);
     if (!result) {
         AppLogger::error(result.error(), "executeScript(_:)", __LINE__);

@@ -1,4 +1,4 @@
-#include "RunTrigger.h"
+#include "HistoryTrigger.h"
 
 namespace {
 
@@ -9,14 +9,14 @@ QString& currentTrigger() {
 
 } // namespace
 
-RunTrigger::Scope::Scope(const QString& trigger) : previous(currentTrigger()) {
+HistoryTrigger::Scope::Scope(const QString& trigger) : previous(currentTrigger()) {
     currentTrigger() = trigger;
 }
 
-RunTrigger::Scope::~Scope() {
+HistoryTrigger::Scope::~Scope() {
     currentTrigger() = previous;
 }
 
-QString RunTrigger::current() {
+QString HistoryTrigger::current() {
     return currentTrigger();
 }

@@ -4,9 +4,9 @@
 
 // How the starts made now were asked for ("menu", "hot key", "window", "bus", "command line"),
 // for the history. Set around a start on the main thread by the caller that knows.
-class RunTrigger {
+class HistoryTrigger {
 public:
-    RunTrigger() = delete;
+    HistoryTrigger() = delete;
 
     class Scope {
     public:
