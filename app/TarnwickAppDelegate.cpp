@@ -4,9 +4,12 @@
 #include "AppLogger.h"
 #include "BuildConfig.h"
 #include "FileManagerReveal.h"
+#include "HistorySettings.h"
+#include "HistoryTrigger.h"
 #include "LauncherHotKeyPreference.h"
 #include "Preferences.h"
 #include "QuickLauncher.h"
+#include "RunHistory.h"
 #include "RunOutcomeNotifier.h"
 #include "RunStatistics.h"
 #include "RunStatisticsRecorder.h"
@@ -63,6 +66,11 @@ TarnwickAppDelegate::TarnwickAppDelegate(QObject* parent)
     : QObject(parent), scriptsManagerRef(&ScriptsManager::shared()) {
     initResources();
     trayAvailable = [] { return TrayStatusBar::isAvailable(); };
+    historyValue = std::make_unique<RunHistory>(HistorySettings::limits());
+    historyValue->attach(executorValue);
+    connect(historyValue.get(), &RunHistory::problem, this,
+            [](const QString& message) { AppLogger::error(message); });
+    historyValue->recover();
 }
 
 TarnwickAppDelegate::~TarnwickAppDelegate() {
@@ -145,6 +153,7 @@ void TarnwickAppDelegate::step(int index) {
 #ifdef TARNWICK_HAVE_HOTKEYS
         prepareHotKeysManager(scriptsManager(),
                               [this](const ScriptPtr& script) -> std::optional<AppError> {
+                                  const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
                                   const ExecutionResult result =
                                       executorValue.startExecution(script, RunTrigger::hotkey);
                                   tellOutcome(script, result);
@@ -304,6 +313,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
+    const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
     const ExecutionResult result = executorValue.startExecution(script, RunTrigger::menu);
     tellOutcome(script, result);
     if (!result) {

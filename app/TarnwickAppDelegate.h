@@ -18,6 +18,7 @@ class QMessageBox;
 class QWidget;
 class DesktopNotifications;
 class QuickLauncher;
+class RunHistory;
 class RunOutcomeNotifier;
 class RunStatistics;
 class RunStatisticsRecorder;
@@ -115,6 +116,8 @@ private:
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
     ScriptExecutorManager executorValue;
+    // Records every run of the executor; goes before it.
+    std::unique_ptr<RunHistory> historyValue;
     std::unique_ptr<StatusItem> statusItemValue;
     std::unique_ptr<QMenu> statusMenuValue;
     std::unique_ptr<Updater> updaterValue;

@@ -235,6 +235,7 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
         });
     }
     runningScripts.modify([&](RunningScriptList& list) { list.append(running); });
+    emit runStarted(script, running);
     return ExecutionResult::success(running);
 }
 

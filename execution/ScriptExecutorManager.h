@@ -93,6 +93,8 @@ public:
 signals:
     void deferredStartBegan(const RunningScriptPtr& running, const ScriptPtr& script);
     void deferredStartFailed(const ScriptPtr& script, const AppError& error);
+    // A start succeeded: `running` is listed now (for the run history).
+    void runStarted(const ScriptPtr& script, const RunningScriptPtr& running);
 
 private:
     struct Deferred {

@@ -33,7 +33,7 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
     if (index >= arguments.size()) {
         return {};
     }
-    const QString word = arguments.at(index++);
+    const QString& word = arguments.at(index++);
     Parsed parsed;
     if (isHelp(word)) {
         parsed.command = Command::help;
@@ -64,6 +64,11 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
         parsed.command = Command::show;
     } else if (word == QLatin1String("launcher")) {
         parsed.command = Command::launcher;
+    } else if (word == QLatin1String("history")) {
+        parsed.command = Command::history;
+    } else if (word == QLatin1String("log")) {
+        parsed.command = Command::log;
+        positionalsWanted = 1;
     } else if (word.startsWith(QLatin1Char('-'))) {
         return invalid(QStringLiteral("unknown option %1").arg(word));
     } else {
@@ -84,8 +89,34 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                    parsed.command == Command::run) {
             parsed.wait = true;
         } else if (!optionsEnded && argument == QLatin1String("--json") &&
-                   (parsed.command == Command::run || parsed.command == Command::list)) {
+                   (parsed.command == Command::run || parsed.command == Command::list ||
+                    parsed.command == Command::history)) {
             parsed.json = true;
+        } else if (!optionsEnded && parsed.command == Command::history &&
+                   (argument == QLatin1String("--limit") ||
+                    argument.startsWith(QLatin1String("--limit=")))) {
+            QString value = argument.mid(8);
+            if (argument == QLatin1String("--limit")) {
+                if (++index >= arguments.size()) {
+                    return invalid(QStringLiteral("--limit needs a number"));
+                }
+                value = arguments.at(index);
+            }
+            bool ok = false;
+            parsed.limit = value.toInt(&ok);
+            if (!ok || parsed.limit <= 0) {
+                return invalid(
+                    QStringLiteral("--limit needs a positive number, not %1").arg(value));
+            }
+        } else if (!optionsEnded && parsed.command == Command::history &&
+                   argument == QLatin1String("--clear")) {
+            parsed.clear = true;
+        } else if (!optionsEnded && parsed.command == Command::log &&
+                   argument == QLatin1String("--stdout")) {
+            parsed.onlyStdout = true;
+        } else if (!optionsEnded && parsed.command == Command::log &&
+                   argument == QLatin1String("--stderr")) {
+            parsed.onlyStderr = true;
         } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             return invalid(QStringLiteral("unknown option %1 for %2").arg(argument, word));
         } else if (optionsEnded && parsed.command == Command::run && !positionals.isEmpty()) {
@@ -98,9 +129,21 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
         return invalid(QStringLiteral("--json and --wait cannot be combined: --wait prints the "
                                       "script's own output"));
     }
+    if (parsed.onlyStdout && parsed.onlyStderr) {
+        return invalid(QStringLiteral("--stdout and --stderr cannot be combined: without either, "
+                                      "log prints both"));
+    }
+    if (parsed.clear && (parsed.json || parsed.limit > 0)) {
+        return invalid(QStringLiteral("--clear cannot be combined with --json or --limit"));
+    }
+    if (parsed.command == Command::history && positionals.size() == 1) {
+        positionalsWanted = 1; // the script is optional
+    }
     if (positionals.size() < positionalsWanted) {
         return invalid(parsed.command == Command::run
                            ? QStringLiteral("run needs the name or id of a script")
+                       : parsed.command == Command::log
+                           ? QStringLiteral("log needs the id of a run or the name of a script")
                            : QStringLiteral("stop needs the id of a run"));
     }
     if (positionals.size() > positionalsWanted) {
@@ -140,6 +183,14 @@ QString CommandLine::usage() {
         "  tarnwick show                 show the main window (starting Tarnwick if needed)\n"
         "  tarnwick launcher             open the quick launcher to find and run a script\n"
         "                                (bind it to a desktop shortcut, e.g. on Wayland)\n"
+        "  tarnwick history [NAME] [--limit N] [--json]\n"
+        "                                the recorded runs (of one script), newest first: id,\n"
+        "                                script, start, duration, outcome\n"
+        "  tarnwick history --clear [NAME]\n"
+        "                                remove the recorded runs (of one script)\n"
+        "  tarnwick log RUN-ID|NAME [--stdout|--stderr]\n"
+        "                                print a recorded run's output (NAME: its last run) and\n"
+        "                                exit with that run's exit status\n"
         "  tarnwick --help | --version\n"
         "\n"
         "A script is named by its id or by its exact name; a name that several scripts share\n"
@@ -155,11 +206,15 @@ QString CommandLine::usage() {
         "one forces it (SIGTERM, then SIGKILL), a third gives up waiting. SIGTERM or SIGHUP\n"
         "stops the run and ends the command at once with 143 or 129, as `timeout` expects.\n"
         "\n"
+        "Every run is recorded in $XDG_STATE_HOME/io.tarnwick.Tarnwick/runs (by default\n"
+        "~/.local/state/...): the last 100 runs of each script, 500 MB in all.\n"
+        "\n"
         "Exit status:\n"
-        "  0        done (run --wait: the script exited with 0)\n"
-        "  1-255    run --wait: the script's own exit status; 128+N when signal N killed it\n"
+        "  0        done (run --wait, log: the script exited with 0)\n"
+        "  1-255    run --wait, log: the script's own exit status; 128+N when signal N killed it\n"
         "  64       wrong command line\n"
         "  125      Tarnwick could not do it: ambiguous name, no such run, Tarnwick not\n"
+        "           running (stop), a run whose end is unknown (log), a damaged record,\n"
         "           running (stop), unreadable library, no answer on the session bus\n"
         "  126      the script is empty or cannot be executed (for example no #! line)\n"
         "  127      no script has that id or name\n"

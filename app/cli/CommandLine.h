@@ -20,18 +20,24 @@ public:
         stop,
         show,
         launcher, // open the quick launcher (starting Tarnwick if needed)
+        history,  // the recorded runs: `history [NAME] [--limit N] [--json] [--clear]`
+        log,      // a recorded run's output: `log RUN-ID|NAME [--stdout|--stderr]`
         complete, // hidden: `__complete WORD...`, for the shells' completion functions
         invalid,
     };
 
     struct Parsed {
         Command command = Command::startApplication;
-        QString target;              // run: the script's id or name; stop: the run's id
+        QString target;              // run: the script's id or name; stop: the run's id; history, log
         QStringList scriptArguments; // run: what follows "--" and the name, for "$1"...
         bool wait = false;
-        bool json = false; // list, run: print JSON (see the README for the schema)
-        QStringList words; // complete: the words to complete, the last one being typed
-        QString error;     // invalid: what is wrong, one line
+        bool json = false;       // list, run: print JSON (see the README for the schema)
+        int limit = 0;           // history: the newest N runs only (0: all)
+        bool clear = false;      // history: remove the runs (of NAME, or all) instead
+        bool onlyStdout = false; // log
+        bool onlyStderr = false; // log
+        QStringList words;       // complete: the words to complete, the last one being typed
+        QString error;           // invalid: what is wrong, one line
     };
 
     // `arguments` without the program. Launch arguments ("-Key value" pairs, as the settings

@@ -11,17 +11,19 @@ namespace {
 
 struct CommandWords {
     const char* name;
-    std::array<const char*, 3> options; // null-terminated
+    std::array<const char*, 5> options; // null-terminated
     enum class Operand { none, script, run } operand;
 };
 
 // Every command and option that the parser takes (hidden ones excepted).
-constexpr std::array<CommandWords, 6> commands{{
+constexpr std::array<CommandWords, 8> commands{{
     {"list", {"--json", "--help", nullptr}, CommandWords::Operand::none},
     {"run", {"--wait", "--json", "--help"}, CommandWords::Operand::script},
     {"stop", {"--help", nullptr, nullptr}, CommandWords::Operand::run},
     {"show", {"--help", nullptr, nullptr}, CommandWords::Operand::none},
     {"launcher", {"--help", nullptr, nullptr}, CommandWords::Operand::none},
+    {"history", {"--limit", "--json", "--clear", "--help"}, CommandWords::Operand::script},
+    {"log", {"--stdout", "--stderr", "--help"}, CommandWords::Operand::script},
     {"help", {nullptr, nullptr, nullptr}, CommandWords::Operand::none},
 }};
 

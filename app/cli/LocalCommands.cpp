@@ -5,8 +5,10 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "FileIO.h"
+#include "HistorySettings.h"
 #include "JsonOutput.h"
 #include "Preferences.h"
+#include "RunHistory.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptOptionsStore.h"
 #include "ScriptStart.h"
@@ -143,6 +145,12 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
         Console::error(options.loadError());
         return CommandLine::failed;
     }
+    // Recorded as in the application; a history that cannot be written only costs a warning.
+    RunHistory history(HistorySettings::limits());
+    history.attach(executor);
+    QObject::connect(&history, &RunHistory::problem, &history,
+                     [](const QString& message) { Console::error(message); });
+    history.recover();
     RunningScriptPtr running;
     // The child has a process group of its own, so the terminal's Ctrl-C reaches only us: the
     // first one stops the run as the stop button does, a second one forces it, a third stops
@@ -191,5 +199,8 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
         QCoreApplication::exit(
             CommandLine::exitStatus(running->exitCode(), running->terminationSignal()));
     });
-    return QCoreApplication::exec();
+    const int status = QCoreApplication::exec();
+    history.waitUntilWritten();
+    QCoreApplication::sendPostedEvents(&history); // its warnings
+    return status;
 }

@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "Completion.h"
 #include "Console.h"
+#include "HistoryCommands.h"
 #include "LocalCommands.h"
 #include "RemoteCommands.h"
 #include "SingleInstance.h"
@@ -82,6 +83,8 @@ int TarnwickMain::run(int argc, char** argv) {
     case CommandLine::Command::list:
     case CommandLine::Command::run:
     case CommandLine::Command::stop:
+    case CommandLine::Command::history:
+    case CommandLine::Command::log:
     case CommandLine::Command::complete:
         break;
     }
@@ -114,6 +117,12 @@ int TarnwickMain::run(int argc, char** argv) {
             return CommandLine::failed;
         }
         return remote.stop(parsed.target);
+    case CommandLine::Command::history:
+        // The files are read directly, with or without a running instance.
+        return parsed.clear ? HistoryCommands::clear(parsed.target)
+                            : HistoryCommands::list(parsed.target, parsed.limit, parsed.json);
+    case CommandLine::Command::log:
+        return HistoryCommands::log(parsed.target, parsed.onlyStdout, parsed.onlyStderr);
     case CommandLine::Command::complete:
         return Completion::run(parsed.words);
     default:

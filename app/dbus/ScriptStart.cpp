@@ -2,6 +2,7 @@
 
 #include "AppLogger.h"
 #include "RunOutcome.h"
+#include "HistoryTrigger.h"
 #include "ScriptLookup.h"
 
 namespace {
@@ -39,6 +40,9 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
                                         const char* function, const QStringList& arguments) {
     Outcome outcome;
     outcome.script = script;
+    // Without a caller's function the command line runs it itself; else the bus asked.
+    const HistoryTrigger::Scope trigger(function ? QStringLiteral("bus")
+                                             : QStringLiteral("command line"));
     const ExecutionResult result =
         executor.startExecution(script, RunTrigger::commandLine, arguments);
     if (result.isDeferred()) {

@@ -148,6 +148,7 @@ public:
         env.insert("HOME", dir.path());
         env.insert("XDG_DATA_HOME", dir.path() + "/data");
         env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("XDG_STATE_HOME", dir.path() + "/state");
         env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("DBUS_SESSION_BUS_ADDRESS");

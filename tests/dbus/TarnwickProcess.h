@@ -49,6 +49,7 @@ public:
         env.insert("HOME", dir.path());
         env.insert("XDG_DATA_HOME", dir.path() + "/data");
         env.insert("XDG_CONFIG_HOME", dir.path() + "/config");
+        env.insert("XDG_STATE_HOME", dir.path() + "/state");
         env.insert("XDG_RUNTIME_DIR", runtimeDirectory());
         env.insert("TMPDIR", dir.path());
         return env;

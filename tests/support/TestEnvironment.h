@@ -13,6 +13,7 @@ public:
         qputenv("HOME", home.path().toUtf8());
         qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
         qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+        qputenv("XDG_STATE_HOME", (home.path() + "/.local/state").toUtf8());
         qputenv("TMPDIR", (home.path() + "/tmp").toUtf8());
         QDir().mkpath(home.path() + "/tmp");
         UserDefaults::resetStandard();

@@ -7,6 +7,7 @@
 #include "FileIO.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
+#include "HistoryTrigger.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
@@ -522,6 +523,7 @@ void MainWindowContoller::startScript() {
     if (!record || !executor) {
         return;
     }
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
     const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "startScript(_:)", __LINE__);
@@ -549,6 +551,7 @@ void MainWindowContoller::run(QObject* sender) {
     if (!script || !executor) {
         return;
     }
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
     const ExecutionResult result = executor->startExecution(script, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "run(_:)", __LINE__);

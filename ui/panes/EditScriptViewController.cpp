@@ -10,6 +10,7 @@
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
 #include "RunOptionsSection.h"
+#include "HistoryTrigger.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "SyntaxHighlight.h"
@@ -574,6 +575,7 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
     const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "executeScript(_:)", __LINE__);

@@ -1,0 +1,176 @@
+#include "RunHistory.h"
+
+#include "RunRecordWriter.h"
+#include "HistoryTrigger.h"
+#include "ScriptExecutorManager.h"
+
+#include <map>
+#include <memory>
+
+RunHistory::RunHistory(RunHistoryStore::Limits limits, QString folder, QObject* parent)
+    : QObject(parent), store(std::move(folder)), limits(limits), worker([this] { workerLoop(); }) {}
+
+RunHistory::~RunHistory() {
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+    worker.join();
+}
+
+void RunHistory::post(std::function<void()> job) {
+    bool wasEmpty = false;
+    {
+        std::lock_guard lock(mutex);
+        wasEmpty = jobs.empty();
+        jobs.push_back(std::move(job));
+    }
+    // The writer only sleeps on an empty queue (it checks under the lock): a wake-up per chunk
+    // would cost a system call each time.
+    if (wasEmpty) {
+        wake.notify_one();
+    }
+}
+
+void RunHistory::workerLoop() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (jobs.empty()) {
+            // Idle: what was received goes to the files now, so that an end of the program
+            // loses none of it.
+            lock.unlock();
+            for (RunRecordWriter* writer : openWriters) {
+                writer->flush();
+            }
+            lock.lock();
+            if (!jobs.empty()) {
+                continue;
+            }
+            busy = false;
+            idle.notify_all();
+            if (stopping) {
+                return;
+            }
+            wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+            continue;
+        }
+        busy = true;
+        std::deque<std::function<void()>> batch;
+        batch.swap(jobs);
+        lock.unlock();
+        for (auto& job : batch) {
+            job();
+        }
+        lock.lock();
+    }
+}
+
+void RunHistory::waitUntilWritten() {
+    std::unique_lock lock(mutex);
+    idle.wait(lock, [this] { return jobs.empty() && !busy; });
+}
+
+void RunHistory::report(const QString& message) {
+    QMetaObject::invokeMethod(
+        this, [this, message] { emit problem(message); }, Qt::QueuedConnection);
+}
+
+void RunHistory::attach(ScriptExecutorManager& executor) {
+    connect(&executor, &ScriptExecutorManager::runStarted, this,
+            [this](const ScriptPtr& script, const RunningScriptPtr& running) {
+                record(script, running, HistoryTrigger::current());
+            });
+}
+
+void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running,
+                        const QString& trigger) {
+    if (!script || !running) {
+        return;
+    }
+    RunSummary start;
+    start.id = running->id();
+    start.scriptId = script->id();
+    start.scriptName = running->name();
+    start.trigger = trigger;
+    start.start = running->startDate();
+
+    // Shared by the jobs of this run, used on the writer thread only.
+    auto writer = std::make_shared<std::unique_ptr<RunRecordWriter>>();
+    post([this, writer, start] {
+        // Every time: the folder may have been removed or mended since the last run.
+        if (const std::optional<QString> folderProblem = store.prepare()) {
+            report(QStringLiteral("The run of %1 is not recorded in the history: %2")
+                       .arg(start.scriptName, *folderProblem));
+            return;
+        }
+        *writer = std::make_unique<RunRecordWriter>(store.folder(), limits.outputPerRun);
+        std::optional<QString> failure;
+        {
+            // Created and locked at once, so that a recovery never sees it unlocked.
+            RunHistoryStore::Lock lock(store.folder());
+            failure = (*writer)->open(start);
+        }
+        if (failure) {
+            report(QStringLiteral("The run of %1 is not recorded in the history: %2")
+                       .arg(start.scriptName, *failure));
+        }
+        openWriters.insert(writer->get());
+    });
+    RunningScript* source = running.get();
+    connect(source, &RunningScript::outputReceived, this,
+            [this, writer](OutputStream stream, const QByteArray& bytes) {
+                post([writer, stream, bytes] {
+                    if (*writer) {
+                        (*writer)->append(stream, bytes);
+                    }
+                });
+            });
+    connect(source, &RunningScript::ended, this, [this, writer, start, source] {
+        disconnect(source, nullptr, this, nullptr);
+        RunSummary end = start;
+        end.end = source->endDate();
+        end.exitCode = source->exitCode();
+        end.signal = source->terminationSignal();
+        end.stopped = source->wasStopped();
+        end.forced = source->wasForced();
+        post([this, writer, end]() mutable {
+            if (!*writer) {
+                return;
+            }
+            std::optional<QString> failure = (*writer)->finish(end);
+            openWriters.erase(writer->get());
+            writer->reset();
+            if (failure) {
+                report(QStringLiteral("The run of %1 is recorded only in part: %2")
+                           .arg(end.scriptName, *failure));
+            }
+            if (auto indexFailure = store.add(end, limits)) {
+                report(*indexFailure);
+            }
+            QMetaObject::invokeMethod(
+                this, [this, end] { emit runRecorded(end); }, Qt::QueuedConnection);
+        });
+    });
+}
+
+void RunHistory::recover() {
+    post([this] {
+        if (store.prepare()) {
+            return; // the first run will say why
+        }
+        for (const QString& message : store.recover(limits)) {
+            report(message);
+        }
+    });
+}
+
+void RunHistory::clear(const QString& script) {
+    post([this, script] {
+        QString error;
+        store.clear(script, &error);
+        if (!error.isEmpty()) {
+            report(error);
+        }
+    });
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "RunHistoryStore.h"
+#include "RunningScript.h"
+#include "Script.h"
+
+#include <QObject>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+
+class RunRecordWriter;
+class ScriptExecutorManager;
+
+// Records every run of an executor in the history folder (RunHistoryStore): the output as it
+// arrives and the end when it comes. All file work happens on one writer thread of its own, in
+// the order it was asked for; the calls and the signals are on the main thread and never wait
+// for the disk (except the destructor, which lets the writer finish what it was given).
+class RunHistory : public QObject {
+    Q_OBJECT
+public:
+    explicit RunHistory(RunHistoryStore::Limits limits,
+                        QString folder = RunHistoryStore::defaultFolder(),
+                        QObject* parent = nullptr);
+    ~RunHistory() override;
+
+    // Records the runs it starts from now on.
+    void attach(ScriptExecutorManager& executor);
+    // Records one run; its output from now on, its end when it ends.
+    void record(const ScriptPtr& script, const RunningScriptPtr& running, const QString& trigger);
+
+    // Completes the records that an earlier end of the program left open (in the background).
+    void recover();
+    // Removes the runs of a script (id or name), or all when empty (in the background).
+    void clear(const QString& script);
+
+    // Blocks until everything asked for so far is written (the command line before it exits,
+    // tests). Not for the GUI thread.
+    void waitUntilWritten();
+
+    const QString& folder() const { return store.folder(); }
+
+signals:
+    // Something could not be recorded; one sentence.
+    void problem(const QString& message);
+    // A run's record is complete and listed.
+    void runRecorded(const RunSummary& summary);
+
+private:
+    void post(std::function<void()> job);
+    void workerLoop();
+    void report(const QString& message);
+
+    RunHistoryStore store;
+    const RunHistoryStore::Limits limits;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> jobs;
+    bool busy = false;
+    // The records being written, flushed whenever the writer has nothing else to do (writer
+    // thread only).
+    std::set<RunRecordWriter*> openWriters;
+    bool stopping = false;
+    std::thread worker;
+};

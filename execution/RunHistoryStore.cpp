@@ -1,0 +1,362 @@
+#include "RunHistoryStore.h"
+
+#include "BuildConfig.h"
+#include "FileIO.h"
+#include "RunRecordWriter.h"
+#include "UniqueFd.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace {
+
+QString errnoText(int errnoValue) {
+    char buffer[256];
+    return QString::fromLocal8Bit(::strerror_r(errnoValue, buffer, sizeof buffer));
+}
+
+// Run ids name files: only the form the program gives them is accepted.
+bool isRunId(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$"));
+    return form.match(text).hasMatch();
+}
+
+QList<QByteArray> indexLines(const QString& path, QString* error) {
+    if (!QFile::exists(path)) {
+        return {};
+    }
+    AppError readError;
+    const std::optional<QByteArray> data = FileIO::readWholeFile(path, &readError);
+    if (!data) {
+        if (error) {
+            *error = QStringLiteral("the history index %1 cannot be read: %2")
+                         .arg(path, readError.failureReason.isEmpty() ? readError.description
+                                                                      : readError.failureReason);
+        }
+        return {};
+    }
+    QList<QByteArray> lines = data->split('\n');
+    lines.removeIf([](const QByteArray& line) { return line.trimmed().isEmpty(); });
+    return lines;
+}
+
+QString scriptKey(const RunSummary& summary) {
+    return summary.scriptId.isEmpty() ? QStringLiteral("name:") + summary.scriptName
+                                      : summary.scriptId;
+}
+
+} // namespace
+
+RunHistoryStore::Lock::Lock(const QString& folder)
+    : fd(::open(QFile::encodeName(folder + QStringLiteral("/.lock")).constData(),
+                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (fd) {
+        ::fchmod(fd.get(), 0600);
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+RunHistoryStore::RunHistoryStore(QString folder) : folderValue(std::move(folder)) {}
+
+QString RunHistoryStore::defaultFolder() {
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    }
+    return base + QLatin1Char('/') + QString::fromUtf8(BuildConfig::bundleIdentifier) +
+           QStringLiteral("/runs");
+}
+
+std::optional<QString> RunHistoryStore::prepare() const {
+    const QFileInfo info(folderValue);
+    if (!QDir().mkpath(folderValue)) {
+        return QStringLiteral("the history folder %1 cannot be created").arg(folderValue);
+    }
+    const QByteArray path = QFile::encodeName(folderValue);
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return QStringLiteral("the history folder %1 is not a folder").arg(folderValue);
+    }
+    if ((status.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0) {
+        return QStringLiteral("the history folder %1 cannot be made private: %2")
+            .arg(folderValue, errnoText(errno));
+    }
+    ::chmod(QFile::encodeName(QFileInfo(folderValue).path()).constData(), 0700);
+    if (::access(path.constData(), W_OK | X_OK) != 0) {
+        return QStringLiteral("the history folder %1 cannot be written: %2")
+            .arg(folderValue, errnoText(errno));
+    }
+    return std::nullopt;
+}
+
+QString RunHistoryStore::indexPath() const {
+    return folderValue + QStringLiteral("/index.jsonl");
+}
+
+QList<RunSummary> RunHistoryStore::list(QString* error) const {
+    QList<RunSummary> runs;
+    const QList<QByteArray> lines = indexLines(indexPath(), error);
+    runs.reserve(lines.size());
+    for (const QByteArray& line : lines) {
+        if (std::optional<RunSummary> summary = RunSummary::fromJson(line)) {
+            runs.append(std::move(*summary));
+        }
+    }
+    return runs;
+}
+
+std::optional<QString> RunHistoryStore::rewriteIndex(const QList<QByteArray>& lines) const {
+    QByteArray data;
+    for (const QByteArray& line : lines) {
+        data += line + '\n';
+    }
+    if (auto error = FileIO::writeFileAtomically(indexPath(), data)) {
+        return QStringLiteral("the history index cannot be written: ") +
+               (error->failureReason.isEmpty() ? error->description : error->failureReason);
+    }
+    return std::nullopt;
+}
+
+void RunHistoryStore::removeRecordFiles(const QString& runId) const {
+    if (!isRunId(runId)) {
+        return;
+    }
+    const QString record = RunRecordWriter::recordPath(folderValue, runId);
+    QFile::remove(record);
+    const QStringList tails =
+        QDir(folderValue)
+            .entryList({runId + QStringLiteral(".run.tail*")}, QDir::Files | QDir::Hidden);
+    for (const QString& tail : tails) {
+        QFile::remove(folderValue + QLatin1Char('/') + tail);
+    }
+}
+
+bool RunHistoryStore::prune(QList<QByteArray>& lines, const Limits& limits) const {
+    // Newest first: what is counted first is kept.
+    std::map<QString, int> perScript;
+    qint64 total = 0;
+    QList<bool> removed(lines.size(), false);
+    bool changed = false;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const std::optional<RunSummary> summary = RunSummary::fromJson(lines.at(i));
+        if (!summary || summary->version > RunSummary::formatVersion) {
+            continue; // kept as it is: not ours to judge
+        }
+        const int count = ++perScript[scriptKey(*summary)];
+        total += summary->recordSize;
+        if ((limits.runsPerScript > 0 && count > limits.runsPerScript) ||
+            (limits.totalBytes > 0 && total > limits.totalBytes)) {
+            removeRecordFiles(summary->id);
+            removed[i] = true;
+            changed = true;
+            total -= summary->recordSize;
+        }
+    }
+    if (changed) {
+        QList<QByteArray> kept;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!removed.at(i)) {
+                kept.append(lines.at(i));
+            }
+        }
+        lines = kept;
+    }
+    return changed;
+}
+
+std::optional<QString> RunHistoryStore::add(const RunSummary& summary, const Limits& limits) {
+    Lock lock(folderValue);
+    QString error;
+    QList<QByteArray> lines = indexLines(indexPath(), &error);
+    if (!error.isEmpty()) {
+        // A damaged index is rebuilt from the records at the next recovery; keep this run.
+        UniqueFd fd(::open(QFile::encodeName(indexPath()).constData(),
+                           O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (!fd || !FileIO::writeAll(fd.get(), summary.toJson() + '\n')) {
+            return error;
+        }
+        return std::nullopt;
+    }
+    lines.append(summary.toJson());
+    if (!prune(lines, limits)) {
+        // Only this line is new: append it rather than rewrite the whole index.
+        UniqueFd fd(::open(QFile::encodeName(indexPath()).constData(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                           0600));
+        if (fd) {
+            ::fchmod(fd.get(), 0600);
+        }
+        if (fd && FileIO::writeAll(fd.get(), lines.last() + '\n')) {
+            return std::nullopt;
+        }
+    }
+    return rewriteIndex(lines);
+}
+
+QStringList RunHistoryStore::recover(const Limits& limits) {
+    QStringList problems;
+    Lock lock(folderValue);
+    QString error;
+    QList<QByteArray> lines = indexLines(indexPath(), &error);
+    if (!error.isEmpty()) {
+        // Set the unreadable index aside and rebuild it from the records.
+        problems.append(error + QStringLiteral("; it is rebuilt from the records"));
+        QFile::rename(indexPath(), indexPath() + QStringLiteral(".damaged"));
+        lines.clear();
+    }
+    const QDir dir(folderValue);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QSet<QString> records;
+    for (const QString& name : names) {
+        if (name.endsWith(QStringLiteral(".run")) && isRunId(name.chopped(4))) {
+            records.insert(name.chopped(4));
+        }
+    }
+    bool changed = false;
+    QSet<QString> indexed;
+    QList<QByteArray> kept;
+    qsizetype damagedLines = 0;
+    for (const QByteArray& line : lines) {
+        const std::optional<RunSummary> summary = RunSummary::fromJson(line);
+        if (!summary) {
+            ++damagedLines;
+            changed = true;
+            continue;
+        }
+        if (!records.contains(summary->id) || indexed.contains(summary->id)) {
+            changed = true; // its record is gone (or the line is doubled)
+            continue;
+        }
+        indexed.insert(summary->id);
+        kept.append(line);
+    }
+    if (damagedLines > 0) {
+        problems.append(QStringLiteral("%1 damaged line(s) of the history index were dropped; "
+                                       "their runs are indexed again from their records")
+                            .arg(damagedLines));
+    }
+    QList<RunSummary> found;
+    for (const QString& id : records) {
+        if (indexed.contains(id)) {
+            continue;
+        }
+        QString why;
+        const std::optional<RunSummary> summary =
+            RunRecordWriter::completeAbandoned(folderValue, id, limits.outputPerRun, &why);
+        if (summary) {
+            found.append(*summary);
+            continue;
+        }
+        if (why.isEmpty()) {
+            continue; // being written
+        }
+        const QString record = RunRecordWriter::recordPath(folderValue, id);
+        if (why.contains(QStringLiteral("later version"))) {
+            problems.append(QStringLiteral("the record %1 is left as it is: %2").arg(record, why));
+            continue;
+        }
+        QFile::rename(record, record + QStringLiteral(".damaged"));
+        problems.append(
+            QStringLiteral("the record %1 cannot be read (%2); it was set aside as %1.damaged")
+                .arg(record, why));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const RunSummary& a, const RunSummary& b) { return a.start < b.start; });
+    for (const RunSummary& summary : found) {
+        kept.append(summary.toJson());
+        changed = true;
+    }
+    // Tail segments whose record is gone.
+    for (const QString& name : names) {
+        const qsizetype at = name.indexOf(QStringLiteral(".run.tail"));
+        if (at > 0 && !records.contains(name.left(at))) {
+            QFile::remove(folderValue + QLatin1Char('/') + name);
+        }
+    }
+    changed = prune(kept, limits) || changed;
+    if (changed) {
+        if (auto failure = rewriteIndex(kept)) {
+            problems.append(*failure);
+        }
+    }
+    return problems;
+}
+
+int RunHistoryStore::clear(const QString& script, QString* error) {
+    Lock lock(folderValue);
+    QString readError;
+    const QList<QByteArray> lines = indexLines(indexPath(), &readError);
+    QList<QByteArray> kept;
+    int removed = 0;
+    for (const QByteArray& line : lines) {
+        const std::optional<RunSummary> summary = RunSummary::fromJson(line);
+        const bool matches = summary && (script.isEmpty() || summary->scriptId == script ||
+                                         summary->scriptName == script);
+        if (matches) {
+            removeRecordFiles(summary->id);
+            ++removed;
+        } else {
+            kept.append(line);
+        }
+    }
+    if (script.isEmpty()) {
+        // Everything: also records the index misses (except those being written).
+        const QStringList names = QDir(folderValue).entryList(QDir::Files, QDir::Name);
+        for (const QString& name : names) {
+            if (!name.endsWith(QStringLiteral(".run")) || !isRunId(name.chopped(4))) {
+                continue;
+            }
+            const QString path = folderValue + QLatin1Char('/') + name;
+            UniqueFd fd(::open(QFile::encodeName(path).constData(),
+                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+                removeRecordFiles(name.chopped(4));
+            }
+        }
+    }
+    if (removed > 0 || script.isEmpty()) {
+        if (auto failure = rewriteIndex(kept)) {
+            if (error) {
+                *error = *failure;
+            }
+        }
+    }
+    return removed;
+}
+
+std::optional<RunSummary> RunHistoryStore::find(const QString& runIdOrScript) const {
+    const QList<RunSummary> runs = list();
+    const QString upper = runIdOrScript.toUpper();
+    for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
+        if (it->id == upper) {
+            return *it;
+        }
+    }
+    for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
+        if (it->scriptId == runIdOrScript || it->scriptName == runIdOrScript) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<RunRecord> RunHistoryStore::readRecord(const QString& runId, QString* error) const {
+    if (!isRunId(runId)) {
+        if (error) {
+            *error = QStringLiteral("no run has the id %1").arg(runId);
+        }
+        return std::nullopt;
+    }
+    return RunRecord::read(RunRecordWriter::recordPath(folderValue, runId), error);
+}

@@ -1,0 +1,132 @@
+#include "RunRecord.h"
+
+#include "FileIO.h"
+
+#include <QtEndian>
+
+namespace {
+
+constexpr char magicPrefix[] = "TARNWICK-RUN ";
+// A record holds at most the per-run limit of output; this bounds what a reader accepts.
+constexpr qint64 largestRecord = qint64(4) << 30;
+
+} // namespace
+
+QByteArray RunRecord::magic(int version) {
+    return QByteArray(magicPrefix) + QByteArray::number(version) + '\n';
+}
+
+QByteArray RunRecord::frame(char tag, const QByteArray& payload) {
+    QByteArray bytes;
+    bytes.reserve(frameHeaderSize + payload.size());
+    bytes.append(tag);
+    char length[4];
+    qToLittleEndian<quint32>(static_cast<quint32>(payload.size()), length);
+    bytes.append(length, 4);
+    bytes.append(payload);
+    return bytes;
+}
+
+bool RunRecord::parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
+                            qint64* wholeSize) {
+    qsizetype at = offset;
+    while (data.size() - at >= frameHeaderSize) {
+        const char tag = data.at(at);
+        const quint32 length = qFromLittleEndian<quint32>(data.constData() + at + 1);
+        if (data.size() - at - frameHeaderSize < qsizetype(length)) {
+            break; // cut short by an end of the program in the middle of a write
+        }
+        const QByteArray payload = data.mid(at + frameHeaderSize, length);
+        if (tag == outputTag || tag == errorTag) {
+            into.append(Piece{tag, payload, 0});
+        } else if (tag == omittedTag) {
+            into.append(Piece{tag, {}, payload.toLongLong()});
+        } else {
+            if (wholeSize) {
+                *wholeSize = at;
+            }
+            return tag == endTag ? true : false;
+        }
+        at += frameHeaderSize + length;
+    }
+    if (wholeSize) {
+        *wholeSize = at;
+    }
+    return true;
+}
+
+std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error) {
+    const auto fail = [error](const QString& message) -> std::optional<RunRecord> {
+        if (error) {
+            *error = message;
+        }
+        return std::nullopt;
+    };
+    const qsizetype magicEnd = data.indexOf('\n');
+    if (!data.startsWith(magicPrefix) || magicEnd < 0) {
+        return fail(QStringLiteral("it is not a Tarnwick run record"));
+    }
+    bool numeric = false;
+    const int version =
+        data.mid(qsizetype(sizeof magicPrefix) - 1, magicEnd - qsizetype(sizeof magicPrefix) + 1)
+            .toInt(&numeric);
+    if (!numeric || version < 1) {
+        return fail(QStringLiteral("it is not a Tarnwick run record"));
+    }
+    if (version > RunSummary::formatVersion) {
+        return fail(QStringLiteral("it was recorded by a later version of Tarnwick (record format "
+                                   "%1; this version reads format %2)")
+                        .arg(version)
+                        .arg(RunSummary::formatVersion));
+    }
+    const qsizetype headerEnd = data.indexOf('\n', magicEnd + 1);
+    const std::optional<RunSummary> start =
+        headerEnd < 0 ? std::nullopt
+                      : RunSummary::fromJson(data.mid(magicEnd + 1, headerEnd - magicEnd - 1));
+    if (!start) {
+        return fail(QStringLiteral("the record is damaged (its header cannot be read)"));
+    }
+    RunRecord record;
+    record.summary = *start;
+    qsizetype at = headerEnd + 1;
+    while (data.size() - at >= frameHeaderSize) {
+        const char tag = data.at(at);
+        const quint32 length = qFromLittleEndian<quint32>(data.constData() + at + 1);
+        if (data.size() - at - frameHeaderSize < qsizetype(length)) {
+            break;
+        }
+        const QByteArray payload = data.mid(at + frameHeaderSize, length);
+        if (tag == outputTag || tag == errorTag) {
+            record.pieces.append(Piece{tag, payload, 0});
+        } else if (tag == omittedTag) {
+            record.pieces.append(Piece{tag, {}, payload.toLongLong()});
+        } else if (tag == endTag) {
+            const std::optional<RunSummary> end = RunSummary::fromJson(payload);
+            if (!end) {
+                return fail(QStringLiteral("the record is damaged (its end cannot be read)"));
+            }
+            record.summary = *end;
+            record.complete = true;
+            at += frameHeaderSize + length;
+            record.wholeFramesSize = at;
+            return record;
+        } else {
+            return fail(QStringLiteral("the record is damaged (unknown data at byte %1)").arg(at));
+        }
+        at += frameHeaderSize + length;
+    }
+    record.wholeFramesSize = at;
+    return record;
+}
+
+std::optional<RunRecord> RunRecord::read(const QString& path, QString* error) {
+    AppError readError;
+    const std::optional<QByteArray> data = FileIO::readWholeFile(path, &readError, largestRecord);
+    if (!data) {
+        if (error) {
+            *error = readError.description;
+        }
+        return std::nullopt;
+    }
+    return parse(*data, error);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "OutputStream.h"
+#include "RunSummary.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One run's record file, "<run id>.run" in the history folder:
+//   "TARNWICK-RUN <format>\n", the start summary as one JSON line, then frames of
+//   [tag byte][payload length, 4 bytes little-endian][payload]:
+//   'o' standard output, 'e' standard error, 'x' the number of bytes left out here (decimal),
+//   'E' the end summary (JSON). A record without its 'E' frame was cut short.
+class RunRecord {
+public:
+    static constexpr char outputTag = 'o';
+    static constexpr char errorTag = 'e';
+    static constexpr char omittedTag = 'x';
+    static constexpr char endTag = 'E';
+
+    struct Piece {
+        char tag = outputTag; // 'o', 'e' or 'x'
+        QByteArray bytes;     // for 'x': unused (see omitted)
+        qint64 omitted = 0;
+    };
+
+    RunSummary summary; // the end summary when complete, else the start summary
+    QList<Piece> pieces;
+    bool complete = false;
+    qint64 wholeFramesSize = 0; // bytes of the file up to the end of the last whole frame
+
+    static QByteArray magic(int version = RunSummary::formatVersion);
+    static QByteArray frame(char tag, const QByteArray& payload);
+    static constexpr qint64 frameHeaderSize = 5;
+
+    // Parses a record. `error` gets one sentence when it cannot be read: not a record, a record
+    // of a later version, or a damaged header. Frames cut short at the end are not an error:
+    // the record is then incomplete.
+    static std::optional<RunRecord> parse(const QByteArray& data, QString* error);
+    static std::optional<RunRecord> read(const QString& path, QString* error);
+
+    // Frames only (a tail segment): appends its pieces to `into`; false when damaged.
+    static bool parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
+                            qint64* wholeSize);
+};

@@ -1,0 +1,333 @@
+#include "RunRecordWriter.h"
+
+#include "FileIO.h"
+#include "RunRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr qsizetype bufferLimit = 256 * 1024;
+
+QString segmentPath(const QString& folder, const QString& id, int number) {
+    return RunRecordWriter::recordPath(folder, id) + QStringLiteral(".tail") +
+           QString::number(number);
+}
+
+// The segment numbers of a record, in order.
+QList<int> segmentNumbers(const QString& folder, const QString& id) {
+    const QString prefix = id + QStringLiteral(".run.tail");
+    QList<int> numbers;
+    const QStringList names =
+        QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        bool ok = false;
+        const int number = name.mid(prefix.size()).toInt(&ok);
+        if (ok && number >= 0) {
+            numbers.append(number);
+        }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+QString errnoText(int errnoValue) {
+    char buffer[256];
+    return QString::fromLocal8Bit(::strerror_r(errnoValue, buffer, sizeof buffer));
+}
+
+// Appends the last `halfLimit` bytes of the tail segments to the record (with a mark of what was
+// left out before them) and removes the segments. Answers the bytes left out in all.
+std::optional<qint64> mergeSegments(const QString& folder, const QString& id, int fd,
+                                    qint64 halfLimit, QString* error, int lastSegment = -2) {
+    // A writer knows its segments; a recovery looks for them.
+    QList<int> numbers;
+    if (lastSegment == -2) {
+        numbers = segmentNumbers(folder, id);
+    } else {
+        for (int number = std::max(0, lastSegment - 1); number <= lastSegment; ++number) {
+            numbers.append(number);
+        }
+    }
+    QList<RunRecord::Piece> pieces;
+    qint64 omitted = 0;
+    // Only the two newest can hold the last half; older ones are gone but for a crash. The
+    // newest starts with the size of the segments removed before it was opened: all the output
+    // between the head and the segment before it.
+    for (qsizetype i = std::max<qsizetype>(0, numbers.size() - 2); i < numbers.size(); ++i) {
+        const bool newest = i == numbers.size() - 1;
+        const std::optional<QByteArray> data =
+            FileIO::readWholeFile(segmentPath(folder, id, numbers.at(i)));
+        QList<RunRecord::Piece> segmentPieces;
+        if (data) {
+            RunRecord::parseFrames(*data, 0, segmentPieces, nullptr);
+        }
+        for (const RunRecord::Piece& piece : segmentPieces) {
+            if (piece.tag == RunRecord::omittedTag) {
+                if (newest) {
+                    omitted = piece.omitted;
+                }
+            } else {
+                pieces.append(piece);
+            }
+        }
+    }
+    qint64 kept = 0;
+    for (const RunRecord::Piece& piece : pieces) {
+        kept += piece.bytes.size();
+    }
+    qint64 skip = std::max<qint64>(0, kept - halfLimit);
+    omitted += skip;
+    QByteArray out;
+    if (omitted > 0) {
+        out += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omitted));
+    }
+    for (const RunRecord::Piece& piece : pieces) {
+        if (skip >= piece.bytes.size()) {
+            skip -= piece.bytes.size();
+            continue;
+        }
+        out += RunRecord::frame(piece.tag, piece.bytes.mid(skip));
+        skip = 0;
+    }
+    if (!FileIO::writeAll(fd, out)) {
+        if (error) {
+            *error = QStringLiteral("the record cannot be completed: ") + errnoText(errno);
+        }
+        return std::nullopt;
+    }
+    for (const int number : numbers) {
+        QFile::remove(segmentPath(folder, id, number));
+    }
+    return omitted;
+}
+
+bool writeEnd(int fd, RunSummary& end, QString* error) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        // The size once the end frame is written: the end frame's own digits included.
+        const QByteArray probe = end.toJson();
+        end.recordSize = status.st_size + RunRecord::frameHeaderSize + probe.size() + 8;
+    }
+    if (!FileIO::writeAll(fd, RunRecord::frame(RunRecord::endTag, end.toJson()))) {
+        if (error) {
+            *error = QStringLiteral("the record cannot be completed: ") + errnoText(errno);
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RunRecordWriter::RunRecordWriter(QString folder, qint64 outputLimit)
+    : folder(std::move(folder)), halfLimit(std::max<qint64>(1, outputLimit / 2)) {}
+
+RunRecordWriter::~RunRecordWriter() {
+    flush();
+}
+
+QString RunRecordWriter::recordPath(const QString& folder, const QString& id) {
+    return folder + QLatin1Char('/') + id + QStringLiteral(".run");
+}
+
+std::optional<QString> RunRecordWriter::open(const RunSummary& start) {
+    id = start.id;
+    const QByteArray path = QFile::encodeName(recordPath(folder, id));
+    record.reset(
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0600));
+    if (!record) {
+        fail(QStringLiteral("its record cannot be created"), errno);
+        return failureValue;
+    }
+    ::fchmod(record.get(), 0600); // whatever the umask
+    ::flock(record.get(), LOCK_EX | LOCK_NB);
+    RunSummary header = start;
+    header.outputLimit = halfLimit * 2; // a recovery cuts the tail as this writer would have
+    if (!writeBytes(record.get(), RunRecord::magic() + header.toJson() + '\n')) {
+        fail(QStringLiteral("its record cannot be written"), errno);
+    }
+    return failureValue;
+}
+
+void RunRecordWriter::fail(const QString& what, int errnoValue) {
+    if (!failureValue) {
+        failureValue = what + QStringLiteral(": ") + errnoText(errnoValue);
+    }
+}
+
+bool RunRecordWriter::writeBytes(int fd, const QByteArray& bytes) {
+    return FileIO::writeAll(fd, bytes);
+}
+
+void RunRecordWriter::append(OutputStream stream, const QByteArray& bytes) {
+    const char tag =
+        stream == OutputStream::standardError ? RunRecord::errorTag : RunRecord::outputTag;
+    outputBytes += bytes.size();
+    if (failureValue || !record) {
+        omittedBytes += bytes.size();
+        return;
+    }
+    writeData(tag, bytes.constData(), bytes.size());
+}
+
+void RunRecordWriter::writeData(char tag, const char* data, qint64 size) {
+    while (size > 0 && !failureValue) {
+        if (headBytes < halfLimit) {
+            const qint64 part = std::min(size, halfLimit - headBytes);
+            recordBuffer += RunRecord::frame(tag, QByteArray::fromRawData(data, part));
+            headBytes += part;
+            data += part;
+            size -= part;
+            if (recordBuffer.size() >= bufferLimit) {
+                flush();
+            }
+            continue;
+        }
+        if (segmentNumber < 0 || segmentBytes >= halfLimit) {
+            openSegment();
+            continue;
+        }
+        const qint64 part = std::min(size, halfLimit - segmentBytes);
+        segmentBuffer += RunRecord::frame(tag, QByteArray::fromRawData(data, part));
+        segmentBytes += part;
+        data += part;
+        size -= part;
+        if (segmentBuffer.size() >= bufferLimit) {
+            flush();
+        }
+    }
+}
+
+void RunRecordWriter::openSegment() {
+    flush();
+    segment.reset();
+    ++segmentNumber;
+    // The last half lies in this segment and the one before: the one before that goes.
+    if (segmentNumber >= 2) {
+        const QString old = segmentPath(folder, id, segmentNumber - 2);
+        omittedBytes += halfLimit;
+        QFile::remove(old);
+    }
+    const QByteArray path = QFile::encodeName(segmentPath(folder, id, segmentNumber));
+    segment.reset(
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600));
+    if (!segment) {
+        fail(QStringLiteral("its output cannot be recorded"), errno);
+        return;
+    }
+    ::fchmod(segment.get(), 0600);
+    segmentBytes = 0;
+    if (omittedBytes > 0) {
+        segmentBuffer += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omittedBytes));
+    }
+}
+
+void RunRecordWriter::flush() {
+    if (!recordBuffer.isEmpty()) {
+        if (record && !failureValue && !writeBytes(record.get(), recordBuffer)) {
+            fail(QStringLiteral("its output cannot be recorded"), errno);
+        }
+        recordBuffer.clear();
+    }
+    if (!segmentBuffer.isEmpty()) {
+        if (segment && !failureValue && !writeBytes(segment.get(), segmentBuffer)) {
+            fail(QStringLiteral("its output cannot be recorded"), errno);
+        }
+        segmentBuffer.clear();
+    }
+}
+
+std::optional<QString> RunRecordWriter::finish(RunSummary& end) {
+    flush();
+    segment.reset();
+    end.outputBytes = outputBytes;
+    if (!record) {
+        return failureValue;
+    }
+    QString error;
+    // After a failed write (a full disk) the record is still completed if it can be, so that what
+    // it holds stays readable; the output that could not be written counts as left out.
+    const std::optional<qint64> merged =
+        mergeSegments(folder, id, record.get(), halfLimit, &error, segmentNumber);
+    if (!merged && !failureValue) {
+        failureValue = error;
+    }
+    end.omittedBytes = std::max(merged.value_or(0), omittedBytes);
+    if (!writeEnd(record.get(), end, &error) && !failureValue) {
+        failureValue = error;
+    }
+    record.reset();
+    return failureValue;
+}
+
+std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& folder,
+                                                             const QString& id, qint64 outputLimit,
+                                                             QString* error) {
+    const QString path = recordPath(folder, id);
+    UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd) {
+        *error = QStringLiteral("it cannot be opened: ") + errnoText(errno);
+        return std::nullopt;
+    }
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        error->clear(); // a live writer holds it
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        *error = QStringLiteral("it is not a regular file");
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> data = FileIO::readOpenFile(fd.get(), path, nullptr);
+    if (!data) {
+        *error = QStringLiteral("it cannot be read");
+        return std::nullopt;
+    }
+    std::optional<RunRecord> parsed = RunRecord::parse(*data, error);
+    if (!parsed) {
+        return std::nullopt;
+    }
+    if (parsed->complete) {
+        return parsed->summary;
+    }
+    // Drop a frame cut short, then add what the tail segments hold and the unknown end.
+    if (::ftruncate(fd.get(), parsed->wholeFramesSize) != 0) {
+        *error = QStringLiteral("it cannot be completed: ") + errnoText(errno);
+        return std::nullopt;
+    }
+    ::lseek(fd.get(), 0, SEEK_END);
+    const qint64 limit =
+        parsed->summary.outputLimit > 0 ? parsed->summary.outputLimit : outputLimit;
+    const qint64 halfLimit = std::max<qint64>(1, limit / 2);
+    RunSummary end = parsed->summary;
+    const std::optional<qint64> omitted = mergeSegments(folder, id, fd.get(), halfLimit, error);
+    if (!omitted) {
+        return std::nullopt;
+    }
+    std::optional<RunRecord> merged;
+    if (const auto again = FileIO::readWholeFile(path)) {
+        merged = RunRecord::parse(*again, nullptr);
+    }
+    qint64 recorded = 0;
+    if (merged) {
+        for (const RunRecord::Piece& piece : merged->pieces) {
+            recorded += piece.bytes.size();
+        }
+    }
+    end.endUnknown = true;
+    end.omittedBytes = *omitted;
+    end.outputBytes = recorded + *omitted;
+    if (!writeEnd(fd.get(), end, error)) {
+        return std::nullopt;
+    }
+    return end;
+}

@@ -1,0 +1,169 @@
+// The run history with the real binary: runs recorded by `tarnwick run` without an instance and
+// by the instance, read back by `tarnwick history` and `tarnwick log`, and a run that was going
+// when the instance was killed.
+#include "TarnwickProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+
+namespace {
+
+QByteArray historyLibrary() {
+    return "[\n" +
+           record("B0000000-0000-4000-8000-000000000001", "Both",
+                  "#!/bin/sh\necho out\necho err >&2\n") +
+           ",\n" +
+           record("B0000000-0000-4000-8000-000000000002", "Three",
+                  "#!/bin/sh\necho three\nexit 3\n") +
+           ",\n" +
+           record("B0000000-0000-4000-8000-000000000003", "Sleeper",
+                  "#!/bin/sh\necho $$ > \"$HOME/sleeper.pid\"\necho started\nexec sleep 60\n") +
+           "\n]\n";
+}
+
+QJsonArray jsonHistory(const CommandResult& result) {
+    return QJsonDocument::fromJson(result.out).array();
+}
+
+} // namespace
+
+class TestHistoryCommands : public QObject {
+    Q_OBJECT
+    TarnwickHome home;
+
+    // No instance to be found: no display and a bus address that leads nowhere.
+    QProcessEnvironment alone() const {
+        QProcessEnvironment env = home.environment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path("no-bus"));
+        return env;
+    }
+    QString runs() const { return home.path("state/io.tarnwick.Tarnwick/runs"); }
+
+private slots:
+    void initTestCase() { home.writeLibrary(historyLibrary()); }
+
+    void runsWithoutAnInstanceAreRecorded() {
+        QCOMPARE(home.command({"run", "Three"}, alone()).exitCode, 3);
+        QCOMPARE(home.command({"run", "Both"}, alone()).exitCode, 0);
+
+        const CommandResult list = home.command({"history"}, alone());
+        QCOMPARE(list.exitCode, 0);
+        const QList<QByteArray> lines = list.out.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        // Newest first: id, script, start, duration, outcome.
+        QVERIFY2(lines.at(0).contains("\tBoth\t") && lines.at(0).endsWith("\tSucceeded"),
+                 lines.at(0).constData());
+        QVERIFY2(lines.at(1).contains("\tThree\t") &&
+                     lines.at(1).endsWith("\tExited with status 3"),
+                 lines.at(1).constData());
+
+        const CommandResult three = home.command({"log", "Three"}, alone());
+        QCOMPARE(three.exitCode, 3);
+        QCOMPARE(three.out, QByteArray("three\n"));
+        const CommandResult both = home.command({"log", "Both"}, alone());
+        QCOMPARE(both.exitCode, 0);
+        QCOMPARE(both.out, QByteArray("out\n"));
+        QCOMPARE(both.err, QByteArray("err\n"));
+        QCOMPARE(home.command({"log", "Both", "--stderr"}, alone()).out, QByteArray("err\n"));
+        QCOMPARE(home.command({"log", "Both", "--stdout"}, alone()).out, QByteArray("out\n"));
+
+        const QJsonArray json = jsonHistory(home.command({"history", "Three", "--json"}, alone()));
+        QCOMPARE(json.size(), 1);
+        QCOMPARE(json.at(0)["script"].toString(), "Three");
+        QCOMPARE(json.at(0)["exitCode"].toInt(), 3);
+        QCOMPARE(json.at(0)["trigger"].toString(), "command line");
+        const QString id = json.at(0)["id"].toString();
+        QCOMPARE(home.command({"log", id}, alone()).out, QByteArray("three\n"));
+        QCOMPARE(home.command({"history", "--limit", "1"}, alone()).out.count('\n'), 1);
+
+        // Private whatever the umask.
+        QCOMPARE(QFileInfo(runs()).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(runs() + "/" + id + ".run").permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
+    }
+
+    void unknownRunsAndBadArguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("no such run") << QStringList{"log", "F0000000-0000-4000-8000-000000000000"}
+                                     << 127 << QByteArray("no recorded run has the id");
+        QTest::newRow("a path is no id")
+            << QStringList{"log", "../../etc/passwd"} << 127 << QByteArray("no recorded run");
+        QTest::newRow("both streams chosen") << QStringList{"log", "Both", "--stdout", "--stderr"}
+                                             << 64 << QByteArray("cannot be combined");
+        QTest::newRow("limit without number")
+            << QStringList{"history", "--limit", "x"} << 64 << QByteArray("positive number");
+        QTest::newRow("log without run") << QStringList{"log"} << 64 << QByteArray("log needs");
+    }
+    void unknownRunsAndBadArguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QByteArray, message);
+        const CommandResult result = home.command(arguments, alone());
+        QCOMPARE(result.exitCode, status);
+        QVERIFY2(result.err.contains(message), result.err.constData());
+    }
+
+    void aRunGoingWhenTheInstanceIsKilledIsUnknown() {
+        QProcess instance;
+        home.startInstance(instance);
+        QVERIFY(waitForInstance(true, 30000));
+        const CommandResult started = home.command({"run", "Sleeper"});
+        QCOMPARE(started.exitCode, 0);
+        const QString runId = QString::fromUtf8(started.out.trimmed());
+        // Its output reaches the record while it runs.
+        const QString record = runs() + "/" + runId + ".run";
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(record) &&
+                [&] {
+                    QFile file(record);
+                    return file.open(QIODevice::ReadOnly) && file.readAll().contains("started\n");
+                }(),
+            10000);
+        ::kill(static_cast<pid_t>(instance.processId()), SIGKILL);
+        QVERIFY(instance.waitForFinished(10000));
+        QVERIFY(waitForInstance(false));
+        QFile pidFile(home.path("sleeper.pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        ::kill(static_cast<pid_t>(pidFile.readAll().trimmed().toInt()), SIGKILL);
+
+        // The next start completes the record.
+        home.startInstance(instance);
+        QVERIFY(waitForInstance(true, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile index(runs() + "/index.jsonl");
+                return index.open(QIODevice::ReadOnly) && index.readAll().contains(runId.toUtf8());
+            }(),
+            10000);
+        const QJsonArray json = jsonHistory(home.command({"history", "Sleeper", "--json"}));
+        QCOMPARE(json.size(), 1);
+        QCOMPARE(json.at(0)["id"].toString(), runId);
+        QCOMPARE(json.at(0)["outcome"].toString(), "Unknown (Tarnwick ended before the run)");
+        QCOMPARE(json.at(0)["trigger"].toString(), "bus");
+        const CommandResult log = home.command({"log", runId});
+        QCOMPARE(log.out, QByteArray("started\n"));
+        QCOMPARE(log.exitCode, 125);
+        QVERIFY(log.err.contains("Unknown (Tarnwick ended before the run)"));
+
+        // Runs of the instance are recorded too; clearing one script keeps the others.
+        QCOMPARE(home.command({"run", "Both", "--wait"}).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(jsonHistory(home.command({"history", "Both", "--json"})).size(),
+                                  2, 10000);
+        QCOMPARE(home.command({"history", "--clear", "Both"}).exitCode, 0);
+        QCOMPARE(jsonHistory(home.command({"history", "Both", "--json"})).size(), 0);
+        QCOMPARE(jsonHistory(home.command({"history", "--json"})).size(), 2);
+        QCOMPARE(home.command({"history", "--clear"}).exitCode, 0);
+        QCOMPARE(jsonHistory(home.command({"history", "--json"})).size(), 0);
+        stopInstance(instance);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryCommands)
+#include "tst_history.moc"

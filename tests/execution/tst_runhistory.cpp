@@ -1,0 +1,421 @@
+#include "RunHistory.h"
+#include "RunHistoryStore.h"
+#include "RunRecordWriter.h"
+#include "HistoryTrigger.h"
+#include "ScriptExecutorManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+QByteArray joined(const RunRecord& record, char tag) {
+    QByteArray bytes;
+    for (const RunRecord::Piece& piece : record.pieces) {
+        if (piece.tag == tag) {
+            bytes += piece.bytes;
+        }
+    }
+    return bytes;
+}
+
+// The record as "o:text|e:text|x:N|...", neighbouring pieces of one stream merged.
+QByteArray layout(const RunRecord& record) {
+    QList<QByteArray> parts;
+    char last = 0;
+    for (const RunRecord::Piece& piece : record.pieces) {
+        if (piece.tag == RunRecord::omittedTag) {
+            parts.append("x:" + QByteArray::number(piece.omitted));
+            last = 0;
+        } else if (piece.tag == last) {
+            parts.last() += piece.bytes;
+        } else {
+            parts.append(QByteArray(1, piece.tag) + ':' + piece.bytes);
+            last = piece.tag;
+        }
+    }
+    return parts.join('|');
+}
+
+class Recorder {
+public:
+    explicit Recorder(const QString& folder, RunHistoryStore::Limits limits = {})
+        : history(limits, folder) {
+        history.attach(executor);
+    }
+
+    // Runs a script to its end and answers its run id.
+    // One script per name, as in a library: its runs share the script's id.
+    QString run(const QString& content, const QString& name = QStringLiteral("Job")) {
+        ScriptPtr& script = scripts[name];
+        if (!script) {
+            script = Script::create(name, content, false);
+        }
+        script->setContent(content);
+        const ExecutionResult result = executor.startExecution(script);
+        if (!result) {
+            return {};
+        }
+        const RunningScriptPtr running = result.runningScript();
+        if (!running->hasEnded()) {
+            QSignalSpy ended(running.get(), &RunningScript::ended);
+            if (!ended.wait(20000)) {
+                return {};
+            }
+        }
+        history.waitUntilWritten();
+        return running->id();
+    }
+
+    std::map<QString, ScriptPtr> scripts;
+    ScriptExecutorManager executor;
+    RunHistory history;
+};
+
+} // namespace
+
+class TestRunHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        homeDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(homeDir->isValid());
+        folder = homeDir->path() + "/state/runs";
+    }
+
+    void recordsStreamsInOrderAndTheEnd_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("status");
+        QTest::newRow("output") << "printf 'a\\n'" << QByteArray("o:a\n") << "Succeeded" << 0;
+        QTest::newRow("error and status")
+            << "printf 'bad' >&2; exit 3" << QByteArray("e:bad") << "Exited with status 3" << 3;
+        QTest::newRow("interleaved")
+            << "printf one; sleep 0.05; printf two >&2; sleep 0.05; printf three"
+            << QByteArray("o:one|e:two|o:three") << "Succeeded" << 0;
+        QTest::newRow("signal") << "printf x; kill -TERM $$" << QByteArray("o:x")
+                                << "Stopped by signal 15 (SIGTERM)" << 143;
+        QTest::newRow("no output") << "true" << QByteArray() << "Succeeded" << 0;
+    }
+    void recordsStreamsInOrderAndTheEnd() {
+        QFETCH(QString, body);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, outcome);
+        QFETCH(int, status);
+        const mode_t oldMask = ::umask(0); // the files stay private whatever the umask
+        Recorder recorder(folder);
+        QString id;
+        {
+            const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
+            id = recorder.run("#!/bin/sh\n" + body + "\n");
+        }
+        ::umask(oldMask);
+        QVERIFY(!id.isEmpty());
+        RunHistoryStore store(folder);
+        const QList<RunSummary> runs = store.list();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().id, id);
+        QCOMPARE(runs.first().scriptName, QStringLiteral("Job"));
+        QCOMPARE(runs.first().trigger, QStringLiteral("menu"));
+        QCOMPARE(runs.first().outcomeText(), outcome);
+        QCOMPARE(runs.first().shellStatus(), std::optional<int>(status));
+        QVERIFY(runs.first().end >= runs.first().start);
+        QString error;
+        const std::optional<RunRecord> record = store.readRecord(id, &error);
+        QVERIFY2(record, qPrintable(error));
+        QVERIFY(record->complete);
+        QCOMPARE(layout(*record), expected);
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(folder + "/" + id + ".run"), mode_t(0600));
+        QCOMPARE(modeOf(folder + "/index.jsonl"), mode_t(0600));
+    }
+
+    void outputBeyondTheLimitKeepsBothEnds_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("below") << 999;
+        QTest::newRow("at the limit") << 1000;
+        QTest::newRow("one more") << 1001;
+        QTest::newRow("in the second segment") << 1600;
+        QTest::newRow("many segments") << 23456;
+    }
+    void outputBeyondTheLimitKeepsBothEnds() {
+        QFETCH(int, size);
+        RunHistoryStore::Limits limits;
+        limits.outputPerRun = 1000;
+        Recorder recorder(folder, limits);
+        // Distinct bytes, in pieces of various sizes, so that a wrong cut shows.
+        const QString id = recorder.run(
+            QStringLiteral("#!/bin/sh\nawk 'BEGIN { for (i = 0; i < %1; i++) { printf \"%c\", "
+                           "65 + i % 26; if (i % 97 == 0) fflush() } }'\n")
+                .arg(size));
+        QVERIFY(!id.isEmpty());
+        QByteArray all;
+        for (int i = 0; i < size; ++i) {
+            all += char('A' + i % 26);
+        }
+        RunHistoryStore store(folder);
+        QString error;
+        const std::optional<RunRecord> record = store.readRecord(id, &error);
+        QVERIFY2(record, qPrintable(error));
+        if (size <= 1000) {
+            QCOMPARE(layout(*record), "o:" + all);
+            QCOMPARE(record->summary.omittedBytes, 0);
+        } else {
+            QCOMPARE(layout(*record), "o:" + all.left(500) + "|x:" +
+                                          QByteArray::number(size - 1000) + "|o:" + all.right(500));
+            QCOMPARE(record->summary.omittedBytes, size - 1000);
+        }
+        QCOMPARE(record->summary.outputBytes, size);
+        // No tail segment is left behind.
+        QCOMPARE(QDir(folder).entryList({"*.tail*"}, QDir::Files), QStringList());
+    }
+
+    void anAbandonedRecordIsCompletedAsUnknown() {
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunSummary start;
+        start.id = "0A0A0A0A-0000-4000-8000-000000000001";
+        start.scriptName = "Left";
+        start.start = QDateTime::currentDateTime();
+        {
+            // Its writer goes without finishing, as when the program is killed; 2300 bytes
+            // with a limit of 1000 leave the head in the record and the rest in segments.
+            RunRecordWriter writer(folder, 1000);
+            QVERIFY(!writer.open(start));
+            for (int i = 0; i < 23; ++i) {
+                writer.append(i % 2 ? OutputStream::standardError : OutputStream::standardOutput,
+                              QByteArray(100, char('a' + i)));
+            }
+        }
+        // A frame cut short by the end of the program.
+        QFile cut(folder + "/" + start.id + ".run");
+        QVERIFY(cut.open(QIODevice::Append));
+        cut.write("o\x40\x00\x00\x00partial", 12);
+        cut.close();
+        // A live run (its record locked by its writer) is left alone.
+        RunSummary live = start;
+        live.id = "0A0A0A0A-0000-4000-8000-000000000002";
+        RunRecordWriter liveWriter(folder, 1000);
+        QVERIFY(!liveWriter.open(live));
+        liveWriter.append(OutputStream::standardOutput, "still going");
+        liveWriter.flush();
+
+        RunHistoryStore store(folder);
+        const QStringList problems = store.recover({});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        const QList<RunSummary> runs = store.list();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().id, start.id);
+        QVERIFY(runs.first().endUnknown);
+        QCOMPARE(runs.first().outcomeText(), "Unknown (Tarnwick ended before the run)");
+        QCOMPARE(runs.first().shellStatus(), std::nullopt);
+        const std::optional<RunRecord> record = store.readRecord(start.id, nullptr);
+        QVERIFY(record && record->complete);
+        // 500 bytes of head, then the last 500 of the output recorded before the end.
+        QByteArray all;
+        for (int i = 0; i < 23; ++i) {
+            all += QByteArray(100, char('a' + i));
+        }
+        // Both streams kept apart, in their order.
+        QCOMPARE(record->pieces.first().tag, 'o');
+        QCOMPARE(record->pieces.at(1).tag, 'e');
+        QByteArray kept;
+        qint64 omitted = 0;
+        for (const RunRecord::Piece& piece : record->pieces) {
+            kept += piece.bytes;
+            omitted += piece.omitted;
+        }
+        QCOMPARE(kept, all.left(500) + all.right(500));
+        QCOMPARE(omitted, 1300);
+        // A second recovery changes nothing.
+        QVERIFY(store.recover({}).isEmpty());
+        QCOMPARE(store.list().size(), 1);
+        QVERIFY(QFile::exists(folder + "/" + live.id + ".run"));
+    }
+
+    void limitsRemoveTheOldestFirst() {
+        RunHistoryStore::Limits limits;
+        limits.runsPerScript = 3;
+        Recorder recorder(folder, limits);
+        QStringList first;
+        for (int i = 0; i < 5; ++i) {
+            first.append(recorder.run("#!/bin/sh\necho " + QString::number(i) + "\n", "A"));
+        }
+        const QString other = recorder.run("#!/bin/sh\necho other\n", "B");
+        RunHistoryStore store(folder);
+        QStringList ids;
+        for (const RunSummary& run : store.list()) {
+            ids.append(run.id);
+        }
+        QCOMPARE(ids, (QStringList{first.at(2), first.at(3), first.at(4), other}));
+        QVERIFY(!QFile::exists(folder + "/" + first.at(0) + ".run"));
+        QVERIFY(!QFile::exists(folder + "/" + first.at(1) + ".run"));
+
+        // The size of all: each record is some hundred bytes; room for about two.
+        const qint64 one = store.list().last().recordSize;
+        QVERIFY(one > 0);
+        limits.totalBytes = one * 2 + one / 2;
+        QVERIFY(!store.add(store.list().last(), limits)); // re-adding applies the limits
+        QCOMPARE(store.list().size(), 2);
+    }
+
+    void clearOneScriptOrAll() {
+        Recorder recorder(folder);
+        recorder.run("#!/bin/sh\necho a\n", "A");
+        const QString b = recorder.run("#!/bin/sh\necho b\n", "B");
+        RunHistoryStore store(folder);
+        QCOMPARE(store.clear("A"), 1);
+        QCOMPARE(store.list().size(), 1);
+        QCOMPARE(store.list().first().id, b);
+        QCOMPARE(store.clear({}), 1);
+        QCOMPARE(store.list().size(), 0);
+        QCOMPARE(QDir(folder).entryList({"*.run"}, QDir::Files), QStringList());
+    }
+
+    void findByIdOrLastRunOfAScript() {
+        Recorder recorder(folder);
+        recorder.run("#!/bin/sh\nexit 1\n", "A");
+        const QString last = recorder.run("#!/bin/sh\nexit 2\n", "A");
+        RunHistoryStore store(folder);
+        QCOMPARE(store.find("A")->id, last);
+        QCOMPARE(store.find(last.toLower())->id, last);
+        QVERIFY(!store.find("F0000000-0000-4000-8000-000000000000"));
+        QString error;
+        QVERIFY(!store.readRecord("../../etc/passwd", &error));
+        QVERIFY(error.contains("no run"));
+    }
+
+    void aFolderThatCannotBeCreatedStopsNoRun() {
+        // A file where the folder should be.
+        QFile blocker(homeDir->path() + "/state");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Recorder recorder(folder);
+        QSignalSpy problems(&recorder.history, &RunHistory::problem);
+        const QString id = recorder.run("#!/bin/sh\necho fine\nexit 4\n");
+        QVERIFY(!id.isEmpty()); // the run started and ended
+        QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty(), 5000);
+        QVERIFY2(problems.first().first().toString().contains("not recorded in the history"),
+                 qPrintable(problems.first().first().toString()));
+        QVERIFY(problems.first().first().toString().contains(folder));
+    }
+
+    void aFullDiskKeepsWhatFits() {
+        if (::geteuid() != 0) {
+            QSKIP("mounting a small tmpfs needs root");
+        }
+        const QString mountPoint = homeDir->path() + "/small";
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=64k") !=
+            0) {
+            QSKIP("tmpfs cannot be mounted here");
+        }
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+        } unmount{QFile::encodeName(mountPoint)};
+        const QString small = mountPoint + "/runs";
+        RunHistoryStore::Limits limits;
+        limits.outputPerRun = 1 << 20;
+        Recorder recorder(small, limits);
+        QSignalSpy problems(&recorder.history, &RunHistory::problem);
+        const QString id =
+            recorder.run("#!/bin/sh\nhead -c 300000 /dev/zero | tr '\\0' z\nexit 5\n");
+        QVERIFY(!id.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty(), 5000);
+        QVERIFY(problems.first().first().toString().contains("No space left"));
+        // Once there is room again, runs are recorded whole.
+        QDir(small).removeRecursively();
+        const QString next = recorder.run("#!/bin/sh\necho room\n");
+        RunHistoryStore store(small);
+        QVERIFY(store.find(next));
+        QCOMPARE(store.find(next)->id, next);
+        QCOMPARE(store.find(next)->outcomeText(), "Succeeded");
+        QCOMPARE(joined(*store.readRecord(next, nullptr), 'o'), "room\n");
+    }
+
+    void damagedFilesLoseNothingElse() {
+        Recorder recorder(folder);
+        const QString good = recorder.run("#!/bin/sh\necho good\n", "A");
+        const QString bad = recorder.run("#!/bin/sh\necho bad\n", "A");
+        const QString other = recorder.run("#!/bin/sh\necho other\n", "B");
+        RunHistoryStore store(folder);
+        QCOMPARE(store.list().size(), 3);
+        // A damaged record is told when read; the others stay listed and readable.
+        QFile record(folder + "/" + bad + ".run");
+        QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        record.write("garbage");
+        record.close();
+        QString error;
+        QVERIFY(!store.readRecord(bad, &error));
+        QVERIFY2(error.contains("not a Tarnwick run record"), qPrintable(error));
+        QCOMPARE(joined(*store.readRecord(good, nullptr), 'o'), "good\n");
+
+        // A damaged index line is dropped and its run indexed again from its record.
+        QFile index(folder + "/index.jsonl");
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QByteArray lines = index.readAll();
+        index.close();
+        const qsizetype at = lines.indexOf(other.toUtf8());
+        QVERIFY(at > 0);
+        const qsizetype lineStart = lines.lastIndexOf('\n', at) + 1;
+        lines.insert(lineStart, "#damaged "); // not JSON any more
+        QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        index.write(lines);
+        index.close();
+        QCOMPARE(store.list().size(), 2);
+        // A record of a later version is left as it is.
+        const QString later = "0B0B0B0B-0000-4000-8000-000000000003";
+        QFile future(folder + "/" + later + ".run");
+        QVERIFY(future.open(QIODevice::WriteOnly));
+        future.write("TARNWICK-RUN 9\nsomething new\n");
+        future.close();
+        const QStringList problems = store.recover({});
+        QVERIFY2(problems.join('\n').contains("damaged line"), qPrintable(problems.join('\n')));
+        QVERIFY(problems.join('\n').contains("later version"));
+        QStringList ids;
+        for (const RunSummary& run : store.list()) {
+            ids.append(run.id);
+        }
+        QCOMPARE(ids, (QStringList{good, bad, other}));
+        QVERIFY(QFile::exists(folder + "/" + later + ".run"));
+        QVERIFY(!store.readRecord(later, &error));
+        QVERIFY2(error.contains("later version"), qPrintable(error));
+
+        // A lost index is rebuilt from the records; a damaged record that is not indexed is set
+        // aside, never overwritten.
+        QVERIFY(QFile::remove(folder + "/index.jsonl"));
+        const QString rebuilt = store.recover({}).join('\n');
+        QVERIFY2(rebuilt.contains("set aside"), qPrintable(rebuilt));
+        QVERIFY(QFile::exists(folder + "/" + bad + ".run.damaged"));
+        ids.clear();
+        for (const RunSummary& run : store.list()) {
+            ids.append(run.id);
+        }
+        QCOMPARE(ids, (QStringList{good, other}));
+        // New runs are still recorded.
+        const QString next = recorder.run("#!/bin/sh\necho next\n", "A");
+        QCOMPARE(store.list().size(), 3);
+        QCOMPARE(store.list().last().id, next);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> homeDir;
+    QString folder;
+};
+
+QTEST_GUILESS_MAIN(TestRunHistory)
+#include "tst_runhistory.moc"
