@@ -1,7 +1,7 @@
 #include "RunHistory.h"
 
-#include "RunRecordWriter.h"
 #include "HistoryTrigger.h"
+#include "RunRecordWriter.h"
 #include "ScriptExecutorManager.h"
 
 #include <map>

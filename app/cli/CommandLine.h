@@ -28,7 +28,7 @@ public:
 
     struct Parsed {
         Command command = Command::startApplication;
-        QString target;              // run: the script's id or name; stop: the run's id; history, log
+        QString target; // run: the script's id or name; stop: the run's id; history, log
         QStringList scriptArguments; // run: what follows "--" and the name, for "$1"...
         bool wait = false;
         bool json = false;       // list, run: print JSON (see the README for the schema)

@@ -97,9 +97,9 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
     if (!wait) {
         // The older method when there is nothing to give, so that an older instance still answers.
-        QDBusPendingReply<QString> started = arguments.isEmpty()
-                                                 ? proxy.RunScript(idOrName)
-                                                 : proxy.RunScriptWithArguments(idOrName, arguments);
+        QDBusPendingReply<QString> started =
+            arguments.isEmpty() ? proxy.RunScript(idOrName)
+                                : proxy.RunScriptWithArguments(idOrName, arguments);
         started.waitForFinished();
         if (started.isError()) {
             reportError(started.error());

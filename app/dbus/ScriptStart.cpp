@@ -1,8 +1,8 @@
 #include "ScriptStart.h"
 
 #include "AppLogger.h"
-#include "RunOutcome.h"
 #include "HistoryTrigger.h"
+#include "RunOutcome.h"
 #include "ScriptLookup.h"
 
 namespace {
@@ -42,7 +42,7 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
     outcome.script = script;
     // Without a caller's function the command line runs it itself; else the bus asked.
     const HistoryTrigger::Scope trigger(function ? QStringLiteral("bus")
-                                             : QStringLiteral("command line"));
+                                                 : QStringLiteral("command line"));
     const ExecutionResult result =
         executor.startExecution(script, RunTrigger::commandLine, arguments);
     if (result.isDeferred()) {

@@ -1,7 +1,7 @@
+#include "HistoryTrigger.h"
 #include "RunHistory.h"
 #include "RunHistoryStore.h"
 #include "RunRecordWriter.h"
-#include "HistoryTrigger.h"
 #include "ScriptExecutorManager.h"
 
 #include <QDir>
