@@ -208,12 +208,11 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow, b
         // Released only after the library has been saved on the way out (connected after the
         // application's own handler, so it runs after it).
         QObject::connect(&app, &QCoreApplication::aboutToQuit, service.get(), [&service, bus] {
-            QDBusConnection connection = bus;
             // The data folder before the name: whoever takes the name next finds it free.
             TarnwickApp::sharedApplication()->releaseDataFolder();
             service->unexport();
-            if (connection.interface()) {
-                connection.interface()->unregisterService(TarnwickBus::serviceName());
+            if (bus.interface()) {
+                bus.interface()->unregisterService(TarnwickBus::serviceName());
             }
         });
     }
