@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QUuid>
+#include <cstdint>
 #include <cstring>
 #include <unistd.h>
 
@@ -16,10 +17,25 @@ constexpr qsizetype lineSearch = 4096;
 
 // The size of a text as UTF-8; a surrogate pair counts four bytes.
 qint64 utf8Size(QStringView text) {
+    const char16_t* data = text.utf16();
+    const qsizetype length = text.size();
+    const auto one = [](char16_t u) {
+        return 1 + (u >= 0x80) + (u >= 0x800) - ((u & 0xF800) == 0xD800);
+    };
     qint64 size = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        size += 1 + (u >= 0x80) + (u >= 0x800) - ((u & 0xF800) == 0xD800);
+    qsizetype i = 0;
+    // Output is mostly ASCII: four characters at a time, one byte each while they are.
+    for (; i + 4 <= length; i += 4) {
+        std::uint64_t four = 0;
+        std::memcpy(&four, data + i, sizeof four);
+        if ((four & 0xFF80FF80FF80FF80ULL) == 0) {
+            size += 4;
+        } else {
+            size += one(data[i]) + one(data[i + 1]) + one(data[i + 2]) + one(data[i + 3]);
+        }
+    }
+    for (; i < length; ++i) {
+        size += one(data[i]);
     }
     return size;
 }
