@@ -24,6 +24,8 @@
 
 #ifdef TARNWICK_HAVE_HOTKEYS
 #include "AppHotKeyManager.h"
+#include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
 #include "HotKeyStartup.h"
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
@@ -105,7 +107,7 @@ void TarnwickAppDelegate::step(int index) {
         break;
     case 5:
 #ifdef TARNWICK_HAVE_HOTKEYS
-        KeyboardLayout::shared();
+        KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
 #endif
         break;
     case 6:
@@ -118,6 +120,7 @@ void TarnwickAppDelegate::step(int index) {
         break;
     case 8:
 #ifdef TARNWICK_HAVE_HOTKEYS
+        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
         prepareHotKeysManager(
             scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
                 const ExecutionResult result = executorValue.startExecution(script);

@@ -2,14 +2,16 @@
 // is bound at once and starts its script when pressed; while the field records, the bound
 // combination goes to the field and starts nothing; another application taking the focus
 // cancels a recording.
-#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "EditScriptViewController.h"
 #include "HVHotKeyField.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
 #include "HotKeyStartup.h"
+#include "KeyboardLayout.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
+#include "TestEnvironment.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -51,6 +53,8 @@ void TestHotKeyRecordingX11::recordedHotKeyStartsTheScript() {
     auto script = Script::create("Hot", "#!/bin/sh\necho pressed\n", false);
     script->setKeepLog(true);
     manager.scripts.set({script});
+    KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
+    HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
     prepareHotKeysManager(manager, [&executor](const ScriptPtr& record) -> std::optional<AppError> {
         const ExecutionResult result = executor.startExecution(record);
         return result ? std::nullopt : std::optional<AppError>(result.error());
