@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreferenceKeys.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -40,7 +42,7 @@ public:
     // tells. Kept apart from the identifiers above: a text under its own key ("failure",
     // "always" or "never"); anything else reads as the default, on failure.
     enum class RunEndNotifications { onFailure, onEveryEnd, never };
-    static constexpr const char* runEndNotificationsKey = "NotifyWhenScriptsEnd";
+    static constexpr const char* runEndNotificationsKey = PreferenceKeys::runEndNotifications;
     static RunEndNotifications runEndNotifications();
     static void setRunEndNotifications(RunEndNotifications value);
     static QString rawValue(RunEndNotifications value);

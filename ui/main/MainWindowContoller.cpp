@@ -7,6 +7,7 @@
 #include "FileIO.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
+#include "PreferenceKeys.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
@@ -73,7 +74,7 @@ QIcon symbolImage(const QString& symbol) {
 }
 
 // The sidebar's width, kept with the window's frame.
-const char* const sidebarWidthKey = "MainWindowSidebarWidth";
+const char* const sidebarWidthKey = PreferenceKeys::mainWindowSidebarWidth;
 
 bool isPinned() {
     return UserDefaults::standard().boolValue(QLatin1String(MainWindow::pinnedKey));

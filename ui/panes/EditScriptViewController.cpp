@@ -7,6 +7,7 @@
 #include "HVHotKeyFieldDelegate.h"
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
+#include "PreferenceKeys.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "SyntaxHighlight.h"
@@ -31,9 +32,9 @@
 
 namespace {
 
-const QString restrictKey = QStringLiteral("RestrictSyntaxHighlight");
-const QString useHighlightingKey = QStringLiteral("UseSyntaxtHighlighting");
-const QString themeNameKey = QStringLiteral("SyntaxtHighlightThemeName");
+const QString restrictKey = QString::fromLatin1(PreferenceKeys::restrictSyntaxHighlight);
+const QString useHighlightingKey = QString::fromLatin1(PreferenceKeys::useSyntaxHighlighting);
+const QString themeNameKey = QString::fromLatin1(PreferenceKeys::syntaxHighlightThemeName);
 
 } // namespace
 

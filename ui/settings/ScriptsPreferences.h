@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PreferenceKeys.h"
 #include "PreferencesPaneViewController.h"
 
 class QCheckBox;
@@ -10,11 +11,12 @@ class ScriptsManager;
 class ScriptsPreferences : public PreferencesPaneViewController {
     Q_OBJECT
 public:
-    static constexpr const char* includeBuiltInScriptsKey = "IncludeBuiltInScripts";
-    static constexpr const char* arrangeByCategoriesKey = "ArrangeScriptMenuByCategories";
+    static constexpr const char* includeBuiltInScriptsKey = PreferenceKeys::includeBuiltInScripts;
+    static constexpr const char* arrangeByCategoriesKey =
+        PreferenceKeys::arrangeScriptMenuByCategories;
     // When a desktop notification tells the end of a run started from the tray menu or a hot
     // key: "failure" (also when unset), "always" or "never".
-    static constexpr const char* runEndNotificationsKey = "NotifyWhenScriptsEnd";
+    static constexpr const char* runEndNotificationsKey = PreferenceKeys::runEndNotifications;
 
     // `scriptsManager` none means the shared store.
     explicit ScriptsPreferences(ScriptsManager* scriptsManager = nullptr,
