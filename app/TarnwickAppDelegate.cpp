@@ -1,35 +1,26 @@
 #include "TarnwickAppDelegate.h"
 
 #include "AppActions.h"
+#include "AppHotKeyManager.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
+#include "HotKeyStartup.h"
+#include "HotKeyText.h"
+#include "KeyboardLayout.h"
+#include "MainWindowContoller.h"
 #include "Preferences.h"
+#include "PreferencesWindowController.h"
 #include "RunOutcomeNotifier.h"
+#include "SettingsEnvironment.h"
+#include "SidebarViewController.h"
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
 #include "UserDefaults.h"
-
-#ifdef TARNWICK_HAVE_SETTINGS
-#include "PreferencesWindowController.h"
-#include "SettingsEnvironment.h"
-#endif
-
-#ifdef TARNWICK_HAVE_MAIN_WINDOW
-#include "MainWindowContoller.h"
-#include "SidebarViewController.h"
-#endif
-
-#ifdef TARNWICK_HAVE_HOTKEYS
-#include "AppHotKeyManager.h"
-#include "HotKeyManager.h"
-#include "HotKeyPlatform.h"
-#include "HotKeyStartup.h"
-#include "HotKeyText.h"
-#include "KeyboardLayout.h"
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -106,9 +97,7 @@ void TarnwickAppDelegate::step(int index) {
         }
         break;
     case 5:
-#ifdef TARNWICK_HAVE_HOTKEYS
         KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
-#endif
         break;
     case 6:
         if (Preferences::boolValue(Preferences::Identifier::includeBuiltInScripts)) {
@@ -119,7 +108,6 @@ void TarnwickAppDelegate::step(int index) {
         scriptsManager().loadScripts(false);
         break;
     case 8:
-#ifdef TARNWICK_HAVE_HOTKEYS
         HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
         prepareHotKeysManager(
             scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
@@ -130,7 +118,6 @@ void TarnwickAppDelegate::step(int index) {
                 }
                 return result.error();
             });
-#endif
         break;
     case 9:
         setUpMainWindow();
@@ -181,8 +168,7 @@ void TarnwickAppDelegate::setUpStatusItem() {
 }
 
 void TarnwickAppDelegate::setUpMainWindow() {
-    mainWindow = mainWindowFactory ? mainWindowFactory(scriptsManager(), executorValue)
-                                   : createDefaultMainWindow(scriptsManager(), executorValue);
+    mainWindow = createDefaultMainWindow(scriptsManager(), executorValue);
     if (!mainWindow) {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
         return;
@@ -269,7 +255,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
 
 RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
     if (!outcomeNotifier) {
-        outcomeNotifier = std::make_unique<RunOutcomeNotifier>(executorValue, notificationsFactory);
+        outcomeNotifier = std::make_unique<RunOutcomeNotifier>(executorValue);
         outcomeNotifier->openRun = [this](const RunningScriptPtr& running) {
             openMainWindowOn(running);
         };
@@ -288,16 +274,12 @@ void TarnwickAppDelegate::tellOutcome(const ScriptPtr& script, const ExecutionRe
 
 void TarnwickAppDelegate::openMainWindowOn(const std::shared_ptr<QObject>& object) {
     openMainWindow();
-#ifdef TARNWICK_HAVE_MAIN_WINDOW
     MainWindowContoller* controller = MainWindowContoller::of(mainWindow.get());
     if (!object || !controller || !controller->sidebar()) {
         return;
     }
     // A record that left the library has no row: the selection then stays as it is.
     controller->sidebar()->select(object.get());
-#else
-    (void)object;
-#endif
 }
 
 void TarnwickAppDelegate::openMainWindow() {
@@ -344,13 +326,11 @@ void TarnwickAppDelegate::sendFeedbacks() {
 }
 
 void TarnwickAppDelegate::showSettings() {
-#ifdef TARNWICK_HAVE_SETTINGS
     std::unique_ptr<PreferencesWindowController> holder(
         static_cast<PreferencesWindowController*>(preferecesWindowController.release()));
     PreferencesWindowController::showSettings(holder,
                                               SettingsEnvironment::standard(updaterValue.get()));
     preferecesWindowController = std::move(holder);
-#endif
     emit settingsRequested();
 }
 

@@ -42,7 +42,6 @@ public:
     // the number cannot belong to another process.
     void interrupt();
 
-    bool hasExited() const { return exited; }
     std::optional<int> exitCode() const { return exitCodeValue; }
     std::optional<int> terminationSignal() const { return signalValue; }
     // The exit code, or the number of the signal that ended it (-1 while running).

@@ -35,7 +35,6 @@ public:
     int updateCheckInterval() const { return interval; }
     void setUpdateCheckInterval(int seconds);
     std::optional<QDateTime> lastUpdateCheckDate() const { return lastCheck; }
-    bool isChecking() const { return reply != nullptr; }
 
 public slots:
     // The user's check ("Check Updates…"): every outcome is reported with userInitiated true.

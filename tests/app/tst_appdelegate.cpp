@@ -270,7 +270,6 @@ void TestAppDelegate::settingsOpenOneWindow() {
     QSignalSpy requested(&delegate, &TarnwickAppDelegate::settingsRequested);
     delegate.showSettings();
     QCOMPARE(requested.size(), 1);
-#ifdef TARNWICK_HAVE_SETTINGS
     QObject* controller = delegate.preferencesWindowController();
     QVERIFY(controller);
     delegate.showSettings();
@@ -280,7 +279,6 @@ void TestAppDelegate::settingsOpenOneWindow() {
         visible = visible || (w->isVisible() && w->windowTitle().contains("General"));
     }
     QVERIFY(visible);
-#endif
 }
 
 void TestAppDelegate::mailURLs_data() {

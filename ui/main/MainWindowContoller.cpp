@@ -127,9 +127,6 @@ void MainWindowContoller::setSaveLocationChooser(SaveLocationChooser chooser) {
 }
 
 void MainWindowContoller::windowDidLoad() {
-    removeHotKey = [](const QString& scriptId) {
-        AppHotKeyManager::shared().removeHotKey(scriptId);
-    };
     presentError = [this](const AppError& error) {
         QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                         error.description, QMessageBox::Ok, windowValue.data());
@@ -546,9 +543,7 @@ void MainWindowContoller::deleteRunningScript(QObject* sender) {
 
 void MainWindowContoller::deleteRecord(const ScriptPtr& script) {
     const QString id = script->id();
-    if (removeHotKey) {
-        removeHotKey(id);
-    }
+    AppHotKeyManager::shared().removeHotKey(id);
     if (!store) {
         return;
     }
