@@ -88,6 +88,18 @@ Preferences::RunEndNotifications Preferences::runEndNotifications() {
     return RunEndNotifications::onFailure;
 }
 
+int Preferences::logMemoryPerRun() {
+    bool ok = false;
+    const int value =
+        UserDefaults::standard().value(QLatin1String(logMemoryPerRunKey)).toString().toInt(&ok);
+    return ok && value >= 1 && value <= maximumLogMemoryPerRun ? value : defaultLogMemoryPerRun;
+}
+
+void Preferences::setLogMemoryPerRun(int mebibytes) {
+    UserDefaults::standard().setValue(QLatin1String(logMemoryPerRunKey),
+                                      qBound(1, mebibytes, maximumLogMemoryPerRun));
+}
+
 void Preferences::setRunEndNotifications(RunEndNotifications value) {
     UserDefaults::standard().setValue(QLatin1String(runEndNotificationsKey), rawValue(value));
 }

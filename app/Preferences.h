@@ -46,4 +46,13 @@ public:
     static RunEndNotifications runEndNotifications();
     static void setRunEndNotifications(RunEndNotifications value);
     static QString rawValue(RunEndNotifications value);
+
+    // How much memory each run's log may take, in MiB (its end is kept; the whole output is
+    // in the run's log file). A whole number under its own key, from 1 to 1024; anything else
+    // reads as the default.
+    static constexpr const char* logMemoryPerRunKey = PreferenceKeys::logMemoryPerRun;
+    static constexpr int defaultLogMemoryPerRun = PreferenceKeys::logMemoryPerRunDefault;
+    static constexpr int maximumLogMemoryPerRun = 1024;
+    static int logMemoryPerRun();
+    static void setLogMemoryPerRun(int mebibytes);
 };

@@ -150,8 +150,13 @@ DesktopNotification RunOutcomeNotifier::notification(const QString& name, const 
         n.summary = tr("%1 could not start").arg(script);
         break;
     case RunOutcome::State::failed:
-        n.summary = outcome.wasStoppedByUser() ? tr("%1 was stopped").arg(script)
-                                               : tr("%1 failed").arg(script);
+        n.summary = tr("%1 failed").arg(script);
+        break;
+    case RunOutcome::State::stopped:
+        n.summary = tr("%1 was stopped").arg(script);
+        break;
+    case RunOutcome::State::killed:
+        n.summary = tr("%1 was killed").arg(script);
         break;
     default:
         n.summary = tr("%1 finished").arg(script);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DataFolderLock.h"
+
 #include <QApplication>
 #include <memory>
 
@@ -21,10 +23,22 @@ public:
     // Sets the names every Tarnwick process uses (also used by tools and tests).
     static void configureIdentity();
 
-    // Runs the start-up sequence once the event loop runs, then the loop.
+    // The exit status when the data folder cannot be used (EX_CONFIG).
+    static constexpr int dataDirectoryUnusable = 78;
+
+    // Runs the start-up sequence once the event loop runs, then the loop; refuses to start
+    // (with a message) when the data folder cannot be used.
     int run();
 
+    // Takes the data folder for this instance until the application object goes (after the
+    // delegate, so after every save). Without a data folder there is nothing to take (absent).
+    const DataFolderLock* lockDataFolder();
+    // Lets the data folder go before the application object does, once the last save is done.
+    void releaseDataFolder() { dataFolderLock.reset(); }
+
 private:
+    // Declared first: released last.
+    std::unique_ptr<DataFolderLock> dataFolderLock;
     std::unique_ptr<TarnwickAppDelegate> delegate;
     std::unique_ptr<UnixSignalWatcher> signalWatcher;
 };

@@ -4,6 +4,7 @@
 #include "AppHotKeyManager.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
+#include "FileManagerReveal.h"
 #include "HotKeyManager.h"
 #include "HotKeyPlatform.h"
 #include "HotKeyStartup.h"
@@ -18,9 +19,11 @@
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
+#include "UnreadableFileNotice.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
 #include "UserDefaults.h"
+#include "WindowNotices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,6 +84,14 @@ void TarnwickAppDelegate::step(int index) {
     switch (index) {
     case 0:
         Preferences::registerDefaults();
+        applyLogMemoryPerRun();
+        // Runs started afterwards follow a change, whoever makes it.
+        connect(&UserDefaults::standard(), &UserDefaults::changed, this,
+                [this](const QString& key) {
+                    if (key == QLatin1String(Preferences::logMemoryPerRunKey)) {
+                        applyLogMemoryPerRun();
+                    }
+                });
         break;
     case 1:
         AppLogger::setLevel(LogLevel::error);
@@ -106,6 +117,11 @@ void TarnwickAppDelegate::step(int index) {
         break;
     case 7:
         scriptsManager().loadScripts(false);
+        // A damaged library must not look like a first launch.
+        UnreadableFileNotice::setAsideAndTell(
+            QStringLiteral("Tarnwick.json"), tr("Your scripts are in that file."),
+            [this](QString* aside) { return scriptsManager().setAsideUnreadableFile(aside); },
+            WindowNotices::shared());
         break;
     case 8:
         HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
@@ -118,6 +134,10 @@ void TarnwickAppDelegate::step(int index) {
                 }
                 return result.error();
             });
+        UnreadableFileNotice::setAsideAndTell(
+            QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
+            [](QString* aside) { return AppHotKeyManager::shared().setAsideUnreadableFile(aside); },
+            WindowNotices::shared());
         break;
     case 9:
         setUpMainWindow();
@@ -125,6 +145,10 @@ void TarnwickAppDelegate::step(int index) {
     default:
         break;
     }
+}
+
+void TarnwickAppDelegate::applyLogMemoryPerRun() {
+    executorValue.setLogTailBytes(qint64(Preferences::logMemoryPerRun()) * 1024 * 1024);
 }
 
 void TarnwickAppDelegate::setUpUpdater() {
@@ -173,32 +197,27 @@ void TarnwickAppDelegate::setUpMainWindow() {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
         return;
     }
-    const auto& notices = StoredDataNotices::shared().value();
-    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup || !notices.isEmpty()) {
+    // Data that was not used, or a file that could not be read, is told at once.
+    showStoredDataNotices();
+    if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup ||
+        !WindowNotices::shared().isEmpty()) {
         mainWindow->show();
     }
-    showStoredDataNotices();
 }
 
 void TarnwickAppDelegate::showStoredDataNotices() {
     // Data that other users could change was not used: the user must learn it at start, not
-    // from the log. A plain message over the main window says so.
-    const auto& notices = StoredDataNotices::shared().value();
-    if (notices.isEmpty() || !mainWindow) {
-        return;
+    // from the log. Each notice stands in the main window's notice band.
+    for (const StoredDataNotice& stored : StoredDataNotices::shared().value()) {
+        WindowNotice notice;
+        notice.key = QStringLiteral("stored data: ") + stored.path;
+        notice.text = stored.message;
+        const bool folder = stored.kind == StoredDataNotice::Kind::folderOpenToOthers;
+        const QString shown = stored.setAsidePath.isEmpty() ? stored.path : stored.setAsidePath;
+        notice.actions.append({folder ? tr("Show folder") : tr("Show file"),
+                               [shown] { FileManagerReveal::reveal(shown); }});
+        WindowNotices::shared().post(notice);
     }
-    QStringList texts;
-    for (const auto& notice : notices) {
-        texts << notice.message;
-    }
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarnwick"),
-                                tr("Tarnwick did not use some of its data."), QMessageBox::Ok,
-                                mainWindow.get());
-    box->setObjectName(QStringLiteral("storedDataNotice"));
-    box->setInformativeText(texts.join(QStringLiteral("\n\n")));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
 }
 
 std::unique_ptr<QWidget>
@@ -213,6 +232,9 @@ void TarnwickAppDelegate::applicationWillTerminate() {
     }
     terminated = true;
     scriptsManager().saveScripts();
+    // The end of the program is the one place that waits for the disk: nothing may be lost.
+    scriptsManager().flushSaves();
+    AppHotKeyManager::flushSharedSaves();
 }
 
 void TarnwickAppDelegate::menuNeedsUpdate() {
@@ -341,6 +363,10 @@ void TarnwickAppDelegate::checkForUpdates() {
 }
 
 void TarnwickAppDelegate::terminate() {
-    // The application's quit path runs applicationWillTerminate.
-    QCoreApplication::quit();
+    // Saved first, whatever is open: a window that refuses to close (the settings window only
+    // hides) or a dialog's own event loop would otherwise hold up or cancel a plain quit().
+    applicationWillTerminate();
+    // Every event loop ends, the dialogs' nested ones too, and none starts again; the main
+    // loop's end then emits aboutToQuit for the rest of the orderly end.
+    QCoreApplication::exit(0);
 }

@@ -78,6 +78,7 @@ signals:
 
 private:
     void step(int index);
+    void applyLogMemoryPerRun();
     void setUpUpdater();
     void setUpStatusItem();
     void setUpMainWindow();

@@ -1,7 +1,7 @@
 #include "AppLogger.h"
 
 #include "BuildConfig.h"
-#include "journal/JournalLogger.h"
+#include "StderrLogger.h"
 
 #include <atomic>
 #include <mutex>
@@ -19,7 +19,8 @@ bool passes(LogLevel needed) {
 std::shared_ptr<Logger> backend() {
     std::lock_guard lock(loggerMutex);
     if (!currentLogger) {
-        currentLogger = std::make_shared<JournalLogger>(
+        // Until a program installs its own (the application: the journal's).
+        currentLogger = std::make_shared<StderrLogger>(
             QString::fromUtf8(BuildConfig::bundleIdentifier), QStringLiteral("default"));
     }
     return currentLogger;

@@ -15,6 +15,9 @@ inline constexpr const char* mainWindowIsPinned = "MainWindowIsPinned";
 inline constexpr const char* mainWindowSidebarWidth = "MainWindowSidebarWidth";
 // Which run ends a desktop notification tells: "failure" (also when unset), "always", "never".
 inline constexpr const char* runEndNotifications = "NotifyWhenScriptsEnd";
+// The memory of each run's log, in MiB (a whole number from 1 to 1024).
+inline constexpr const char* logMemoryPerRun = "LogMemoryPerRunMiB";
+inline constexpr int logMemoryPerRunDefault = 8;
 
 // Registered in memory at start, never stored.
 inline constexpr bool useSyntaxHighlightingDefault = true;

@@ -160,15 +160,27 @@ void ChildProcess::checkExited() {
 }
 
 void ChildProcess::interrupt() {
+    signalGroup(SIGINT);
+}
+
+void ChildProcess::terminate() {
+    signalGroup(SIGTERM);
+}
+
+void ChildProcess::kill() {
+    signalGroup(SIGKILL);
+}
+
+void ChildProcess::signalGroup(int signal) {
     if (!isRunning()) {
         return;
     }
-    if (::kill(-pid, SIGINT) == 0) {
+    if (::kill(-pid, signal) == 0) {
         // A member stopped by job control (reading a terminal from the background, SIGSTOP)
-        // would keep the interrupt pending forever: let it go on so that it receives it.
+        // would keep the signal pending forever: let it go on so that it receives it.
         ::kill(-pid, SIGCONT);
     } else {
-        ::kill(pid, SIGINT); // it left its group
+        ::kill(pid, signal); // it left its group
         ::kill(pid, SIGCONT);
     }
 }

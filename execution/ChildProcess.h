@@ -41,6 +41,9 @@ public:
     // so that a stopped member gets it too). Only while the child has not been reaped, so that
     // the number cannot belong to another process.
     void interrupt();
+    // The same with SIGTERM, then with SIGKILL: the steps of a forced stop.
+    void terminate();
+    void kill();
 
     std::optional<int> exitCode() const { return exitCodeValue; }
     std::optional<int> terminationSignal() const { return signalValue; }
@@ -51,6 +54,7 @@ signals:
     void finished();
 
 private:
+    void signalGroup(int signal);
     void checkExited();
     void watchForExit();
 

@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,7 +23,21 @@ namespace {
 constexpr qsizetype readSize = 256 * 1024;
 constexpr int pipeSize = 1024 * 1024;
 // Beyond this a burst's buffer is given back rather than kept for the next delivery.
-constexpr qsizetype spareCapacityKept = 4 * 1024 * 1024;
+constexpr qsizetype spareCapacityKept = 2 * 1024 * 1024;
+// Bytes read and not yet taken by the main thread beyond which reading waits.
+constexpr qsizetype pendingLimit = 512 * 1024;
+// The free space of the log file's file system is looked at after every this many bytes.
+constexpr qint64 spaceCheckInterval = 16 * 1024 * 1024;
+
+// Whether the file system of `fd` keeps a tenth of its space free (a RAM-backed runtime
+// folder, where this matters most, is small). Answers true when it cannot tell.
+bool keepsItsReserve(int fd) {
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0) {
+        return true;
+    }
+    return fs.f_bavail * 10 >= fs.f_blocks;
+}
 
 } // namespace
 
@@ -38,9 +54,19 @@ struct OutputCapture::Shared {
     std::atomic<bool> stopRequested{false};
     std::thread thread;
 
+    // The reader's only, once started; `logClosing` and `log` (under the mutex) are shared.
+    UniqueFd logFile;
+    qint64 logLimit = 0;
+    qint64 sinceSpaceCheck = 0;
+    std::atomic<bool> logClosing{false};
+
     // Between the reader and the owner's thread.
-    std::mutex mutex;
+    mutable std::mutex mutex;
+    std::condition_variable roomForMore;
+    LogFileStatus log;
     QString pending;
+    std::vector<std::pair<OutputStream, QByteArray>> pendingChunks;
+    qsizetype pendingBytes = 0;
     bool deliveryScheduled = false;
     std::uint64_t drainRequested = 0;
     std::uint64_t drainCompleted = 0;
@@ -49,12 +75,19 @@ struct OutputCapture::Shared {
     // The owner's thread only. The two texts take turns, so that their memory is reused
     // instead of being allocated (and faulted in) anew for every delivery.
     QString spare;
+    std::vector<std::pair<OutputStream, QByteArray>> spareChunks;
     Sink sink;
+    ChunkSink chunkSink;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> drainWaiters;
 
     void run(OutputCapture* owner);
     void push(OutputCapture* owner, QString text, bool mustSchedule);
     void pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes);
+    void writeToLog(QByteArrayView bytes);
+    void endLog(LogFileStatus::State state, int error);
+    OutputStream kindOf(const Stream& stream) const {
+        return &stream == &streams[0] ? OutputStream::standardOutput : OutputStream::standardError;
+    }
     bool schedule(bool mustSchedule); // with the mutex held
     bool readOnce(Stream& stream, std::vector<char>& buffer, OutputCapture* owner);
     void drain(std::vector<char>& buffer, OutputCapture* owner);
@@ -96,11 +129,45 @@ OutputCapture::OutputCapture() : shared(std::make_shared<Shared>()) {}
 
 OutputCapture::~OutputCapture() {
     if (shared->thread.joinable()) {
-        shared->stopRequested = true;
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->stopRequested = true;
+        }
+        shared->roomForMore.notify_all();
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
         shared->thread.join();
     }
+}
+
+void OutputCapture::setLogFile(UniqueFd file, qint64 limit) {
+    if (shared->thread.joinable() || !file) {
+        return;
+    }
+    shared->logFile = std::move(file);
+    shared->logLimit = limit;
+    std::lock_guard lock(shared->mutex);
+    shared->log.state = LogFileStatus::State::writing;
+}
+
+void OutputCapture::closeLogFile() {
+    if (!shared->thread.joinable()) {
+        // Never started, or ended (the reader closed it then): nothing else touches it.
+        shared->logFile.reset();
+        std::lock_guard lock(shared->mutex);
+        if (shared->log.state == LogFileStatus::State::writing && !shared->ended) {
+            shared->log.state = LogFileStatus::State::closed;
+        }
+        return;
+    }
+    shared->logClosing = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
+}
+
+OutputCapture::LogFileStatus OutputCapture::logFileStatus() const {
+    std::lock_guard lock(shared->mutex);
+    return shared->log;
 }
 
 UniqueFd OutputCapture::takeOutputWriteEnd() {
@@ -111,11 +178,12 @@ UniqueFd OutputCapture::takeErrorWriteEnd() {
     return std::move(shared->errorWriteEnd);
 }
 
-void OutputCapture::start(Sink sink) {
+void OutputCapture::start(Sink sink, ChunkSink chunks) {
     if (shared->thread.joinable()) {
         return;
     }
     shared->sink = std::move(sink);
+    shared->chunkSink = std::move(chunks);
     shared->thread = std::thread([s = shared.get(), this] { s->run(this); });
 }
 
@@ -142,7 +210,8 @@ void OutputCapture::whenDrained(std::function<void()> done) {
 
 bool OutputCapture::atEnd() const {
     std::lock_guard lock(shared->mutex);
-    return shared->ended && shared->pending.isEmpty() && !shared->deliveryScheduled;
+    return shared->ended && shared->pending.isEmpty() && shared->pendingChunks.empty() &&
+           !shared->deliveryScheduled;
 }
 
 void OutputCapture::deliver() {
@@ -154,19 +223,43 @@ void OutputCapture::deliver() {
     {
         std::lock_guard lock(keep->mutex);
         std::swap(keep->pending, keep->spare);
+        std::swap(keep->pendingChunks, keep->spareChunks);
+        keep->pendingBytes = 0;
         keep->deliveryScheduled = false;
         completed = keep->drainCompleted;
         ended = keep->ended;
     }
+    keep->roomForMore.notify_all();
+    if (ended && keep->thread.joinable()) {
+        // The reader has posted its last delivery and is returning: nothing of it is left
+        // behind a finished run (its descriptors are closed, its thread gone).
+        keep->thread.join();
+        keep->wake.reset();
+        keep->streams[0].readEnd.reset();
+        keep->streams[1].readEnd.reset();
+    }
     QPointer<OutputCapture> alive(this);
+    if (keep->chunkSink) {
+        auto chunkSink = keep->chunkSink;
+        for (const auto& [stream, bytes] : keep->spareChunks) {
+            chunkSink(stream, bytes);
+            if (!alive) {
+                return;
+            }
+        }
+    }
+    keep->spareChunks.clear();
     if (!keep->spare.isEmpty() && keep->sink) {
         auto sink = keep->sink;
         sink(keep->spare);
     }
-    if (keep->spare.capacity() > spareCapacityKept) {
+    if (keep->spare.capacity() > spareCapacityKept || ended) {
         keep->spare = QString();
     } else {
         keep->spare.resize(0);
+    }
+    if (ended) {
+        keep->spareChunks = {};
     }
     if (!alive) {
         return;
@@ -188,7 +281,7 @@ void OutputCapture::deliver() {
 
 // Whether a delivery must be posted; the caller holds the mutex and posts after releasing it.
 bool OutputCapture::Shared::schedule(bool mustSchedule) {
-    if ((mustSchedule || !pending.isEmpty()) && !deliveryScheduled) {
+    if ((mustSchedule || !pending.isEmpty() || !pendingChunks.empty()) && !deliveryScheduled) {
         deliveryScheduled = true;
         return true;
     }
@@ -210,15 +303,85 @@ void OutputCapture::Shared::push(OutputCapture* owner, QString text, bool mustSc
 
 // Decodes straight into the text that waits for delivery: no copy of the chunk on the way.
 void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes) {
+    writeToLog(bytes);
+    QByteArray chunk(bytes.data(), bytes.size());
     bool post = false;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        // Wait while the main thread has not taken what came before (see the class comment).
+        roomForMore.wait(lock, [&] { return pendingBytes < pendingLimit || stopRequested; });
+        if (stopRequested) {
+            return;
+        }
+        pendingChunks.emplace_back(kindOf(stream), std::move(chunk));
+        pendingBytes += bytes.size();
         stream.decoder.decodeAppending(bytes, pending);
         post = schedule(false);
     }
     if (post) {
         QMetaObject::invokeMethod(
             owner, [owner] { owner->deliver(); }, Qt::QueuedConnection);
+    }
+}
+
+void OutputCapture::Shared::endLog(LogFileStatus::State state, int error) {
+    logFile.reset();
+    std::lock_guard lock(mutex);
+    log.state = state;
+    log.error = error;
+}
+
+void OutputCapture::Shared::writeToLog(QByteArrayView bytes) {
+    if (!logFile) {
+        return;
+    }
+    if (logClosing.load()) {
+        endLog(LogFileStatus::State::closed, 0);
+        return;
+    }
+    qint64 written = 0;
+    {
+        std::lock_guard lock(mutex);
+        written = log.bytesWritten;
+    }
+    // What fits under the limit goes in; the file ends there.
+    const bool reachesLimit = written + bytes.size() >= logLimit;
+    if (reachesLimit) {
+        bytes = bytes.first(qMax<qint64>(0, logLimit - written));
+    }
+    sinceSpaceCheck += bytes.size();
+    if (sinceSpaceCheck >= spaceCheckInterval) {
+        sinceSpaceCheck = 0;
+        if (!keepsItsReserve(logFile.get())) {
+            endLog(LogFileStatus::State::limited, 0);
+            return;
+        }
+    }
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(logFile.get(), data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            std::lock_guard lock(mutex);
+            log.bytesWritten += bytes.size() - left;
+            logFile.reset();
+            log.state = LogFileStatus::State::failed;
+            log.error = error;
+            return;
+        }
+        data += n;
+        left -= n;
+    }
+    {
+        std::lock_guard lock(mutex);
+        log.bytesWritten += bytes.size();
+    }
+    if (reachesLimit) {
+        endLog(LogFileStatus::State::limited, 0);
     }
 }
 
@@ -307,6 +470,9 @@ void OutputCapture::Shared::run(OutputCapture* owner) {
             if (stopRequested.load()) {
                 break;
             }
+            if (logClosing.load() && logFile) {
+                endLog(LogFileStatus::State::closed, 0);
+            }
             drainAsked = true;
         }
         for (int i = 0; i < 2; ++i) {
@@ -328,6 +494,7 @@ void OutputCapture::Shared::run(OutputCapture* owner) {
             push(owner, QString(), true);
         }
     }
+    logFile.reset(); // complete: every byte read is in it
     if (stopRequested.load()) {
         return;
     }

@@ -1,22 +1,48 @@
 #pragma once
 
 #include "AppError.h"
+#include "OutputStream.h"
 #include "UniqueFd.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
-// Reads the two output pipes of a child on a thread of its own, so that the child never blocks
-// on a full pipe, decodes each stream as UTF-8 and hands the text to the main thread in
-// arrival order. Text that arrives while the main thread is busy is joined into one delivery.
-// Reading stops at the end of both pipes or when the capture goes.
+// Reads the two output pipes of a child on a thread of its own, decodes each stream as UTF-8
+// and hands the text to the main thread in arrival order. Text that arrives while the main
+// thread is busy is joined into one delivery. Each chunk read is also handed over as it was
+// read, undecoded, in read order, before the text it decodes to; and, when a log file is
+// given, written to it on the reading thread as it arrives.
+//
+// What waits for the main thread is bounded: beyond about half a megabyte the reader stops
+// reading until the main thread has taken it, so a writer faster than the window waits on
+// its full pipe as it would in a terminal, instead of filling the memory.
+// Reading stops at the end of both pipes or when the capture goes; at the end the thread is
+// joined and every descriptor of the capture is closed.
 class OutputCapture : public QObject {
     Q_OBJECT
 public:
-    using Sink = std::function<void(const QString& text)>; // called on the owner's thread
+    // Both called on the owner's thread.
+    using Sink = std::function<void(const QString& text)>;
+    using ChunkSink = std::function<void(OutputStream stream, const QByteArray& bytes)>;
+
+    // How far the log file got.
+    struct LogFileStatus {
+        enum class State {
+            none,    // no file was given
+            writing, // everything read so far is in it
+            limited, // it reached its size limit (or the file system its reserve): later
+                     // output is not in it
+            failed,  // a write failed: later output is not in it
+            closed   // closed on request before the end of the output
+        };
+        State state = State::none;
+        qint64 bytesWritten = 0;
+        int error = 0; // errno of a failed write
+    };
 
     // Creates the two pipes; answers nothing (and fills `error`) when the system refuses.
     static std::unique_ptr<OutputCapture> create(AppError* error);
@@ -26,8 +52,16 @@ public:
     UniqueFd takeOutputWriteEnd();
     UniqueFd takeErrorWriteEnd();
 
-    // Starts reading; `sink` receives the text on the thread that owns this object.
-    void start(Sink sink);
+    // Before `start`: every byte read is appended to this file, up to `limit` bytes, and
+    // while the file system keeps a tenth of its space free.
+    void setLogFile(UniqueFd file, qint64 limit);
+    // The log file is closed as soon as the reader can; nothing more is written to it.
+    void closeLogFile();
+    LogFileStatus logFileStatus() const;
+
+    // Starts reading; `sink` receives the text and `chunks` the raw chunks on the thread that
+    // owns this object.
+    void start(Sink sink, ChunkSink chunks);
 
     // Calls `done` on the owner's thread once everything the pipes hold now has gone to
     // the sink; always later, from the event loop, never from within this call.

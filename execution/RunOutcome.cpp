@@ -11,12 +11,19 @@ RunOutcome RunOutcome::of(const RunningScript& running) {
     if (!running.hasEnded()) {
         outcome.stateValue =
             running.isRunning() || !running.wasStopped() ? State::running : State::stopping;
+        outcome.forceAvailable = running.canForceStop();
         return outcome;
     }
     outcome.exitCodeValue = running.exitCode();
     outcome.signalValue = running.terminationSignal();
-    outcome.stateValue =
-        outcome.exitCodeValue && *outcome.exitCodeValue == 0 ? State::succeeded : State::failed;
+    if (running.wasForced()) {
+        outcome.stateValue = State::killed;
+    } else if (running.wasStopped()) {
+        outcome.stateValue = State::stopped;
+    } else {
+        outcome.stateValue =
+            outcome.exitCodeValue && *outcome.exitCodeValue == 0 ? State::succeeded : State::failed;
+    }
     return outcome;
 }
 
@@ -35,7 +42,12 @@ QString RunOutcome::text() const {
     case State::running:
         return {};
     case State::stopping:
-        return tr("Stopping…");
+        return forceAvailable ? tr("Stopping… (not responding: stop again to force it)")
+                              : tr("Stopping…");
+    case State::stopped:
+        return tr("Stopped");
+    case State::killed:
+        return tr("Killed");
     case State::succeeded:
     case State::failed:
         if (exitCodeValue) {

@@ -8,16 +8,18 @@
 class RunningScript;
 
 // How a run stands or how it ended, as the log viewer, the sidebar and the end-of-run
-// notifications tell it: still running, asked to stop but not yet ended, ended with an exit
-// status, ended by a signal, or never started.
+// notifications tell it: still running, asked to stop but not yet ended, stopped by the user,
+// forced to stop, ended with an exit status, ended by a signal, or never started.
 class RunOutcome {
 public:
     enum class State {
-        running,   // started and not yet ended
-        stopping,  // the user stopped it; the process has not ended yet
-        succeeded, // exited with status 0
-        failed,    // exited with another status, or was ended by a signal
-        notStarted // the start failed
+        running,    // started and not yet ended
+        stopping,   // the user stopped it; the process has not ended yet
+        succeeded,  // exited with status 0
+        failed,     // exited with another status, or was ended by a signal
+        notStarted, // the start failed
+        stopped,    // ended after the user stopped it (whatever its status): not a failure
+        killed      // ended after the user forced it to stop (SIGTERM, then SIGKILL)
     };
 
     // What the run shows now.
@@ -32,11 +34,13 @@ public:
     }
     // The run ended after the user had asked it to stop.
     bool wasStoppedByUser() const { return stoppedByUser; }
+    // Stopping: the run ignored the stop long enough that it can be forced.
+    bool canForceStop() const { return forceAvailable; }
     std::optional<int> exitCode() const { return exitCodeValue; }
     std::optional<int> signal() const { return signalValue; }
 
-    // "Exited with status 3", "Stopped by signal 2 (SIGINT)", "Could not start: ...",
-    // "Stopping…"; empty while the run goes on.
+    // "Exited with status 3", "Stopped by signal 11 (SIGSEGV)", "Could not start: ...",
+    // "Stopping…", "Stopped", "Killed"; empty while the run goes on.
     QString text() const;
 
     // "SIGINT" for 2; empty for a number without a name.
@@ -49,5 +53,6 @@ private:
     std::optional<int> exitCodeValue;
     std::optional<int> signalValue;
     bool stoppedByUser = false;
+    bool forceAvailable = false;
     QString startError;
 };

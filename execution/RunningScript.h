@@ -2,20 +2,25 @@
 
 #include "AppError.h"
 #include "ExecutionResult.h"
+#include "OutputCapture.h"
+#include "OutputStream.h"
 #include "Published.h"
+#include "UniqueFd.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
 class ChildProcess;
-class OutputCapture;
 
-// One run of a script: its child process while attached, whether it runs, and everything the
-// process wrote to its standard output and standard error so far.
+// One run of a script: its child process while attached, whether it runs, the end of what the
+// process wrote to its standard output and standard error (the whole of it goes to a log file
+// as it arrives), and how far stopping it has gone.
 // Lives on the main thread; every signal and every publication of `logs` happens there.
 class RunningScript : public QObject {
     Q_OBJECT
@@ -46,14 +51,38 @@ public:
     std::shared_ptr<ChildProcess> process() const { return processValue; }
     void setProcess(std::shared_ptr<ChildProcess> process);
 
-    // Standard output and standard error, appended in arrival order without stream marks,
-    // decoded as UTF-8 (a character split across reads is kept whole; bytes that are not
-    // UTF-8 become U+FFFD). Only appended to, on the main thread.
+    // The end of standard output and standard error, appended in arrival order without stream
+    // marks, decoded as UTF-8 (a character split across reads is kept whole; bytes that are
+    // not UTF-8 become U+FFFD). Appended to on the main thread; when it would pass the tail
+    // length, its start is dropped (at a line start where one is near), down to about half.
     //
-    // Appends grow the text in place. A subscriber must not keep a copy of the text it is
+    // Appends change the text in place. A subscriber must not keep a copy of the text it is
     // given beyond its callback (or must drop it before the next append): a second holder
     // makes every append copy the whole log.
     Published<QString> logs;
+
+    // At most this many characters stay in `logs` (2 bytes of memory each). Set before the
+    // output starts; at least 1024. Without it the whole log stays.
+    static constexpr qsizetype wholeLog = std::numeric_limits<qsizetype>::max() / 4;
+    static constexpr qsizetype defaultTailLength = wholeLog;
+    void setTailLength(qsizetype characters);
+    qsizetype tailLength() const { return tailLengthValue; }
+    // What has been dropped from the start of `logs`: characters, and their size as UTF-8.
+    qsizetype droppedLength() const { return droppedCharacters; }
+    qint64 droppedBytes() const { return droppedUtf8Bytes; }
+    // The size as UTF-8 of the output before a position of the whole output (in characters,
+    // counting the dropped ones); exact within what is kept.
+    qint64 bytesBefore(qsizetype position) const;
+
+    // The file that receives the whole output, raw, as it arrives (both streams in read
+    // order), up to `limit` bytes. Set before `startCapturingOutput`; the path stays known
+    // after the file is removed.
+    void setLogFile(const QString& path, UniqueFd file, qint64 limit);
+    QString logFilePath() const { return logFilePathValue; }
+    // The file's state: its size so far and whether it holds the whole output.
+    OutputCapture::LogFileStatus logFileStatus() const;
+    // Stops writing the log file and deletes it (the entry is going).
+    void removeLogFile();
 
     // Gives the attached process two pipes for its standard output and error and starts
     // reading them. Call once, after `setProcess` and before the process is launched.
@@ -74,13 +103,26 @@ public:
     std::optional<int> terminationSignal() const { return signalValue; } // killed by a signal
     bool wasStopped() const { return stopRequested; }                    // the user stopped it
 
+    // A stopped run that has not ended some time later can be forced (SIGTERM, then SIGKILL).
+    // Each change notifies `stopStateChanged`.
+    void setForceStopAvailable(bool value);
+    bool canForceStop() const { return forceStopAvailable && !hasEnded() && !forced; }
+    void recordForceStopRequested();
+    bool wasForced() const { return forced; }
+
 signals:
     void isRunningChanged(bool isRunning);
+    // Every chunk read from the pipes, as the script wrote it (not decoded), in read order,
+    // on the main thread; all of them before `ended`.
+    void outputReceived(OutputStream stream, const QByteArray& bytes);
+    // Force stop became available, or was used.
+    void stopStateChanged();
     // The end of the process has been handled (`exitCode` or `terminationSignal` is set).
     void ended();
 
 private:
     void appendOutput(const QString& text);
+    void appendToTail(QString& log, const QString& text);
 
     const QString idValue;
     const QString nameValue;
@@ -93,4 +135,12 @@ private:
     std::optional<int> exitCodeValue;
     std::optional<int> signalValue;
     bool stopRequested = false;
+    bool forceStopAvailable = false;
+    bool forced = false;
+    qsizetype tailLengthValue = defaultTailLength;
+    qsizetype droppedCharacters = 0;
+    qint64 droppedUtf8Bytes = 0;
+    QString logFilePathValue;
+    UniqueFd logFileToWrite; // until the capture takes it
+    qint64 logFileLimit = 0;
 };

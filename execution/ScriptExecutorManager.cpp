@@ -5,9 +5,15 @@
 #include "ScriptFile.h"
 #include "TemporaryFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,13 +23,34 @@ QString urlText(const QString& path) {
     return QUrl::fromLocalFile(path).toString();
 }
 
+// A new private file for the run's whole output; none (the run goes on without it) when the
+// system refuses.
+UniqueFd createLogFile(const QString& path) {
+    UniqueFd fd(::open(QFile::encodeName(path).constData(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd) {
+        AppLogger::error(
+            AppError::fromErrno(errno, QStringLiteral("The log file \"%1\" couldn't be created.")
+                                           .arg(QFileInfo(path).fileName())),
+            "startExecution(of:)", __LINE__);
+    }
+    return fd;
+}
+
 } // namespace
 
 ScriptExecutorManager::ScriptExecutorManager(QObject* parent)
     : QObject(parent), runningScripts(RunningScriptList{}) {}
 
-// Children that still run are left running, as at the end of the program.
-ScriptExecutorManager::~ScriptExecutorManager() = default;
+// Children that still run are left running, as at the end of the program. The log files of
+// the entries that are not kept go; a kept one stays for whoever opened it.
+ScriptExecutorManager::~ScriptExecutorManager() {
+    for (const RunningScriptPtr& running : runningScripts.value()) {
+        if (!running->keep()) {
+            running->removeLogFile();
+        }
+    }
+}
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
     if (!script) {
@@ -54,6 +81,13 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
 
     auto running = RunningScript::create(script->name());
     running->setKeep(script->keepLog());
+    if (tailBytes != wholeLog) {
+        running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
+    }
+    const QString logFile = *location + QStringLiteral(".log");
+    if (UniqueFd fd = createLogFile(logFile)) {
+        running->setLogFile(logFile, std::move(fd), fileLimit);
+    }
     AppLogger::debug(QStringLiteral("try to execute ") + urlText(file));
 
     // Executing the file itself lets its interpreter line choose the interpreter; the three
@@ -66,9 +100,11 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
     running->setProcess(process);
     running->setRunning(true);
     if (auto error = running->startCapturingOutput()) {
+        running->removeLogFile();
         return ExecutionResult::failure(*error);
     }
     if (auto error = process->launch()) {
+        running->removeLogFile();
         return ExecutionResult::failure(*error);
     }
     activeRuns.emplace(key, ActiveRun{script, running, std::move(process), file});
@@ -120,14 +156,74 @@ void ScriptExecutorManager::endOfRun(const ActiveRun& run) {
     }
 }
 
+ScriptExecutorManager::ActiveRun*
+ScriptExecutorManager::activeRun(const RunningScriptPtr& running) {
+    for (auto& [key, run] : activeRuns) {
+        if (run.running == running) {
+            return &run;
+        }
+    }
+    return nullptr;
+}
+
 void ScriptExecutorManager::stop(const RunningScriptPtr& running) {
     if (!running) {
+        return;
+    }
+    if (running->wasStopped() && !running->hasEnded()) {
+        forceStop(running);
         return;
     }
     if (auto process = running->process(); process && process->isRunning()) {
         process->interrupt();
         running->recordStopRequested();
+        if (activeRun(running)) {
+            // The timer goes with the process, so it never outlives the run.
+            ChildProcess* key = process.get();
+            QPointer<ScriptExecutorManager> self(this);
+            QTimer::singleShot(forceStopOfferDelay, key, [self, key] {
+                if (self) {
+                    self->offerForceStop(key);
+                }
+            });
+        }
     }
+    running->setProcess(nullptr);
+    running->setRunning(false);
+}
+
+void ScriptExecutorManager::offerForceStop(ChildProcess* process) {
+    const auto found = activeRuns.find(process);
+    if (found == activeRuns.end() || found->second.running->hasEnded()) {
+        return;
+    }
+    const RunningScriptPtr running = found->second.running;
+    // An entry that is gone cannot offer anything: it is forced.
+    if (!runningScripts.value().contains(running)) {
+        forceStop(running);
+        return;
+    }
+    running->setForceStopAvailable(true);
+}
+
+void ScriptExecutorManager::forceStop(const RunningScriptPtr& running) {
+    ActiveRun* run = running ? activeRun(running) : nullptr;
+    if (!run || running->hasEnded() || running->wasForced() || !run->process->isRunning()) {
+        return;
+    }
+    running->recordStopRequested();
+    running->recordForceStopRequested();
+    run->process->terminate();
+    ChildProcess* key = run->process.get();
+    QPointer<ScriptExecutorManager> self(this);
+    QTimer::singleShot(killDelay, key, [self, key] {
+        if (!self) {
+            return;
+        }
+        if (const auto found = self->activeRuns.find(key); found != self->activeRuns.end()) {
+            found->second.process->kill();
+        }
+    });
     running->setProcess(nullptr);
     running->setRunning(false);
 }
@@ -136,7 +232,11 @@ void ScriptExecutorManager::remove(const RunningScriptPtr& running) {
     if (!running) {
         return;
     }
-    stop(running);
+    if (!running->wasStopped()) {
+        stop(running); // and forced later if it goes on: the entry is no longer there to do it
+    } else if (running->canForceStop()) {
+        forceStop(running);
+    }
     const QString id = running->id();
     const RunningScriptList& list = runningScripts.value();
     const bool listed = std::any_of(list.begin(), list.end(),
@@ -144,7 +244,17 @@ void ScriptExecutorManager::remove(const RunningScriptPtr& running) {
     if (!listed) {
         return; // nothing changes, so nothing is published
     }
+    running->removeLogFile();
     runningScripts.modify([&](RunningScriptList& entries) {
         entries.removeIf([&](const RunningScriptPtr& r) { return r->id() == id; });
     });
+}
+
+void ScriptExecutorManager::setLogTailBytes(qint64 bytes) {
+    tailBytes = bytes <= 0 ? wholeLog : qMax<qint64>(2048, bytes);
+}
+
+void ScriptExecutorManager::setStopDelays(int forceStopOfferMs, int killMs) {
+    forceStopOfferDelay = qMax(0, forceStopOfferMs);
+    killDelay = qMax(0, killMs);
 }

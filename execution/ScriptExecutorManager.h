@@ -16,7 +16,9 @@ using RunningScriptList = QList<RunningScriptPtr>;
 
 // Runs scripts: each start writes the script's text to a new private temporary file, makes it
 // executable and executes the file itself (its interpreter line chooses the interpreter) with
-// the arguments "/bin/sh", "-c" and the file's path, in a process group of its own.
+// the arguments "/bin/sh", "-c" and the file's path, in a process group of its own. The whole
+// output goes to a private log file beside the script file ("<name>.log", mode 0600), which
+// goes with the entry; the entry keeps only the end of it in memory.
 // All calls and all publications happen on the main thread.
 class ScriptExecutorManager : public QObject {
     Q_OBJECT
@@ -33,10 +35,34 @@ public:
 
     // Sends SIGINT to the run's process group if it still runs; the entry shows stopped at
     // once and stays listed. A process that ignores the signal goes on; its end follows later.
+    // When it has not ended after `forceStopOfferDelay`, the entry offers a forced stop
+    // (RunningScript::canForceStop). Stopping a run again that was asked to stop and has not
+    // ended forces it, as `forceStop` does.
     void stop(const RunningScriptPtr& running);
+    // Sends SIGTERM to the run's process group, then SIGKILL after `killDelay` if the run has
+    // not ended by then. The run ends labelled as killed.
+    void forceStop(const RunningScriptPtr& running);
 
-    // Stops it, then removes every entry with its id from `runningScripts` in one change.
+    // Stops it, then removes every entry with its id from `runningScripts` in one change, and
+    // deletes its log file. A run that goes on ignoring the interrupt is forced after the
+    // offer delay, since no entry is left to force it from.
     void remove(const RunningScriptPtr& running);
+
+    // The memory each run's log may take (its end is kept, two bytes per character); applies
+    // to runs started afterwards. 0, the default, keeps the whole log: the application sets
+    // its preference (8 MiB unless changed), while callers that read `logs` as a text that
+    // only grows keep working until they read the raw chunks instead.
+    static constexpr qint64 wholeLog = 0;
+    void setLogTailBytes(qint64 bytes);
+    qint64 logTailBytes() const { return tailBytes; }
+    // The size beyond which a run's log file stops growing (the rest of the output only
+    // reaches the tail in memory): an output without end would otherwise fill the disk.
+    static constexpr qint64 defaultLogFileLimit = qint64(1) << 30;
+    void setLogFileLimit(qint64 bytes) { fileLimit = bytes; }
+
+    static constexpr int defaultForceStopOfferDelay = 5000; // ms
+    static constexpr int defaultKillDelay = 2000;           // ms
+    void setStopDelays(int forceStopOfferMs, int killMs);
 
 private:
     struct ActiveRun {
@@ -48,7 +74,13 @@ private:
 
     void processFinished(ChildProcess* process);
     void endOfRun(const ActiveRun& run);
+    ActiveRun* activeRun(const RunningScriptPtr& running);
+    void offerForceStop(ChildProcess* process);
 
     // Runs whose end has not been handled yet, by process: they keep what their end needs.
     std::map<ChildProcess*, ActiveRun> activeRuns;
+    qint64 tailBytes = wholeLog;
+    qint64 fileLimit = defaultLogFileLimit;
+    int forceStopOfferDelay = defaultForceStopOfferDelay;
+    int killDelay = defaultKillDelay;
 };

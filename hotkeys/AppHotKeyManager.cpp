@@ -2,7 +2,9 @@
 
 #include "AppConfig.h"
 #include "AppLogger.h"
+#include "BackgroundFileWriter.h"
 #include "FileIO.h"
+#include "ModifierFlags.h"
 #include "PrivateFiles.h"
 #include "StoredDataNotices.h"
 
@@ -22,17 +24,36 @@ constexpr int leftoverTemporaryAgeSeconds = 600;
 
 } // namespace
 
+namespace {
+
+std::atomic<AppHotKeyManager*> sharedInstance{nullptr};
+
+} // namespace
+
 AppHotKeyManager& AppHotKeyManager::shared() {
     static AppHotKeyManager instance;
+    sharedInstance = &instance;
     return instance;
 }
 
-AppHotKeyManager::AppHotKeyManager() {
+void AppHotKeyManager::flushSharedSaves() {
+    if (AppHotKeyManager* instance = sharedInstance.load()) {
+        instance->flushSaves();
+    }
+}
+
+AppHotKeyManager::AppHotKeyManager()
+    : writer(std::make_unique<BackgroundFileWriter>(
+          [](const QString&, const AppError& error) {
+              AppLogger::error(error, "save()", saveLine);
+          },
+          [this](const QString& path) { return prepareWrite(path); })) {
     HotKeyManager::installHandler();
     load();
 }
 
 AppHotKeyManager::~AppHotKeyManager() {
+    writer->waitUntilWritten();
     HotKeyManager::uninstallAll();
 }
 
@@ -87,23 +108,60 @@ void AppHotKeyManager::save() {
         AppLogger::error(error, "save()", saveLine);
         return;
     }
-    if (loadFailed && QFileInfo::exists(*path)) {
+    writer->write(*path, *data);
+}
+
+void AppHotKeyManager::flushSaves() {
+    writer->waitUntilWritten();
+}
+
+std::uint64_t AppHotKeyManager::completedSaves() const {
+    return writer->completedWrites();
+}
+
+bool AppHotKeyManager::prepareWrite(const QString& path) {
+    if (loadFailed.load() && QFileInfo::exists(path)) {
         const QString aside =
-            *path + QStringLiteral(".corrupt-") +
+            path + QStringLiteral(".corrupt-") +
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(*path, aside)) {
+        if (!QFile::rename(path, aside)) {
             AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
                                             "aside; not saving over ") +
-                             *path);
-            return;
+                             path);
+            return false;
         }
         AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +
                          aside);
     }
     loadFailed = false;
-    if (const auto failure = FileIO::writeFileAtomically(*path, *data)) {
-        AppLogger::error(*failure, "save()", saveLine);
+    return true;
+}
+
+bool AppHotKeyManager::setAsideUnreadableFile(QString* asidePath) {
+    const auto path = filePath();
+    if (!loadFailed || !path) {
+        return true;
     }
+    if (!QFileInfo::exists(*path)) {
+        loadFailed = false;
+        return true;
+    }
+    const QString aside =
+        *path + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (!QFile::rename(*path, aside)) {
+        AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
+                                        "aside; not saving over ") +
+                         *path);
+        return false;
+    }
+    AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +
+                     aside);
+    loadFailed = false;
+    if (asidePath) {
+        *asidePath = aside;
+    }
+    return true;
 }
 
 HotKeyManager::Handler AppHotKeyManager::makeHandler() {
@@ -185,6 +243,18 @@ std::optional<HotKeyInfos> AppHotKeyManager::hotKeyInfos(const QString& id) cons
         return std::nullopt;
     }
     return HotKeyInfos::from(*found);
+}
+
+std::optional<QString> AppHotKeyManager::holderOf(const QString& key, std::uint64_t modifiers,
+                                                  const QString& exceptId) const {
+    const std::uint32_t mask = ModifierFlags::hotKeyModifierMask(modifiers);
+    for (const auto& data : HotKeyManager::registeredHotKeys()) {
+        if (data.identifier != exceptId && data.key == key &&
+            ModifierFlags::hotKeyModifierMask(data.modifiers) == mask) {
+            return data.identifier;
+        }
+    }
+    return std::nullopt;
 }
 
 void AppHotKeyManager::suspendHotKeys() {

@@ -6,11 +6,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class BackgroundFileWriter;
 
 // The application's bindings of global hot keys to scripts, stored in "HotKeys.json" in the
 // data folder and registered with HotKeyManager. Main thread only.
@@ -20,6 +23,8 @@ public:
 
     // Created on first use: installs the hot-key handler, then loads the file.
     static AppHotKeyManager& shared();
+    // Waits for the shared instance's saves, if it was ever created (the end of the program).
+    static void flushSharedSaves();
 
     // Installs the hot-key handler and loads the file (tests make their own instances).
     AppHotKeyManager();
@@ -36,8 +41,17 @@ public:
     // Replaces the list with the file's bindings; a missing or bad file leaves it unchanged.
     // A file that exists but fails to load is set aside before the next save replaces it.
     void load();
-    // Writes the list to the file atomically.
+    // Encodes the list now and hands it to the writer thread, which replaces the file
+    // atomically at once; the caller never waits for the disk.
     void save();
+    // Waits until every save handed over is on disk (the end of the program).
+    void flushSaves();
+    // How many files the writer has written (or failed to) so far.
+    std::uint64_t completedSaves() const;
+    // When the last load failed on a file that is there, moves that file aside now (as
+    // "HotKeys.json.corrupt-<time>", its new path in `asidePath`). False when it had to be moved
+    // but could not: then nothing may be saved over it. A save does this itself first.
+    bool setAsideUnreadableFile(QString* asidePath = nullptr);
     // Registers every stored binding whose script id is among these (start-up).
     void registerHotKeys(const QStringList& scriptIds);
     // Registers and stores a new binding; nothing if the id already has one or registration
@@ -51,6 +65,10 @@ public:
     void removeHotKey(const QString& id);
     // The first binding of a script.
     std::optional<HotKeyInfos> hotKeyInfos(const QString& id) const;
+    // The script other than `exceptId` whose registered hot key is this combination, if any
+    // (only the modifiers that a hot key is registered with count).
+    std::optional<QString> holderOf(const QString& key, std::uint64_t modifiers,
+                                    const QString& exceptId) const;
 
     // While the hot-key recorder field records: every registered hot key is released at the
     // system (so a bound combination reaches the field and starts nothing), then taken back.
@@ -64,7 +82,13 @@ public:
 private:
     HotKeyManager::Handler makeHandler();
 
+    // On the writer's thread, before each write of the file.
+    bool prepareWrite(const QString& path);
+
     std::vector<RegisteredHotKey> bindings;
-    bool loadFailed = false;
+    // Set aside before a save replaces it (read on the writer's thread).
+    std::atomic<bool> loadFailed{false};
     std::shared_ptr<AppHotKeyManager*> self = std::make_shared<AppHotKeyManager*>(this);
+    // Last, so that it goes first and its thread ends while the rest still exists.
+    std::unique_ptr<BackgroundFileWriter> writer;
 };

@@ -40,18 +40,109 @@ QString expandTilde(const QString& path) {
     return home + rest;
 }
 
+const QString overrideKey = QStringLiteral("CUSTOM_APPLICATION_SUPPORT_DIRECTORY");
+
+// The key's value as written in a settings file, undoing the file's quoting and escapes. QSettings
+// reads a text with commas as a list and drops the blanks around them, so a path with a comma can
+// only be had from the line itself.
+std::optional<QString> rawSettingsValue(const QString& file, const QString& key) {
+    QFile settings(file);
+    if (!settings.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    bool general = true; // keys before any section belong to [General]
+    const QStringList lines = QString::fromUtf8(settings.readAll()).split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            general = line == QLatin1String("[General]");
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!general || equals <= 0 || line.left(equals).trimmed() != key) {
+            continue;
+        }
+        const QString value = line.mid(equals + 1).trimmed();
+        QString text;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar c = value.at(i);
+            if (c == QLatin1Char('"')) {
+                continue;
+            }
+            if (c == QLatin1Char('\\') && i + 1 < value.size()) {
+                const QChar next = value.at(++i);
+                text += next == QLatin1Char('n')   ? QChar(QLatin1Char('\n'))
+                        : next == QLatin1Char('t') ? QChar(QLatin1Char('\t'))
+                                                   : next;
+                continue;
+            }
+            text += c;
+        }
+        return text;
+    }
+    return std::nullopt;
+}
+
+// The override as text, whatever type the store made of it; nothing when it is no text at all.
+std::optional<QString> overrideText(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString) {
+        return value.toString();
+    }
+    if (value.typeId() == QMetaType::QStringList) {
+        if (auto raw = rawSettingsValue(UserDefaults::standard().filePath(), overrideKey)) {
+            return raw;
+        }
+        return value.toStringList().join(QLatin1Char(','));
+    }
+    if (value.typeId() == QMetaType::QByteArray) {
+        return QString::fromUtf8(value.toByteArray());
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<QString> AppConfig::applicationSupportDirectoryURL() {
+    return resolveDataDirectory(nullptr);
+}
+
+std::optional<QString> AppConfig::dataDirectoryProblem() {
+    QString problem;
+    // A folder that others can change is not used either, but that is told in the window (a
+    // stored-data notice), so it stops nothing here.
+    if (resolveDataDirectory(&problem) || problem.isEmpty()) {
+        return std::nullopt;
+    }
+    return problem;
+}
+
+std::optional<QString> AppConfig::resolveDataDirectory(QString* problem) {
     QString base;
-    const QString custom = UserDefaults::standard().stringValue(
-        QStringLiteral("CUSTOM_APPLICATION_SUPPORT_DIRECTORY"));
-    if (!custom.isEmpty()) {
-        base = expandTilde(custom);
+    const QVariant custom = UserDefaults::standard().value(overrideKey);
+    if (custom.isValid()) {
+        const auto text = overrideText(custom);
+        if (!text || text->trimmed().isEmpty()) {
+            // Never another folder instead: the user would read and write a library they did
+            // not choose.
+            const QString reason =
+                QStringLiteral("the setting %1 is %2, not a folder path; no data folder is used")
+                    .arg(overrideKey, text ? QStringLiteral("empty")
+                                           : QStringLiteral("of the type ") +
+                                                 QString::fromLatin1(custom.metaType().name()));
+            AppLogger::error(QStringLiteral("applicationSupportDirectoryURL: ") + reason);
+            if (problem) {
+                *problem = reason;
+            }
+            return std::nullopt;
+        }
+        base = expandTilde(*text);
         AppLogger::info(QStringLiteral("Custom application folder : ") + base);
     } else {
         base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         if (base.isEmpty()) {
+            if (problem) {
+                *problem = QStringLiteral("there is no folder for the user's data");
+            }
             return std::nullopt;
         }
     }
@@ -69,6 +160,10 @@ std::optional<QString> AppConfig::applicationSupportDirectoryURL() {
         error.code = created ? created->code : ENOTDIR;
         error.domain = QStringLiteral("NSPOSIXErrorDomain");
         AppLogger::error(error, "applicationSupportDirectoryURL", __LINE__);
+        if (problem) {
+            *problem = QStringLiteral("the data folder %1 cannot be created (%2)")
+                           .arg(directory, error.failureReason);
+        }
         return std::nullopt;
     }
     if (*exposure == PrivateFiles::Exposure::writableByOthers) {

@@ -5,6 +5,7 @@
 #include "BuildConfig.h"
 #include "FileIO.h"
 #include "JSONText.h"
+#include "LinkedFileWriter.h"
 #include "TextReader.h"
 
 #include <QCoreApplication>
@@ -58,9 +59,21 @@ void Script::setLanguage(const QString& value) {
 void Script::setBookmark(const QByteArray& value) {
     bookmarkValue = value;
     emit bookmarkChanged();
+    writeFailedValue = false;
+    if (value.isEmpty()) {
+        setLinkedFileRefused(false, QString());
+        setLinkedFileConflict(false);
+    }
 }
 
 std::optional<QString> Script::resolveBookmarkAndUpdateIfNeeded() {
+    if (const auto resolution = resolveLinkedFile()) {
+        return resolution->path;
+    }
+    return std::nullopt;
+}
+
+std::optional<Bookmark::Resolution> Script::resolveLinkedFile() {
     if (bookmarkValue.isEmpty()) {
         return std::nullopt;
     }
@@ -70,6 +83,11 @@ std::optional<QString> Script::resolveBookmarkAndUpdateIfNeeded() {
         AppLogger::error(error, "resolveBookmarkAndUpdateIfNeeded()", __LINE__);
         return std::nullopt;
     }
+    if (resolution->replacedByLink) {
+        setLinkedFileRefused(true, resolution->path);
+        return std::nullopt;
+    }
+    setLinkedFileRefused(false, resolution->path);
     if (resolution->isStale) {
         const auto fresh = Bookmark::create(resolution->path, &error);
         if (!fresh) {
@@ -78,30 +96,101 @@ std::optional<QString> Script::resolveBookmarkAndUpdateIfNeeded() {
         }
         setBookmark(*fresh);
     }
-    return resolution->path;
+    return resolution;
 }
 
-std::optional<QString> Script::getLinkedFileContent() {
+void Script::setLinkedFileRefused(bool refused, const QString& path) {
+    if (linkRefusedValue == refused) {
+        return;
+    }
+    linkRefusedValue = refused;
+    if (refused) {
+        // Said once, not at every keystroke.
+        AppLogger::error(QStringLiteral("The linked file %1 was replaced by a link to another "
+                                        "file; Tarnwick stopped writing to it.")
+                             .arg(path));
+    }
+    emit linkedFileRefusedChanged();
+}
+
+std::optional<QString> Script::readLinkedFile(bool unlessUnwritten, bool noteSeen) {
     if (bookmarkValue.isEmpty()) {
         return std::nullopt;
     }
-    const auto location = resolveBookmarkAndUpdateIfNeeded();
-    if (!location) {
+    const auto resolution = resolveLinkedFile();
+    if (!resolution) {
         AppLogger::error(QStringLiteral("unable to resolve bookmark"));
         return std::nullopt;
     }
+    knownLinkedPath = resolution->filePath;
+    LinkedFileWriter& writer = LinkedFileWriter::shared();
+    // A text not yet written is newer than the file (also when its write failed); so is the
+    // user's text while the file changed on disk is not decided on.
+    if (unlessUnwritten &&
+        (conflictValue || writeFailedValue || writer.hasUnwritten(resolution->filePath))) {
+        return std::nullopt;
+    }
     AppError error;
-    auto text = TextReader::readText(*location, &error);
+    auto text = TextReader::readText(resolution->filePath, &error);
     if (!text) {
         AppLogger::error(error, "getLinkedFileContent()", __LINE__);
         return std::nullopt;
     }
+    if (noteSeen) {
+        writer.noteSeen(resolution->filePath);
+    }
     return text;
 }
 
-QString Script::content() {
-    if (auto text = getLinkedFileContent()) {
+std::optional<QString> Script::getLinkedFileContent() {
+    return readLinkedFile(false, true);
+}
+
+std::optional<QString> Script::peekLinkedFile() {
+    return readLinkedFile(false, false);
+}
+
+bool Script::linkedFileIsAsLastSeen() const {
+    return !knownLinkedPath.isEmpty() && LinkedFileWriter::shared().isAsKnown(knownLinkedPath);
+}
+
+void Script::setLinkedFileConflict(bool conflict) {
+    if (conflict && overwritingValue) {
+        return; // the user chose this text over the file's: it is on its way
+    }
+    if (conflict && !knownLinkedPath.isEmpty()) {
+        // Nothing is written over the file until the user decides.
+        LinkedFileWriter::shared().cancel(knownLinkedPath);
+    }
+    if (conflictValue == conflict) {
+        return;
+    }
+    conflictValue = conflict;
+    emit linkedFileConflictChanged();
+}
+
+void Script::reloadLinkedFile() {
+    writeFailedValue = false;
+    if (!knownLinkedPath.isEmpty()) {
+        LinkedFileWriter::shared().cancel(knownLinkedPath);
+    }
+    setLinkedFileConflict(false);
+    if (auto text = readLinkedFile(false, true); text && *text != internalContentValue) {
         internalContentValue = std::move(*text);
+        emit contentChanged();
+    }
+}
+
+void Script::keepMineOverLinkedFile() {
+    overwritingValue = true;
+    writeLinkedFileNow(true);
+    setLinkedFileConflict(false);
+}
+
+QString Script::content() {
+    if (auto text = readLinkedFile(true, true); text && *text != internalContentValue) {
+        internalContentValue = std::move(*text);
+        emit linkedFileTextTaken();
     }
     return internalContentValue;
 }
@@ -113,19 +202,63 @@ void Script::setContent(const QString& value) {
 }
 
 void Script::updateLinkedFileIfNeeded() {
-    const auto location = resolveBookmarkAndUpdateIfNeeded();
-    if (!location) {
+    scheduleLinkedFileWrite(false);
+}
+
+bool Script::scheduleLinkedFileWrite(bool force) {
+    if (conflictValue && !force) {
+        return false; // kept in the record until the user chooses
+    }
+    const auto resolution = resolveLinkedFile();
+    if (!resolution) {
+        return false;
+    }
+    knownLinkedPath = resolution->filePath;
+    LinkedFileWriter::shared().schedule(
+        resolution->filePath, internalContentValue, this,
+        [this](const LinkedFileWriter::Outcome& outcome) { linkedFileWriteDone(outcome); }, force);
+    return true;
+}
+
+void Script::writeLinkedFileNow(bool overwriteOutsideChanges) {
+    if (overwriteOutsideChanges && !scheduleLinkedFileWrite(true)) {
+        overwritingValue = false;
+    }
+    if (!knownLinkedPath.isEmpty()) {
+        LinkedFileWriter::shared().flush(knownLinkedPath);
+    }
+}
+
+bool Script::hasUnwrittenLinkedText() const {
+    return writeFailedValue ||
+           (!knownLinkedPath.isEmpty() && LinkedFileWriter::shared().hasUnwritten(knownLinkedPath));
+}
+
+void Script::linkedFileWriteDone(const LinkedFileWriter::Outcome& outcome) {
+    if (!hasUnwrittenLinkedText()) {
+        overwritingValue = false;
+    }
+    writeFailedValue = outcome.error.has_value();
+    if (outcome.error) {
+        AppLogger::error(*outcome.error, "updateLinkedFileIfNeeded()", __LINE__);
         return;
     }
-    if (auto error = FileIO::writeFileAtomically(*location, internalContentValue.toUtf8(),
-                                                 FileIO::Permissions::userFile)) {
-        AppLogger::error(*error, "updateLinkedFileIfNeeded()", __LINE__);
+    if (outcome.replacedByLink) {
+        setLinkedFileRefused(true, outcome.path);
         return;
     }
-    // The replaced file has a new inode: refresh the reference now, while the path is known.
-    if (auto fresh = Bookmark::create(*location); fresh && *fresh != bookmarkValue) {
-        setBookmark(*fresh);
+    if (outcome.conflict) {
+        AppLogger::error(QStringLiteral("The linked file %1 changed on disk; the edit was kept in "
+                                        "Tarnwick and not written.")
+                             .arg(outcome.path));
+        setLinkedFileConflict(true);
+        return;
     }
+    // The replaced file has a new inode: refresh the reference while the path is known.
+    if (isLinked()) {
+        resolveLinkedFile();
+    }
+    emit linkedFileWritten(outcome.text);
 }
 
 ScriptPtr Script::copy() {
@@ -196,24 +329,32 @@ QByteArray Script::encode() {
 }
 
 void Script::encode(QByteArray& out) {
+    encode(fields(), out);
+}
+
+Script::Fields Script::fields() {
     const QString text = content();
+    return {idValue, nameValue, text, keepLogValue, languageValue, bookmarkValue, categoryValue};
+}
+
+void Script::encode(const Fields& fields, QByteArray& out) {
     out.append("{\"id\":");
-    JSONText::appendString(out, idValue);
+    JSONText::appendString(out, fields.id);
     out.append(",\"name\":");
-    JSONText::appendString(out, nameValue);
+    JSONText::appendString(out, fields.name);
     out.append(",\"content\":");
-    JSONText::appendString(out, text);
-    out.append(keepLogValue ? ",\"keepLog\":true" : ",\"keepLog\":false");
+    JSONText::appendString(out, fields.content);
+    out.append(fields.keepLog ? ",\"keepLog\":true" : ",\"keepLog\":false");
     out.append(",\"language\":");
-    JSONText::appendString(out, languageValue);
+    JSONText::appendString(out, fields.language);
     out.append(",\"bookmark\":");
-    if (bookmarkValue.isEmpty()) {
+    if (fields.bookmark.isEmpty()) {
         out.append("null");
     } else {
-        out.append('"').append(bookmarkValue.toBase64()).append('"');
+        out.append('"').append(fields.bookmark.toBase64()).append('"');
     }
     out.append(",\"category\":");
-    JSONText::appendString(out, categoryValue);
+    JSONText::appendString(out, fields.category);
     out.append('}');
 }
 

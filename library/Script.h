@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Bookmark.h"
+#include "LinkedFileWriter.h"
+
 #include <QByteArray>
 #include <QMimeData>
 #include <QObject>
@@ -12,8 +15,9 @@ class Script;
 using ScriptPtr = std::shared_ptr<Script>;
 
 // One library record. Equality is identity: compare pointers, never fields.
-// A linked record (with a bookmark) follows its file: reading `content` re-reads the file, writing
-// it writes the file atomically.
+// A linked record (with a bookmark) follows its file: reading `content` re-reads the file (unless
+// a newer text is still waiting to be written), writing it has the file written atomically, off the
+// GUI thread, within a second.
 class Script : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString id READ id CONSTANT)
@@ -54,7 +58,27 @@ public:
 
     std::optional<QString> resolveBookmarkAndUpdateIfNeeded();
     std::optional<QString> getLinkedFileContent();
+    // Hands the text to the linked-file writer, which writes it within a second (coalesced).
     void updateLinkedFileIfNeeded();
+    // Writes the waiting text now (off the GUI thread); with `overwriteOutsideChanges`, also over
+    // a file that changed on disk.
+    void writeLinkedFileNow(bool overwriteOutsideChanges = false);
+    // The text has not reached the linked file yet (waiting, being written, or its write failed).
+    bool hasUnwrittenLinkedText() const;
+    // The linked path has become a link to another file: the record neither reads nor writes it.
+    bool linkedFileRefused() const { return linkRefusedValue; }
+    // The file's current text, read without taking it.
+    std::optional<QString> peekLinkedFile();
+    // The linked file is as this process last read or wrote it: no outside change since.
+    bool linkedFileIsAsLastSeen() const;
+    // The file changed on disk while the record had text not yet written to it: until the user
+    // decides (reload or keep mine), the record keeps its text and writes nothing.
+    bool hasLinkedFileConflict() const { return conflictValue; }
+    void setLinkedFileConflict(bool conflict);
+    // Takes the file's text, dropping the record's text not yet written.
+    void reloadLinkedFile();
+    // Writes the record's text over the file's.
+    void keepMineOverLinkedFile();
 
     // The duplicate: name + " (copy)", same text, language and keep-log flag; new id, no link.
     ScriptPtr copy();
@@ -67,6 +91,19 @@ public:
     // so a linked record's file is read now.
     QByteArray encode();
     void encode(QByteArray& out);
+    // What the library file holds of a record, taken on the record's thread (reading `content`)
+    // and encodable on any other: the texts are shared, not copied.
+    struct Fields {
+        QString id;
+        QString name;
+        QString content;
+        bool keepLog = false;
+        QString language;
+        QByteArray bookmark;
+        QString category;
+    };
+    Fields fields();
+    static void encode(const Fields& fields, QByteArray& out);
     // Strict: a missing required key or a wrongly typed value fails (the message says which).
     static ScriptPtr decode(const nlohmann::json& object, QString* error = nullptr);
 
@@ -80,8 +117,20 @@ signals:
     void keepLogChanged();
     void languageChanged();
     void bookmarkChanged();
+    void linkedFileRefusedChanged();
+    void linkedFileConflictChanged();
+    // Reading `content` took a new text from the linked file (no contentChanged for a read).
+    void linkedFileTextTaken();
+    // `text` reached the linked file.
+    void linkedFileWritten(const QString& text);
 
 private:
+    std::optional<Bookmark::Resolution> resolveLinkedFile();
+    std::optional<QString> readLinkedFile(bool unlessUnwritten, bool noteSeen);
+    bool scheduleLinkedFileWrite(bool force);
+    void linkedFileWriteDone(const LinkedFileWriter::Outcome& outcome);
+    void setLinkedFileRefused(bool refused, const QString& path);
+
     QString idValue;
     bool builtInValue = false;
     QString nameValue;
@@ -90,4 +139,11 @@ private:
     bool keepLogValue = false;
     QString languageValue = QStringLiteral("bash");
     QByteArray bookmarkValue;
+    bool linkRefusedValue = false;
+    bool conflictValue = false;
+    bool overwritingValue = false;
+    // The last write of the linked file failed: the record's text is the newer one.
+    bool writeFailedValue = false;
+    // The plain file last read or written: the writer knows it by this path.
+    QString knownLinkedPath;
 };

@@ -2,18 +2,22 @@
 
 #include "AppConfig.h"
 #include "AppLogger.h"
+#include "BackgroundFileWriter.h"
 #include "FileIO.h"
 #include "JSONText.h"
 #include "PlistNesting.h"
 #include "PrivateFiles.h"
+#include "RecordChangeFollower.h"
 #include "StoredDataNotices.h"
 #include "TextReader.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <plist/plist.h>
@@ -37,11 +41,10 @@ struct PlistDeleter {
 using PlistHandle = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistDeleter>;
 
 QString plistString(plist_t node) {
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    const QString text = QString::fromUtf8(value ? value : "");
-    free(value);
-    return text;
+    // With its length: a text holding a zero byte makes libplist's copying getter abort.
+    uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
+    return value ? QString::fromUtf8(value, static_cast<qsizetype>(length)) : QString();
 }
 
 // Answers the dictionary when the root maps text to (text to text), nothing otherwise.
@@ -104,6 +107,27 @@ std::optional<BuiltInIDs> readIDs(plist_t root) {
 ScriptsManager& ScriptsManager::shared() {
     static ScriptsManager manager;
     return manager;
+}
+
+ScriptsManager::ScriptsManager()
+    : saveTimer(std::make_unique<QTimer>()),
+      writer(std::make_unique<BackgroundFileWriter>(
+          [](const QString&, const AppError& error) {
+              AppLogger::error(error, "saveScripts()", __LINE__);
+          },
+          [this](const QString& path) { return prepareWrite(path); })) {
+    saveTimer->setSingleShot(true);
+    saveTimer->setInterval(saveDelayMs);
+    saveTimer->callOnTimeout([this] { saveScripts(); });
+    follower = std::make_unique<RecordChangeFollower>(scripts, [this] {
+        if (!loading) {
+            scheduleSave();
+        }
+    });
+}
+
+ScriptsManager::~ScriptsManager() {
+    flushSaves();
 }
 
 QStringList ScriptsManager::categories() const {
@@ -208,41 +232,81 @@ void ScriptsManager::loadScripts(bool removing) {
         return;
     }
     loadFailed = false;
+    loading = true;
     if (removing) {
         scripts.modify([](ScriptList& list) { list.clear(); });
     }
     scripts.modify([&](ScriptList& list) { list.append(decoded); });
+    loading = false;
 }
 
 void ScriptsManager::saveScripts() {
+    saveTimer->stop();
     const auto directory = AppConfig::applicationSupportDirectoryURL();
     if (!directory) {
         AppLogger::error(QStringLiteral("database file is nil"));
         return;
     }
     const QString path = *directory + QLatin1Char('/') + libraryFileName;
-    // A copy of the list: encoding reads linked files, which may refresh their records.
+    // The fields are taken here, where the records live (a linked record's file is read now);
+    // the texts are shared, so this is cheap, and the encoding happens on the writer's thread.
+    // A copy of the list: reading linked files may refresh their records.
     const ScriptList list = scripts.value();
-    QByteArray text;
-    qsizetype estimate = 2;
+    auto records = std::make_shared<std::vector<Script::Fields>>();
+    records->reserve(static_cast<std::size_t>(list.size()));
     for (const auto& script : list) {
-        estimate += script->internalContent().size() + script->name().size() + 200;
-    }
-    text.reserve(estimate);
-    text.append('[');
-    bool first = true;
-    for (const auto& script : list) {
-        if (script->builtIn()) {
-            continue;
+        if (!script->builtIn()) {
+            records->push_back(script->fields());
         }
-        if (!first) {
-            text.append(',');
-        }
-        first = false;
-        script->encode(text);
     }
-    text.append(']');
-    if (loadFailed && QFileInfo::exists(path)) {
+    writer->write(path, [records] {
+        QByteArray text;
+        qsizetype estimate = 2;
+        for (const auto& fields : *records) {
+            estimate += fields.content.size() + fields.name.size() + 200;
+        }
+        text.reserve(estimate);
+        text.append('[');
+        bool first = true;
+        for (const auto& fields : *records) {
+            if (!first) {
+                text.append(',');
+            }
+            first = false;
+            Script::encode(fields, text);
+        }
+        text.append(']');
+        return text;
+    });
+}
+
+void ScriptsManager::scheduleSave() {
+    if (!QAbstractEventDispatcher::instance(saveTimer->thread())) {
+        saveScripts(); // nothing would ever run the timer
+        return;
+    }
+    if (!saveTimer->isActive()) {
+        saveTimer->start();
+    }
+}
+
+bool ScriptsManager::isSaveScheduled() const {
+    return saveTimer->isActive();
+}
+
+void ScriptsManager::flushSaves() {
+    if (saveTimer->isActive()) {
+        saveScripts();
+    }
+    writer->waitUntilWritten();
+}
+
+std::uint64_t ScriptsManager::completedSaves() const {
+    return writer->completedWrites();
+}
+
+bool ScriptsManager::prepareWrite(const QString& path) {
+    if (loadFailed.load() && QFileInfo::exists(path)) {
         // Through a symbolic link, the damaged target is set aside beside itself and the link
         // stays.
         const QFileInfo info(path);
@@ -255,21 +319,54 @@ void ScriptsManager::saveScripts() {
                 QStringLiteral(
                     "library file could not be loaded and cannot be set aside; not saving over ") +
                 path);
-            return;
+            return false;
         }
         AppLogger::error(QStringLiteral("library file could not be loaded; it was set aside as ") +
                          aside);
     }
     loadFailed = false;
-    if (auto error = FileIO::writeFileAtomically(path, text)) {
-        AppLogger::error(*error, "saveScripts()", __LINE__);
-    }
     if (!leftoversRemoved) {
         // A save cut short by a crash leaves its temporary file; the store is the library's only
         // writer, so an old one is nobody's.
         leftoversRemoved = true;
         FileIO::removeLeftoverTemporaries(path, leftoverTemporaryAgeSeconds);
     }
+    return true;
+}
+
+bool ScriptsManager::setAsideUnreadableFile(QString* asidePath) {
+    if (!loadFailed) {
+        return true;
+    }
+    const auto directory = AppConfig::applicationSupportDirectoryURL();
+    if (!directory) {
+        return true;
+    }
+    const QString path = *directory + QLatin1Char('/') + libraryFileName;
+    if (!QFileInfo::exists(path)) {
+        loadFailed = false;
+        return true;
+    }
+    // Through a symbolic link, the damaged target is set aside beside itself and the link stays.
+    const QFileInfo info(path);
+    const QString damaged = info.isSymLink() ? info.canonicalFilePath() : path;
+    const QString aside =
+        damaged + QStringLiteral(".corrupt-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (!QFile::rename(damaged, aside)) {
+        AppLogger::error(
+            QStringLiteral(
+                "library file could not be loaded and cannot be set aside; not saving over ") +
+            path);
+        return false;
+    }
+    AppLogger::error(QStringLiteral("library file could not be loaded; it was set aside as ") +
+                     aside);
+    loadFailed = false;
+    if (asidePath) {
+        *asidePath = aside;
+    }
+    return true;
 }
 
 std::optional<BuiltInIDs> ScriptsManager::loadBuiltInIDs() {

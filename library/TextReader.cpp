@@ -12,7 +12,12 @@ std::optional<QString> TextReader::decode(const QByteArray& data) {
     } else if (data.startsWith("\xFE\xFF")) {
         encoding = QStringDecoder::Utf16BE;
     }
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    // A UTF-8 byte-order mark is part of the text: it is written back as it was read.
+    const auto flags =
+        encoding == QStringDecoder::Utf8
+            ? QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom
+            : QStringDecoder::Flag::Stateless;
+    QStringDecoder decoder(encoding, flags);
     QString text = decoder.decode(data);
     if (decoder.hasError() || text.contains(QChar(0))) {
         return std::nullopt;

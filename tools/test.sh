@@ -15,6 +15,8 @@ run_suite() {
 
 # Line tables only (-g1): enough for backtraces and sanitizer reports, and a faster build.
 run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+# The formatting and clang-tidy checks, on the tree just built.
+./tools/check-code.sh build/release
 # Short smoke runs of the fuzzers (clang, libFuzzer); fuzz/run.sh runs them longer.
 if [ "${TARNWICK_SKIP_FUZZ:-0}" != 1 ]; then
   BUILD_DIR=build/fuzz ./fuzz/run.sh 10

@@ -162,11 +162,24 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow) {
         service->exportOn(bus);
     }
 
+    // One writer of the data folder: an instance on another bus (another login of the same
+    // user), or one that lost its bus name, holds it still.
+    if (const DataFolderLock* lock = app.lockDataFolder();
+        lock && lock->outcome() == DataFolderLock::Outcome::heldByAnother) {
+        Console::error(QStringLiteral("Another Tarnwick holds the data folder %1 (it runs in "
+                                      "another session or lost its bus name); this one ends "
+                                      "without changing anything.")
+                           .arg(lock->folder()));
+        return 1;
+    }
+
     if (service) {
         // Released only after the library has been saved on the way out (connected after the
         // application's own handler, so it runs after it).
         QObject::connect(&app, &QCoreApplication::aboutToQuit, service.get(), [&service, bus] {
             QDBusConnection connection = bus;
+            // The data folder before the name: whoever takes the name next finds it free.
+            TarnwickApp::sharedApplication()->releaseDataFolder();
             service->unexport();
             if (connection.interface()) {
                 connection.interface()->unregisterService(TarnwickBus::serviceName());

@@ -1,4 +1,5 @@
-// Saves and loads libraries of 1,000 and 10,000 records of 2 KB each and prints the times.
+// Saves and loads libraries of 1,000 and 10,000 records of 2 KB each and prints the times (a save
+// until its file is written, and the part of it on the calling thread).
 #include "ScriptsManager.h"
 #include "UserDefaults.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
             list << s;
         }
         store.scripts.set(list);
-        std::vector<double> saves, loads, encodes;
+        std::vector<double> saves, loads, encodes, onGuiThread;
         for (int round = 0; round < 7; ++round) {
             QElapsedTimer t;
             t.start();
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
             encodes.push_back(t.nsecsElapsed() / 1e6);
             t.restart();
             store.saveScripts();
+            onGuiThread.push_back(t.nsecsElapsed() / 1e6);
+            store.flushSaves(); // the whole save: the writer's encoding and write too
             saves.push_back(t.nsecsElapsed() / 1e6);
             ScriptsManager reader;
             t.restart();
@@ -60,10 +63,11 @@ int main(int argc, char** argv) {
         }
         const auto size = QFileInfo(home.path() + "/io.tarnwick.Tarnwick/Tarnwick.json").size();
         std::printf("%6d records (%.1f MB file): save median %.1f ms (min %.1f; of which encoding "
-                    "%.1f ms), "
+                    "%.1f ms; on the calling thread %.1f ms), "
                     "load median %.1f ms (min %.1f)\n",
                     count, size / 1e6, median(saves), *std::min_element(saves.begin(), saves.end()),
-                    median(encodes), median(loads), *std::min_element(loads.begin(), loads.end()));
+                    median(encodes), median(onGuiThread), median(loads),
+                    *std::min_element(loads.begin(), loads.end()));
     }
     return 0;
 }

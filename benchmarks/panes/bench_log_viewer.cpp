@@ -1,11 +1,12 @@
 // A run that writes 100 MB of lines while the log viewer shows it: how responsive the window
 // stays (event-loop latency, measured by a 10 ms timer) and how much memory the process takes.
 //
-// Usage: bench_log_viewer [megabytes] [--no-pane] [--paced] [--whole]   (QT_QPA_PLATFORM=offscreen
-// works)
+// Usage: bench_log_viewer [megabytes] [--no-pane] [--paced] [--whole] [--yes SECONDS]
+//                         (QT_QPA_PLATFORM=offscreen works)
 // --whole: the viewer keeps the whole log (no limit on the text it shows), for comparison.
 // --paced: the script writes 500 KB at a time with a pause of 10 ms after each, so that the
 // window is measured over a run of several seconds rather than one burst.
+// --yes: the script is `yes` for that many seconds (then stopped), at full speed without end.
 
 #include "HVCodeEditorTextView.h"
 #include "LogViewerViewController.h"
@@ -74,18 +75,23 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("TMPDIR", home.path().toUtf8());
     ScriptExecutorManager executor;
+    executor.setLogTailBytes(8 * 1024 * 1024); // the application's default
     const bool paced = app.arguments().contains(QStringLiteral("--paced"));
+    const qsizetype yesAt = app.arguments().indexOf(QStringLiteral("--yes"));
+    const int yesSeconds =
+        yesAt > 0 && yesAt + 1 < app.arguments().size() ? app.arguments()[yesAt + 1].toInt() : 0;
     const QString line =
         QStringLiteral("'a line of output from the script, with some words 0123456789'");
     const qint64 chunk = 500 * 1000;
     auto script = Script::create(
         QStringLiteral("writer"),
-        paced ? QStringLiteral("#!/bin/sh\ni=0\nwhile [ $i -lt %1 ]; do yes %2 | head -c %3; "
-                               "sleep 0.01; i=$((i + 1)); done\n")
-                    .arg(bytes / chunk)
-                    .arg(line)
-                    .arg(chunk)
-              : QStringLiteral("#!/bin/sh\nyes %1 | head -c %2\n").arg(line).arg(bytes),
+        yesSeconds > 0 ? QStringLiteral("#!/bin/sh\nexec yes\n")
+        : paced ? QStringLiteral("#!/bin/sh\ni=0\nwhile [ $i -lt %1 ]; do yes %2 | head -c %3; "
+                                 "sleep 0.01; i=$((i + 1)); done\n")
+                      .arg(bytes / chunk)
+                      .arg(line)
+                      .arg(chunk)
+                : QStringLiteral("#!/bin/sh\nyes %1 | head -c %2\n").arg(line).arg(bytes),
         false);
     script->setKeepLog(true);
 
@@ -148,6 +154,9 @@ int main(int argc, char** argv) {
     bool drained = false;
     while (!drained) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (yesSeconds > 0 && running->isRunning() && run.elapsed() >= yesSeconds * 1000) {
+            executor.stop(running);
+        }
         if (!running->isRunning() && running->hasEnded()) {
             running->whenOutputDrained([&] { drained = true; });
             while (!drained) {
@@ -172,22 +181,25 @@ int main(int argc, char** argv) {
                                                     static_cast<std::size_t>(q * lateness.size()))];
     };
     const qsizetype logLength = running->logs.value().size();
-    std::printf("%s%s: %lld MB written in %.1f s; log %lld characters%s\n",
+    std::printf("%s%s: %s in %.1f s; log %lld characters%s\n",
                 withPane ? "with the log viewer" : "without a pane", paced ? ", paced" : "",
-                megabytes, seconds, static_cast<long long>(logLength),
+                yesSeconds > 0 ? "`yes` at full speed"
+                               : qPrintable(QStringLiteral("%1 MB written").arg(megabytes)),
+                seconds, static_cast<long long>(logLength),
                 pane
                     ? qPrintable(QStringLiteral(", the viewer shows its last %1 characters")
                                      .arg(pane->codeEditorView()->document()->characterCount() - 1))
                     : "");
-    std::printf("  event-loop latency (10 ms timer, %zu ticks): median %.2f ms, p95 %.2f ms, "
-                "p99 %.2f ms, worst %.2f ms\n",
+    std::printf("  event-loop stall (lateness of a 10 ms timer, %zu ticks): median %.2f ms, "
+                "p95 %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 lateness.size(), at(0.5), at(0.95), at(0.99),
                 lateness.empty() ? 0.0 : lateness.back());
     std::printf("  memory: baseline %.0f MB, resident at the end %.0f MB, peak %.0f MB (process "
                 "high-water mark %.0f MB); growth %.2f x the output\n",
                 mb(baseline), mb(rss), mb(peakDuring), mb(peak),
-                static_cast<double>(std::max(peakDuring, peak) - baseline) /
-                    static_cast<double>(bytes));
+                yesSeconds > 0 ? 0.0
+                               : static_cast<double>(std::max(peakDuring, peak) - baseline) /
+                                     static_cast<double>(bytes));
     std::printf("  the pane's share of the %d log updates: %.1f ms in all, worst %.2f ms\n",
                 updates, paneTotal, paneWorst);
     const bool ok =

@@ -9,7 +9,10 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <algorithm>
 
 HVCodeEditorTextView::HVCodeEditorTextView(QWidget* parent) : QPlainTextEdit(parent) {
     setUpEditor();
@@ -57,11 +60,15 @@ void HVCodeEditorTextView::setUpEditor() {
         placeFindBar();
     });
 
-    // Connected before the highlighter, so that it reads the new text.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
-        cachedStringValid = false;
-        cachedString = QString();
-    });
+    // Connected before the highlighter, so that it reads the new text. Colouring changes no
+    // character.
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) {
+                if (loadingText || (highlighter && highlighter->isApplyingColours())) {
+                    return;
+                }
+                followChange(position, removed, added);
+            });
     highlighter = std::make_unique<HVCodeEditorSyntaxtHighlighter>(this);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (!highlighter || !highlighter->isApplyingColours()) {
@@ -72,12 +79,154 @@ void HVCodeEditorTextView::setUpEditor() {
     updateBackground();
 }
 
+namespace {
+
+bool isSeparator(QChar ch) {
+    // What the document makes a block separator of, besides a CR LF pair.
+    return ch == u'\n' || ch == u'\r' || ch == QChar::ParagraphSeparator || ch == u'\xFDD0' ||
+           ch == u'\xFDD1';
+}
+
+} // namespace
+
 QString HVCodeEditorTextView::string() const {
-    if (!cachedStringValid) {
-        cachedString = toPlainText();
-        cachedStringValid = true;
+    syncLineEnds();
+    return shadow;
+}
+
+QString HVCodeEditorTextView::exactString() const {
+    syncLineEnds();
+    if (specialLineEnds == 0) {
+        return shadow; // every line end is a line feed: the same text
     }
-    return cachedString;
+    if (!cachedExactValid) {
+        QString text;
+        text.reserve(shadow.size() + specialLineEnds);
+        qsizetype start = 0;
+        qsizetype index = 0;
+        for (qsizetype i = shadow.indexOf(QLatin1Char('\n')); i >= 0;
+             i = shadow.indexOf(QLatin1Char('\n'), i + 1)) {
+            text.append(QStringView(shadow).mid(start, i - start));
+            text.append(index < lineEnds.size() ? lineEnds.at(index) : QStringLiteral("\n"));
+            ++index;
+            start = i + 1;
+        }
+        text.append(QStringView(shadow).mid(start));
+        cachedExact = std::move(text);
+        cachedExactValid = true;
+    }
+    return cachedExact;
+}
+
+QString HVCodeEditorTextView::documentText(int from, int to) const {
+    QTextCursor range(document());
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    return range.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+void HVCodeEditorTextView::followChange(int position, int removed, int added) {
+    cachedExactValid = false;
+    cachedExact = QString();
+    if (!tracking) {
+        // Nobody has set or read the whole text yet (the log viewer only appends): no copy of it
+        // is kept until someone asks.
+        lineEndsDirty = true;
+        changeHint = 0;
+        return;
+    }
+    if (lineEndsDirty) {
+        changeHint = std::min(changeHint, position);
+        return;
+    }
+    const int length = document()->characterCount() - 1;
+    // The document sometimes reports more than the change (up to its whole text); the stretch
+    // is then compared with what it was, below.
+    if (position < 0 || removed < 0 || added < 0 || position + removed > shadow.size() ||
+        position + added > length || shadow.size() - removed + added != length) {
+        lineEndsDirty = true;
+        changeHint = position;
+        return;
+    }
+    replaceStretch(position, removed, documentText(position, position + added));
+}
+
+void HVCodeEditorTextView::replaceStretch(qsizetype at, qsizetype removed,
+                                          const QString& inserted) const {
+    const QStringView before = QStringView(shadow).mid(at, removed);
+    const QStringView now(inserted);
+    // Only what really changed: an inserted line end next to an equal one goes on the side of
+    // the reported start.
+    const qsizetype shortest = std::min(before.size(), now.size());
+    qsizetype prefix = 0;
+    while (prefix < shortest && before.at(prefix) == now.at(prefix)) {
+        ++prefix;
+    }
+    qsizetype suffix = 0;
+    while (suffix < shortest - prefix &&
+           before.at(before.size() - 1 - suffix) == now.at(now.size() - 1 - suffix)) {
+        ++suffix;
+    }
+    const QChar separator = QLatin1Char('\n');
+    const qsizetype gone = before.mid(prefix, before.size() - prefix - suffix).count(separator);
+    const qsizetype come = now.mid(prefix, now.size() - prefix - suffix).count(separator);
+    if (gone != 0 || come != 0) {
+        // The line ends before the change: the document, whose text up to there is unchanged,
+        // counts them (in its blocks) faster than the text would.
+        const qsizetype first = document()->findBlock(static_cast<int>(at + prefix)).blockNumber();
+        if (first < 0 || first + gone > lineEnds.size()) {
+            // Never expected: start again from the document, every line end a line feed.
+            shadow.replace(at, removed, inserted);
+            lineEnds = QStringList(shadow.count(separator), QStringLiteral("\n"));
+            specialLineEnds = 0;
+            return;
+        }
+        const QStringList old = lineEnds.mid(first, gone);
+        // A new line takes the end of the line it was split from, else of the line before it.
+        QString neighbour = QStringLiteral("\n");
+        if (first + gone < lineEnds.size()) {
+            neighbour = lineEnds.at(first + gone);
+        } else if (first > 0) {
+            neighbour = lineEnds.at(first - 1);
+        } else if (!old.isEmpty()) {
+            neighbour = old.last();
+        }
+        for (const QString& end : old) {
+            specialLineEnds -= end != QLatin1String("\n");
+        }
+        lineEnds.remove(first, gone);
+        for (qsizetype i = 0; i < come; ++i) {
+            const QString& end = i < old.size() ? old.at(i) : neighbour;
+            specialLineEnds += end != QLatin1String("\n");
+            lineEnds.insert(first + i, end);
+        }
+    }
+    shadow.replace(at, removed, inserted);
+}
+
+void HVCodeEditorTextView::syncLineEnds() const {
+    tracking = true;
+    if (!lineEndsDirty) {
+        return;
+    }
+    lineEndsDirty = false;
+    const QString now =
+        document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    // The changed stretch: what both texts share at the start (not past the first change the
+    // document reported) and at the end.
+    const qsizetype shortest = std::min(shadow.size(), now.size());
+    const qsizetype limit = std::clamp<qsizetype>(changeHint, 0, shortest);
+    qsizetype prefix = 0;
+    while (prefix < limit && shadow.at(prefix) == now.at(prefix)) {
+        ++prefix;
+    }
+    qsizetype suffix = 0;
+    while (suffix < shortest - prefix &&
+           shadow.at(shadow.size() - 1 - suffix) == now.at(now.size() - 1 - suffix)) {
+        ++suffix;
+    }
+    replaceStretch(prefix, shadow.size() - prefix - suffix,
+                   now.mid(prefix, now.size() - prefix - suffix));
 }
 
 void HVCodeEditorTextView::setSyntaxHighlightEnabled(bool value) {
@@ -130,8 +279,70 @@ void HVCodeEditorTextView::changeEvent(QEvent* event) {
 }
 
 void HVCodeEditorTextView::setString(const QString& text) {
+    // The text is known before the document's change notifications go out, so that whoever
+    // reads it then (the highlighter) gets the new one.
+    loadingText = true;
+    tracking = true;
+    lineEnds.clear();
+    specialLineEnds = 0;
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+            lineEnds.append(QStringLiteral("\r\n"));
+            ++i;
+        } else if (isSeparator(ch)) {
+            lineEnds.append(QString(ch));
+        } else {
+            plain.append(ch);
+            continue;
+        }
+        specialLineEnds += lineEnds.last() != QLatin1String("\n");
+        plain.append(QLatin1Char('\n'));
+    }
+    shadow = std::move(plain);
+    lineEndsDirty = false;
+    cachedExact = text;
+    cachedExactValid = true;
     // setPlainText starts a new undo history; the pass follows the change notification.
     setPlainText(text);
+    loadingText = false;
+    if (document()->characterCount() - 1 != shadow.size()) {
+        // The document made something else of a character: follow the document from here on.
+        shadow = document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        lineEnds = QStringList(shadow.count(QLatin1Char('\n')), QStringLiteral("\n"));
+        specialLineEnds = 0;
+        cachedExactValid = false;
+    }
+}
+
+void HVCodeEditorTextView::replaceStringKeepingView(const QString& text) {
+    // The cursor and the selection stay on the same lines and columns, as far as the new text
+    // has them.
+    const QTextCursor before = textCursor();
+    const auto place = [this](int offset) {
+        const QTextBlock block = document()->findBlock(offset);
+        return std::pair<int, int>{block.blockNumber(), offset - block.position()};
+    };
+    const auto [anchorLine, anchorColumn] = place(before.anchor());
+    const auto [line, column] = place(before.position());
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    setString(text);
+    const auto offset = [this](int lineNumber, int columnNumber) {
+        QTextBlock block = document()->findBlockByNumber(lineNumber);
+        if (!block.isValid()) {
+            block = document()->lastBlock();
+        }
+        return block.position() + std::min(columnNumber, std::max(0, block.length() - 1));
+    };
+    QTextCursor cursor(document());
+    cursor.setPosition(offset(anchorLine, anchorColumn));
+    cursor.setPosition(offset(line, column), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
 }
 
 void HVCodeEditorTextView::resetFontAndColor() {
@@ -187,6 +398,15 @@ void HVCodeEditorTextView::showFindBar() {
 }
 
 void HVCodeEditorTextView::keyPressEvent(QKeyEvent* event) {
+    // Shift+Return would put a U+2028 line separator into the script: it makes a new line too.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() & Qt::ShiftModifier) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), event->count());
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
     if (event->matches(QKeySequence::Find)) {
         showFindBar();
         return;

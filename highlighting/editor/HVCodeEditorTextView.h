@@ -37,9 +37,15 @@ public:
 
     // Replaces the whole text and colours it at once.
     void setString(const QString& text);
-    // The whole text; taken from the document once per change (the highlighter and the editor
-    // pane both read it after every keystroke).
+    // The whole text as the document holds it: one '\n' per line end, so that offsets are
+    // document positions (what the highlighter needs). Taken once per change.
     QString string() const;
+    // The text exactly as it was set, with the user's edits: every character and every line end
+    // (LF, CRLF, CR, U+2029) as it was; a line added takes the line end of its neighbours.
+    QString exactString() const;
+    // Replaces the whole text (a new version from elsewhere), keeping the cursor, the selection
+    // and the scroll position as far as the new text allows.
+    void replaceStringKeepingView(const QString& text);
 
     void updateBackground();
 
@@ -82,6 +88,23 @@ private:
     std::unique_ptr<HVCodeEditorSyntaxtHighlighter> highlighter;
     HVFindBar* findBarValue = nullptr;
     bool editedSinceFocus = false;
-    mutable QString cachedString;
-    mutable bool cachedStringValid = false;
+
+    // Line ends: the document keeps one separator per line end, whatever it was, so the ends are
+    // kept here, one per separator, and carried through each change the document reports.
+    // `shadow` is the document's text with a line feed per separator (what string() answers).
+    void followChange(int position, int removed, int added);
+    void replaceStretch(qsizetype at, qsizetype removed, const QString& inserted) const;
+    void syncLineEnds() const;
+    QString documentText(int from, int to) const;
+    mutable QString shadow;
+    mutable QStringList lineEnds;
+    // How many of them are not a line feed: none, and exactString() is string().
+    mutable qsizetype specialLineEnds = 0;
+    mutable bool lineEndsDirty = false;
+    // Whether the text is followed at all: from the first setString() or read of the text.
+    mutable bool tracking = false;
+    mutable int changeHint = 0;
+    mutable QString cachedExact;
+    mutable bool cachedExactValid = false;
+    bool loadingText = false;
 };

@@ -83,6 +83,56 @@ std::uint64_t flagsOf(Qt::KeyboardModifiers modifiers) {
     return flags;
 }
 
+// The modifiers held, from a real key event's X modifier state (the state before the event) and
+// the physical key. The key's symbol cannot tell: with Shift held, the usual X keymaps give the
+// left Alt key the symbol Meta_L, which Qt reports as its Meta (Super) key. Shift, Control, Mod1
+// (Alt) and Mod4 (Super) are the bits the hot keys are grabbed with. Answers nothing for an
+// event that did not come from the window system with a physical key.
+std::optional<std::uint64_t> physicalFlags(const QKeyEvent& event, bool pressed) {
+    if (!event.spontaneous() || event.nativeScanCode() == 0) {
+        return std::nullopt;
+    }
+    const quint32 state = event.nativeModifiers();
+    std::uint64_t flags = 0;
+    if (state & 0x01) {
+        flags |= HVHotKeyField::shiftFlag;
+    }
+    if (state & 0x04) {
+        flags |= HVHotKeyField::controlFlag;
+    }
+    if (state & 0x08) {
+        flags |= HVHotKeyField::optionFlag;
+    }
+    if (state & 0x40) {
+        flags |= HVHotKeyField::commandFlag;
+    }
+    // The key's own modifier is not yet in the state of its press, still in that of its release.
+    std::uint64_t own = 0;
+    switch (event.nativeScanCode()) {
+    case 50: // Shift_L
+    case 62: // Shift_R
+        own = HVHotKeyField::shiftFlag;
+        break;
+    case 37:  // Control_L
+    case 105: // Control_R
+        own = HVHotKeyField::controlFlag;
+        break;
+    case 64: // Alt_L
+        own = HVHotKeyField::optionFlag;
+        break;
+    case 108: // Alt_R, unless the layout makes it AltGr
+        own = event.key() == Qt::Key_AltGr ? 0 : HVHotKeyField::optionFlag;
+        break;
+    case 133: // Super_L
+    case 134: // Super_R
+        own = HVHotKeyField::commandFlag;
+        break;
+    default:
+        break;
+    }
+    return pressed ? (flags | own) : (flags & ~own);
+}
+
 // The desktop's "clear" icon where its theme has one, else ours (a crossed square).
 QIcon resetIcon() {
     registerRecorderIcons();
@@ -323,6 +373,10 @@ void HVHotKeyField::applicationStateChanged(Qt::ApplicationState state) {
 }
 
 void HVHotKeyField::modifierEvent(QKeyEvent* event, bool pressed) {
+    if (const auto physical = physicalFlags(*event, pressed)) {
+        setModifiers(*physical);
+        return;
+    }
     std::uint64_t flags = flagsOf(event->modifiers());
     // Whether the event's own modifier is already in its state differs between platforms.
     const std::uint64_t own = flagOfKey(event->key());
@@ -367,6 +421,11 @@ void HVHotKeyField::keyPressEvent(QKeyEvent* event) {
     }
     if (!text) {
         return;
+    }
+    // The modifiers held as the key goes down are what a hot-key grab will see, whatever
+    // modifier events came before (or were missed, for keys held before the recording began).
+    if (const auto physical = physicalFlags(*event, true)) {
+        setModifiers(*physical);
     }
     setKey(*text);
     endRecording(false);

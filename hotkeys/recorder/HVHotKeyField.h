@@ -12,10 +12,11 @@ class QLabel;
 class QToolButton;
 
 // Shows a hot key as modifier symbols and the key in capitals ("⇧⌘ K") and records a new one:
-// a click starts a recording with the keyboard grabbed; the modifiers of the last modifier
-// change and the first key with a key text end it; Escape or the application losing the focus
-// cancel it. The reset button clears the hot key. The field never registers anything; its
-// delegate passes the results on.
+// a click starts a recording with the keyboard grabbed; the first key with a key text ends it,
+// with the modifiers physically held then (taken from the window system's modifier state, in
+// whatever order they were pressed); Escape or the application losing the focus cancel it. The
+// reset button clears the hot key. The field never registers anything; its delegate passes the
+// results on.
 class HVHotKeyField : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString key READ key WRITE setKey)

@@ -14,6 +14,7 @@ namespace {
 
 const QString lastCheckKey = QStringLiteral("SULastCheckTime");
 constexpr qint64 maximumFeedSize = 4 * 1024 * 1024;
+constexpr qint64 readBufferSize = 64 * 1024;
 constexpr int transferTimeout = 30000; // ms
 
 bool isWebLocation(const QUrl& url) {
@@ -114,18 +115,51 @@ void Updater::startCheck(bool userInitiated) {
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Tarnwick/") + version);
     pendingUserCheck = userInitiated;
     reply = network->get(request);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (received > maximumFeedSize && reply) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
+    // The reply holds no more than this between reads, so that a feed without end (or one much
+    // larger than an appcast) is cut off at the limit instead of being buffered whole.
+    reply->setReadBufferSize(readBufferSize);
+    body.clear();
+    QNetworkReply* started = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, started] {
+        const QVariant length = started->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maximumFeedSize) {
+            abortTooLarge(started);
         }
     });
-    connect(reply, &QNetworkReply::finished, this, [this] {
-        QNetworkReply* done = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, started] { readBody(started); });
+    connect(reply, &QNetworkReply::finished, this, [this, started] {
+        if (started != reply) {
+            return;
+        }
+        readBody(started);
         reply = nullptr;
-        finished(done, pendingUserCheck);
-        done->deleteLater();
+        finished(started, pendingUserCheck);
+        started->deleteLater();
+        body.clear();
     });
+}
+
+void Updater::readBody(QNetworkReply* from) {
+    if (from != reply || from->property("tooLarge").toBool()) {
+        return;
+    }
+    // One byte more than the limit tells a feed that is too large from one that fits exactly.
+    const QByteArray chunk = from->read(maximumFeedSize + 1 - body.size());
+    body += chunk;
+    if (body.size() > maximumFeedSize) {
+        abortTooLarge(from);
+    }
+}
+
+void Updater::abortTooLarge(QNetworkReply* from) {
+    if (from->property("tooLarge").toBool()) {
+        return;
+    }
+    from->setProperty("tooLarge", true);
+    body.clear();
+    body.squeeze();
+    // Emits finished at once (which reports the failure).
+    from->abort();
 }
 
 void Updater::finished(QNetworkReply* done, bool userInitiated) {
@@ -151,7 +185,7 @@ void Updater::finished(QNetworkReply* done, bool userInitiated) {
         return;
     }
     QString error;
-    const auto items = Appcast::parse(done->readAll(), &error);
+    const auto items = Appcast::parse(body, &error);
     if (!items) {
         fail(QStringLiteral("The update feed could not be read: %1.").arg(error), userInitiated);
         return;

@@ -35,6 +35,7 @@ public:
     int updateCheckInterval() const { return interval; }
     void setUpdateCheckInterval(int seconds);
     std::optional<QDateTime> lastUpdateCheckDate() const { return lastCheck; }
+    bool isChecking() const { return reply != nullptr; }
 
 public slots:
     // The user's check ("Check Updates…"): every outcome is reported with userInitiated true.
@@ -53,6 +54,9 @@ signals:
 private:
     void startCheck(bool userInitiated);
     void finished(QNetworkReply* finishedReply, bool userInitiated);
+    // Moves what the reply holds into `body`, up to the limit of a feed's size.
+    void readBody(QNetworkReply* from);
+    void abortTooLarge(QNetworkReply* from);
     void fail(const QString& message, bool userInitiated);
     void scheduleNextCheck();
 
@@ -64,6 +68,8 @@ private:
     std::optional<QDateTime> lastCheck;
     std::unique_ptr<QNetworkAccessManager> network;
     QNetworkReply* reply = nullptr;
+    // The feed read so far (never more than the limit and one byte).
+    QByteArray body;
     bool pendingUserCheck = false;
     QTimer timer;
 };

@@ -700,7 +700,7 @@ void tst_e2e::killDuringEditsLeavesWholeLibrary() {
     const auto untouched = recordIn(before, recordId);
     QVERIFY(untouched);
 
-    // A burst of renames, each letter one save of the library. While it goes on, every read of
+    // A burst of renames, saved about once a second as it goes on. Meanwhile every read of
     // the file finds a whole library; once a good share of the letters has reached the file,
     // the program is killed with letters still coming.
     QVERIFY(DesktopSession::click(DesktopSession::rect(*name)));

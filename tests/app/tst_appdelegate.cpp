@@ -3,6 +3,10 @@
 #include "AutoLaunch.h"
 #include "BuildConfig.h"
 #include "CapturingLogger.h"
+#include "Preferences.h"
+#include "RunningScript.h"
+#include "Script.h"
+#include "ScriptExecutorManager.h"
 #include "StatusMenuBuilder.h"
 #include "TarnwickAppDelegate.h"
 #include "UnixSignalWatcher.h"
@@ -64,6 +68,7 @@ private slots:
 
     void startupRunsTheStepsInOrder();
     void emptyLibraryShowsTheWindowAndMenuEndsWithOpen();
+    void runsKeepTheLogMemoryOfThePreference();
     void noTrayShowsTheWindowAndLogsOnce();
     void withoutFeedThereIsNoUpdater();
     void feedGivesAnUpdaterCheckingAutomatically();
@@ -137,6 +142,21 @@ void TestAppDelegate::startupRunsTheStepsInOrder() {
     // With scripts the application starts with its status item only.
     QVERIFY(delegate.mainWindowController());
     QVERIFY(!delegate.mainWindowController()->isVisible());
+}
+
+// The executor's runs keep as much of their log as the preference says, from the start and
+// after a change.
+void TestAppDelegate::runsKeepTheLogMemoryOfThePreference() {
+    TarnwickAppDelegate delegate;
+    delegate.trayAvailable = [] { return true; };
+    delegate.applicationDidFinishLaunching();
+    QCOMPARE(delegate.executor().logTailBytes(), qint64(8) * 1024 * 1024);
+    Preferences::setLogMemoryPerRun(3);
+    QCOMPARE(delegate.executor().logTailBytes(), qint64(3) * 1024 * 1024);
+    auto script = Script::create("Tail", "#!/bin/sh\necho tail\n", false);
+    const RunningScriptPtr running = delegate.executor().startExecution(script).runningScript();
+    QVERIFY(running);
+    QCOMPARE(running->tailLength(), qsizetype(3) * 512 * 1024);
 }
 
 void TestAppDelegate::emptyLibraryShowsTheWindowAndMenuEndsWithOpen() {

@@ -191,12 +191,9 @@ void TestTray::dataFolderOthersCanChangeIsShownNotUsed() {
     QProcess app;
     home.start(app);
     QVERIFY(waitForTrayIcon().isValid());
+    // The notice stands in the main window's notice band (tst_unreadablefiles reads its text).
     const XWindow window = waitForWindow(300);
     QVERIFY(window.isValid());
-    // The notice: a second window of ours over the main one.
-    const XWindow notice = waitForWindow(60, 20000, window.id);
-    QVERIFY(notice.isValid());
-    QVERIFY(notice.height < window.height);
     if (qEnvironmentVariableIsSet("TARNWICK_SCREENSHOT")) {
         QProcess::execute("import",
                           {"-window", "root", qEnvironmentVariable("TARNWICK_SCREENSHOT")});

@@ -32,6 +32,7 @@ private slots:
     void userCheckResults_data();
     void userCheckResults();
     void serverDown();
+    void endlessFeedIsCutOffAtItsLimit();
     void feedThatIsNotAWebLocation_data();
     void feedThatIsNotAWebLocation();
     void automaticCheckRunsOnScheduleAndLogsFailureOnce();
@@ -69,6 +70,13 @@ void TestUpdater::versions_data() {
                                    << "1.5" << 0;
     QTest::newRow("empty is oldest") << ""
                                      << "0.1" << -1;
+    // Found by fuzzing: each pair below was ordered against the others in a circle.
+    QTest::newRow("pre-release of a shorter version") << "1.0b1"
+                                                      << "1" << -1;
+    QTest::newRow("doubled separator") << "1..0"
+                                       << "1.0" << 0;
+    QTest::newRow("leading separator") << ".9"
+                                       << "" << 1;
 }
 
 void TestUpdater::versions() {
@@ -183,6 +191,43 @@ void TestUpdater::serverDown() {
     updater.checkForUpdates();
     QTRY_COMPARE(failed.size(), 1);
     QVERIFY(failed.first().at(0).toString().contains("could not be fetched"));
+}
+
+void TestUpdater::endlessFeedIsCutOffAtItsLimit() {
+    EndlessFeedServer server;
+    QVERIFY(server.listening);
+    Updater updater(server.url(), "0.1.0");
+    QSignalSpy found(&updater, &Updater::updateFound);
+    QSignalSpy none(&updater, &Updater::noUpdateFound);
+    QSignalSpy failed(&updater, &Updater::checkFailed);
+    if (!resetPeakMemory()) {
+        QSKIP("the peak memory of this process cannot be reset here");
+    }
+    const qint64 before = currentMemoryKiB();
+    updater.checkForUpdates();
+    QTRY_COMPARE_WITH_TIMEOUT(found.size() + none.size() + failed.size(), 1, 60000);
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toString(),
+             QString("The update feed is too large to be an appcast."));
+    // The check was ended by the client: the server had more to send.
+    QTRY_VERIFY_WITH_TIMEOUT(server.closedByClient.load(), 30000);
+    QVERIFY2(server.sent.load() > 4 * 1024 * 1024, qPrintable(QString::number(server.sent.load())));
+    // The feed was not taken in whole: the client stopped reading at the limit, so the server
+    // could send no more than the limit and what the socket buffers hold (a few MiB on the
+    // loopback; without the bound the network thread took in tens to hundreds of MiB)...
+    const qint64 grown = peakMemoryKiB() - before;
+    qInfo("sent %lld KiB, peak growth %lld KiB", server.sent.load() / 1024, grown);
+    QVERIFY2(server.sent.load() < 24 * 1024 * 1024,
+             qPrintable(QString("sent %1 bytes").arg(server.sent.load())));
+    // ...and the process grew by a few times the limit at most, the server's own queue included
+    // (AddressSanitizer keeps freed memory for a while, which counts here).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 bound = 160 * 1024;
+#else
+    constexpr qint64 bound = 48 * 1024;
+#endif
+    QVERIFY2(grown < bound, qPrintable(QString("grew by %1 KiB").arg(grown)));
+    QVERIFY(!updater.isChecking());
 }
 
 void TestUpdater::feedThatIsNotAWebLocation_data() {

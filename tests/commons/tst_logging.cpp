@@ -1,6 +1,6 @@
 #include "AppLogger.h"
 #include "CapturingLogger.h"
-#include "journal/JournalLogger.h"
+#include "JournalLogger.h"
 
 #include <QTemporaryFile>
 #include <QtTest>

@@ -62,6 +62,22 @@ bool processIsGone(qint64 pid) {
     return state.isEmpty() || state == "Z";
 }
 
+int threadCount() {
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::Dirs)
+                   .size());
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether any process of the group is left.
+bool groupIsGone(pid_t group) {
+    return ::kill(-group, 0) != 0 && errno == ESRCH;
+}
+
 int openDescriptors() {
     return int(QDir(QStringLiteral("/proc/self/fd"))
                    .entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)
@@ -461,6 +477,60 @@ private slots:
         QCOMPARE(running->logs.value(), decodeWhole(bytes));
     }
 
+    // The raw chunks carry every byte of each stream unchanged, in the order written, all of
+    // them before the end. The script waits for the test to have seen each piece before it
+    // writes the next one to the other stream, so the order across the two is known.
+    void rawChunksKeepEveryByteInOrder() {
+        QTemporaryDir dir;
+        QByteArray big(1 << 20, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+        QFile file(dir.filePath("big.bin"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(big);
+        file.close();
+        const QString wait = QStringLiteral("while [ ! -e '%1/go%2' ]; do sleep 0.01; done\n");
+        const QString content = "#!/bin/sh\nprintf 'one\\000\\377'\n" +
+                                wait.arg(dir.path()).arg(1) + "printf 'two\\302' >&2\n" +
+                                wait.arg(dir.path()).arg(2) + "cat '" + file.fileName() + "'\n" +
+                                wait.arg(dir.path()).arg(3) + "printf 'three\\n' >&2\n";
+        ScriptExecutorManager executor;
+        auto running = executor.startExecution(makeScript(content, true)).runningScript();
+        QVERIFY(running);
+        QByteArray out;
+        QByteArray err;
+        QList<OutputStream> order;
+        bool offMainThread = false;
+        qsizetype bytesAtEnd = -1;
+        connect(running.get(), &RunningScript::outputReceived, this,
+                [&](OutputStream stream, const QByteArray& bytes) {
+                    offMainThread |= QThread::currentThread() != qApp->thread();
+                    (stream == OutputStream::standardOutput ? out : err) += bytes;
+                    if (order.isEmpty() || order.last() != stream) {
+                        order << stream;
+                    }
+                });
+        connect(running.get(), &RunningScript::ended, this,
+                [&] { bytesAtEnd = out.size() + err.size(); });
+        auto go = [&](int step) {
+            QFile(dir.filePath("go%1").arg(step)).open(QIODevice::WriteOnly);
+        };
+        QTRY_COMPARE(out, QByteArray("one\0\377", 5));
+        go(1);
+        QTRY_COMPARE(err, QByteArray("two\302"));
+        go(2);
+        QTRY_COMPARE(out.size(), qsizetype(5 + big.size()));
+        go(3);
+        QVERIFY(waitForEnd(running));
+        QCOMPARE(out, QByteArray("one\0\377", 5) + big);
+        QCOMPARE(err, QByteArray("two\302three\n"));
+        QCOMPARE(bytesAtEnd, out.size() + err.size());
+        QCOMPARE(order,
+                 (QList<OutputStream>{OutputStream::standardOutput, OutputStream::standardError,
+                                      OutputStream::standardOutput, OutputStream::standardError}));
+        QVERIFY(!offMainThread);
+    }
+
     // Output written by the script's children after its end still arrives while the entry
     // lives; the end itself does not wait for them.
     void outputAfterTheEndStillArrives() {
@@ -489,24 +559,208 @@ private slots:
         QVERIFY(weak.expired()); // its child's late write will meet a closed pipe, harmlessly
     }
 
-    // The pipes are read while the main thread is busy: a child never blocks on a full pipe.
-    void childNeverBlocksOnAFullPipe() {
+    // The pipes are read while the main thread is busy, into the log file at once, but what
+    // waits for the main thread is bounded: the child then waits on its full pipe, as in a
+    // terminal, and goes on once the main thread takes the output; nothing is lost.
+    void busyMainThreadHoldsBackTheWriterWithoutLoss() {
         ScriptExecutorManager executor;
+        executor.setLogTailBytes(8 * 1024 * 1024);
         auto running = executor
                            .startExecution(makeScript(
-                               "#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' a\n", true))
+                               "#!/bin/sh\nhead -c 30000000 /dev/zero | tr '\\0' a\n", true))
                            .runningScript();
         QVERIFY(running);
-        const qint64 pid = running->process()->processId();
+        const QString file = running->logFilePath();
+        QVERIFY(!file.isEmpty());
+        // No event is processed here: only the reader thread takes from the pipes.
         QElapsedTimer timer;
         timer.start();
-        // No event is processed here: only the reader thread drains the pipes.
-        while (!processIsGone(pid) && timer.elapsed() < 10000) {
+        while (QFileInfo(file).size() < 256 * 1024 && timer.elapsed() < 10000) {
             QThread::msleep(10);
         }
-        QVERIFY(processIsGone(pid));
+        QVERIFY(QFileInfo(file).size() >= 256 * 1024);
+        // Proves that reading stops (a wait for something that must not happen).
+        QThread::msleep(300);
+        QVERIFY2(QFileInfo(file).size() < 8 * 1024 * 1024,
+                 qPrintable(QString::number(QFileInfo(file).size())));
+        QVERIFY(running->isRunning());
         QVERIFY(waitForEnd(running));
-        QCOMPARE(running->logs.value().size(), qsizetype(3000000));
+        QCOMPARE(QFileInfo(file).size(), qint64(30000000));
+        const QString log = running->logs.value();
+        QVERIFY(log.size() <= running->tailLength());
+        QCOMPARE(running->droppedLength() + log.size(), qsizetype(30000000));
+        QCOMPARE(running->droppedBytes(), qint64(running->droppedLength()));
+        QVERIFY(log.count(QLatin1Char('a')) == log.size());
+    }
+
+    // The whole output, raw and in read order, goes to a private file beside the script file;
+    // the entry keeps only the end of it. The file goes with the entry.
+    void logFileHoldsTheWholeOutput() {
+        ScriptExecutorManager executor;
+        executor.setLogTailBytes(64 * 1024);
+        auto running = executor
+                           .startExecution(makeScript("#!/bin/sh\nprintf 'start\\377\\n'\n"
+                                                      "seq 1 100000\necho err >&2\n",
+                                                      true))
+                           .runningScript();
+        QVERIFY(running);
+        const QString file = running->logFilePath();
+        QVERIFY(file.endsWith(".log"));
+        QVERIFY(QFileInfo::exists(file.chopped(4) + ".sh"));
+        QCOMPARE(modeOf(file), mode_t(0600));
+        QCOMPARE(modeOf(QFileInfo(file).absolutePath()), mode_t(0700));
+        QVERIFY(waitForEnd(running));
+        QByteArray expected("start\377\n");
+        for (int i = 1; i <= 100000; ++i) {
+            expected += QByteArray::number(i) + '\n';
+        }
+        // Standard error's line is where it was read among the chunks of standard output.
+        QByteArray written = readAll(file);
+        const qsizetype err = written.indexOf("err\n");
+        QVERIFY(err >= 0);
+        QCOMPARE(written.remove(err, 4), expected);
+        expected += "err\n";
+        const auto status = running->logFileStatus();
+        QCOMPARE(status.bytesWritten, qint64(expected.size()));
+        QCOMPARE(int(status.state), int(OutputCapture::LogFileStatus::State::writing));
+        const QString log = running->logs.value();
+        QVERIFY(log.size() <= 32 * 1024);
+        QVERIFY(log.size() >= 8 * 1024);
+        QVERIFY(log.startsWith(QString::number(log.section('\n', 0, 0).toInt()) + '\n'));
+        QVERIFY(log.contains("99999\n100000\n"));
+        const QString whole = decodeWhole(readAll(file));
+        QCOMPARE(running->droppedLength() + log.size(), whole.size());
+        QVERIFY(whole.endsWith(log));
+        QCOMPARE(running->droppedBytes(), qint64(expected.size() - log.size()) + 2); // U+FFFD
+        // Removing the entry removes its file; the script file stays.
+        executor.remove(running);
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(QFileInfo::exists(file.chopped(4) + ".sh"));
+    }
+
+    // A run without keep-log loses its file with its entry at the end; at the executor's end
+    // (the program's) the files of entries not kept go, a kept one stays.
+    void logFilesGoWithTheirEntries() {
+        QString dropped, keptFile, runningFile;
+        pid_t goingPid = -1;
+        {
+            ScriptExecutorManager executor;
+            auto once = executor.startExecution(makeScript("#!/bin/sh\necho once\n", false))
+                            .runningScript();
+            QVERIFY(once);
+            dropped = once->logFilePath();
+            QTRY_VERIFY(!isListed(executor, once));
+            QVERIFY(!QFileInfo::exists(dropped));
+            auto kept =
+                executor.startExecution(makeScript("#!/bin/sh\necho kept\n", true)).runningScript();
+            auto going = executor.startExecution(makeScript("#!/bin/sh\nexec sleep 30\n", false))
+                             .runningScript();
+            QVERIFY(kept && going);
+            keptFile = kept->logFilePath();
+            runningFile = going->logFilePath();
+            QVERIFY(waitForEnd(kept));
+            QVERIFY(QFileInfo::exists(runningFile));
+            QVERIFY(QFileInfo::exists(keptFile));
+            goingPid = pid_t(going->process()->processId());
+        }
+        QVERIFY(!QFileInfo::exists(runningFile));
+        // The executor leaves a child that still runs running, as the program's end does.
+        ::kill(goingPid, SIGKILL);
+        int status = 0;
+        QCOMPARE(::waitpid(goingPid, &status, 0), goingPid);
+        QCOMPARE(readAll(keptFile), QByteArray("kept\n"));
+        QCOMPARE(modeOf(keptFile), mode_t(0600));
+    }
+
+    // A file that reaches its limit stops there and says so; the run and its tail go on.
+    void logFileStopsAtItsLimit() {
+        ScriptExecutorManager executor;
+        executor.setLogFileLimit(100000);
+        auto running =
+            executor.startExecution(makeScript("#!/bin/sh\nseq 1 100000\n", true)).runningScript();
+        QVERIFY(running);
+        QVERIFY(waitForEnd(running));
+        const QByteArray file = readAll(running->logFilePath());
+        QByteArray whole;
+        for (int i = 1; i <= 100000; ++i) {
+            whole += QByteArray::number(i) + '\n';
+        }
+        QCOMPARE(file, whole.first(100000));
+        const auto status = running->logFileStatus();
+        QCOMPARE(int(status.state), int(OutputCapture::LogFileStatus::State::limited));
+        QCOMPARE(status.bytesWritten, qint64(file.size()));
+        QVERIFY(running->logs.value().endsWith("99999\n100000\n"));
+    }
+
+    // The first stop interrupts; a run that goes on is offered a forced stop after the delay,
+    // which terminates the group and kills it after the second delay. Nothing of the group is
+    // left, and the run is labelled killed. A removed entry is forced without being asked.
+    void ignoredStopCanBeForced_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("removeInstead");
+        const QString traps = "#!/bin/sh\ntrap 'echo caught' INT\necho ready\n"
+                              "while :; do sleep 0.05; done\n";
+        const QString ignores = "#!/bin/sh\ntrap '' INT TERM\necho ready\n"
+                                "while :; do sleep 0.05; done\n";
+        QTest::newRow("traps SIGINT") << traps << 15 << false;
+        QTest::newRow("ignores SIGINT and SIGTERM") << ignores << 9 << false;
+        QTest::newRow("ignores both, removed") << ignores << 9 << true;
+    }
+    void ignoredStopCanBeForced() {
+        QFETCH(QString, content);
+        QFETCH(int, signal);
+        QFETCH(bool, removeInstead);
+        ScriptExecutorManager executor;
+        executor.setStopDelays(200, 200);
+        auto running = executor.startExecution(makeScript(content, true)).runningScript();
+        QVERIFY(running);
+        const pid_t group = pid_t(running->process()->processId());
+        QTRY_VERIFY(running->logs.value().contains("ready"));
+        QSignalSpy stopChanges(running.get(), &RunningScript::stopStateChanged);
+        if (removeInstead) {
+            executor.remove(running);
+            QVERIFY(!isListed(executor, running));
+            QVERIFY(waitForEnd(running));
+            QCOMPARE(stopChanges.count(), 1); // forced without an offer: no entry to offer it
+        } else {
+            executor.stop(running);
+            QVERIFY(!running->isRunning());
+            QVERIFY(!running->canForceStop());
+            QTRY_VERIFY(running->canForceStop());
+            QCOMPARE(stopChanges.count(), 1);
+            QVERIFY(!running->hasEnded());
+            QVERIFY(!groupIsGone(group));
+            if (signal == 15) {
+                QTRY_VERIFY(running->logs.value().contains("caught"));
+            }
+            executor.stop(running); // the second stop forces
+            QVERIFY(!running->canForceStop());
+            QVERIFY(waitForEnd(running));
+        }
+        QCOMPARE(running->terminationSignal(), std::optional<int>(signal));
+        QVERIFY(running->wasForced());
+        QTRY_VERIFY(groupIsGone(group));
+    }
+
+    // A run that ends in time after its stop is never offered a forced stop.
+    void stopThatWorksOffersNothing() {
+        ScriptExecutorManager executor;
+        executor.setStopDelays(100, 100);
+        auto running =
+            executor.startExecution(makeScript("#!/bin/sh\necho ready\nexec sleep 30\n", true))
+                .runningScript();
+        QVERIFY(running);
+        QTRY_VERIFY(running->logs.value().contains("ready"));
+        QSignalSpy stopChanges(running.get(), &RunningScript::stopStateChanged);
+        executor.stop(running);
+        QVERIFY(waitForEnd(running));
+        // Proves that no offer comes later (a wait for something that must not happen).
+        QTest::qWait(300);
+        QVERIFY(stopChanges.isEmpty());
+        QVERIFY(!running->canForceStop());
+        QVERIFY(!running->wasForced());
+        QCOMPARE(running->terminationSignal(), std::optional<int>(SIGINT));
     }
 
     void badScriptsFailAndListNothing_data() {
@@ -621,8 +875,9 @@ private slots:
                  qPrintable(capture->errors()[0]));
     }
 
-    // A hundred runs (and some failed starts) leave no descriptor open and no child unreaped.
-    void noDescriptorOrZombieIsLeft() {
+    // Two hundred runs (and some failed starts) leave no descriptor open, no thread and no
+    // child unreaped; a kept entry holds nothing of its run once it has ended.
+    void noDescriptorThreadOrZombieIsLeft() {
         ScriptExecutorManager executor;
         {
             auto warmUp =
@@ -631,18 +886,37 @@ private slots:
             QTRY_VERIFY(executor.runningScripts.value().isEmpty());
         }
         QCoreApplication::sendPostedEvents();
-        const int before = openDescriptors();
-        for (int batch = 0; batch < 10; ++batch) {
+        const int descriptors = openDescriptors();
+        const int threads = threadCount();
+        for (int batch = 0; batch < 20; ++batch) {
+            RunningScriptList kept;
             for (int i = 0; i < 10; ++i) {
-                QVERIFY(executor.startExecution(makeScript("#!/bin/sh\necho run\necho err >&2\n"))
-                            .ok());
+                auto running =
+                    executor
+                        .startExecution(makeScript("#!/bin/sh\necho run\necho err >&2\n", i % 2))
+                        .runningScript();
+                QVERIFY(running);
+                if (i % 2) {
+                    kept << running;
+                }
             }
             QVERIFY(!executor.startExecution(makeScript("no interpreter")).ok());
-            QTRY_VERIFY_WITH_TIMEOUT(executor.runningScripts.value().isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(executor.runningScripts.value().size() == kept.size(), 20000);
+            for (const auto& running : kept) {
+                QVERIFY(waitForEnd(running));
+                QCOMPARE(running->logs.value(), QStringLiteral("run\nerr\n"));
+            }
+            // Still listed, and holding no descriptor and no thread.
+            QTRY_COMPARE(openDescriptors(), descriptors);
+            QTRY_COMPARE(threadCount(), threads);
+            for (const auto& running : kept) {
+                executor.remove(running);
+            }
         }
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(openDescriptors(), before);
+        QCOMPARE(openDescriptors(), descriptors);
+        QCOMPARE(threadCount(), threads);
         int status = 0;
         errno = 0;
         QCOMPARE(::waitpid(-1, &status, WNOHANG), pid_t(-1));

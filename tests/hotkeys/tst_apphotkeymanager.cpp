@@ -35,11 +35,14 @@ class TestAppHotKeyManager : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(data);
     }
-    QByteArray readBindings() const {
+    // What the manager's writer has put on disk by now.
+    QByteArray readBindings(AppHotKeyManager& manager) const {
+        manager.flushSaves();
         QFile file(bindingsPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    QStringList leftovers() const {
+    QStringList leftovers(AppHotKeyManager& manager) const {
+        manager.flushSaves();
         return QDir(dataDirectory)
             .entryList({QStringLiteral("HotKeys.json.corrupt-*")}, QDir::Files);
     }
@@ -77,9 +80,10 @@ private slots:
         QVERIFY(manager.registeredHotKeys().empty());
         // The first recorded binding creates the file: a compact array.
         manager.addHotKey("ID-1", "k", commandShift);
-        QCOMPARE(readBindings(), QByteArray(R"([{"id":"ID-1","key":"k","modifiers":1179648}])"));
+        QCOMPARE(readBindings(manager),
+                 QByteArray(R"([{"id":"ID-1","key":"k","modifiers":1179648}])"));
         QVERIFY(backend->find(40, 0x300));
-        QVERIFY(leftovers().isEmpty());
+        QVERIFY(leftovers(manager).isEmpty());
     }
 
     void roundTrip() {
@@ -135,17 +139,17 @@ private slots:
         QCOMPARE(manager.registeredHotKeys(), (std::vector<RegisteredHotKey>{{"KEEP", "a", 0}}));
         // The next save sets the bad file aside instead of replacing it.
         manager.addHotKey("NEW", "s", 0);
-        QCOMPARE(leftovers().size(), 1);
-        QFile aside(dataDirectory + "/" + leftovers().at(0));
+        QCOMPARE(leftovers(manager).size(), 1);
+        QFile aside(dataDirectory + "/" + leftovers(manager).at(0));
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), contents);
         QCOMPARE(
-            readBindings(),
+            readBindings(manager),
             QByteArray(
                 R"([{"id":"KEEP","key":"a","modifiers":0},{"id":"NEW","key":"s","modifiers":0}])"));
         // Once set aside, later saves simply replace the file.
         manager.removeHotKey("NEW");
-        QCOMPARE(leftovers().size(), 1);
+        QCOMPARE(leftovers(manager).size(), 1);
     }
 
     // A damaged bindings file: the record names the file, the line and column and what is
@@ -200,8 +204,9 @@ private slots:
                  qPrintable(capture->errors().first()));
         // The first save sets it aside and writes a regular file.
         manager.addHotKey("ID-1", "k", 0);
+        manager.flushSaves();
         QVERIFY(QFileInfo(bindingsPath()).isFile());
-        QCOMPARE(readBindings(), QByteArray(R"([{"id":"ID-1","key":"k","modifiers":0}])"));
+        QCOMPARE(readBindings(manager), QByteArray(R"([{"id":"ID-1","key":"k","modifiers":0}])"));
     }
 
     // The bindings are the user's alone: 0600 whatever the umask.
@@ -287,7 +292,7 @@ private slots:
         manager.removeHotKey("A");
         QVERIFY(backend->registrations.empty());
         QVERIFY(manager.registeredHotKeys().empty());
-        QCOMPARE(readBindings(), QByteArray("[]"));
+        QCOMPARE(readBindings(manager), QByteArray("[]"));
     }
 
     void bindingOfAMissingScript() {
@@ -299,7 +304,7 @@ private slots:
         QVERIFY(!HotKeyManager::isRegistered("GONE"));
         // It stays across saves.
         manager.addHotKey("NEW", "a", 0);
-        QVERIFY(readBindings().contains(R"({"id":"GONE","key":"k","modifiers":0})"));
+        QVERIFY(readBindings(manager).contains(R"({"id":"GONE","key":"k","modifiers":0})"));
         // No known id at all: nothing happens.
         manager.registerHotKeys({});
         QCOMPARE(backend->registrations.size(), std::size_t(2));
@@ -333,7 +338,7 @@ private slots:
         backend->taken.insert({1, 0});
         manager.addHotKey("C", "s", 0);
         QVERIFY(!manager.hotKeyInfos("C"));
-        QCOMPARE(readBindings(), QByteArray(R"([{"id":"A","key":"k","modifiers":0}])"));
+        QCOMPARE(readBindings(manager), QByteArray(R"([{"id":"A","key":"k","modifiers":0}])"));
     }
 
     void updateHotKey() {
@@ -343,13 +348,14 @@ private slots:
         QCOMPARE(infos, std::optional<HotKeyInfos>(HotKeyInfos{"A", "s", commandShift}));
         QVERIFY(!backend->find(40, 0));
         QVERIFY(backend->find(1, 0x300));
-        QCOMPARE(readBindings(), QByteArray(R"([{"id":"A","key":"s","modifiers":1179648}])"));
+        QCOMPARE(readBindings(manager),
+                 QByteArray(R"([{"id":"A","key":"s","modifiers":1179648}])"));
         // A refused combination leaves the script without a binding.
         backend->taken.insert({6, 0});
         QCOMPARE(manager.updateHotKey("A", "z", 0), std::optional<HotKeyInfos>());
         QVERIFY(!manager.hotKeyInfos("A"));
         QVERIFY(backend->registrations.empty());
-        QCOMPARE(readBindings(), QByteArray("[]"));
+        QCOMPARE(readBindings(manager), QByteArray("[]"));
     }
 
     void onlyKeyDownPasses() {
@@ -403,16 +409,17 @@ private slots:
     void saveFailureKeepsThePreviousFile() {
         AppHotKeyManager manager;
         manager.addHotKey("A", "k", 0);
-        const QByteArray before = readBindings();
+        const QByteArray before = readBindings(manager);
         QFile::setPermissions(dataDirectory, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         ScopedLogCapture capture(LogLevel::error);
         manager.addHotKey("B", "s", 0);
+        manager.flushSaves(); // the write fails while the folder is read-only
         QFile::setPermissions(dataDirectory, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ExeOwner);
         if (::geteuid() != 0) {
             QCOMPARE(capture->errors().size(), 1);
             QVERIFY(capture->errors().at(0).startsWith("save():129 error : "));
-            QCOMPARE(readBindings(), before);
+            QCOMPARE(readBindings(manager), before);
         }
     }
 
@@ -429,7 +436,7 @@ private slots:
                  std::optional<HotKeyInfos>(HotKeyInfos{"A", "s", commandShift}));
         manager.addHotKey("B", "z", 0);
         QCOMPARE(
-            readBindings(),
+            readBindings(manager),
             QByteArray(
                 R"([{"id":"A","key":"s","modifiers":1179648},{"id":"B","key":"z","modifiers":0}])"));
         QCOMPARE(capture->errors(),
@@ -475,7 +482,7 @@ private slots:
         QCOMPARE(capture->errors().last(),
                  QStringLiteral("prepareHotKeysManager():102 error : The file couldn’t be opened., "
                                 "failure reason: -"));
-        QCOMPARE(readBindings(), file);
+        QCOMPARE(readBindings(manager), file);
     }
 };
 

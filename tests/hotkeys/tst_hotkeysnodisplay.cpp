@@ -60,6 +60,7 @@ private slots:
                      "unable to install event key handler: the display platform “offscreen” has "
                      "no global hot keys"),
                  qPrintable(capture->errors().at(0)));
+        manager.flushSaves();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(

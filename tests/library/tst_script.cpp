@@ -1,12 +1,15 @@
 #include "Bookmark.h"
 #include "CapturingLogger.h"
 #include "FileIO.h"
+#include "LinkedFileWriter.h"
 #include "Script.h"
 #include "TestEnvironment.h"
 #include "URLBookmarkValueTransformer.h"
 
+#include <QDataStream>
 #include <QSignalSpy>
 #include <QUrl>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using nlohmann::json;
@@ -184,12 +187,13 @@ private slots:
                      json::parse(script->encode().toStdString())["content"].get<std::string>()),
                  QString("#!/bin/sh\necho two\n"));
 
-        // Written through the record before observers hear of it, keeping the execute bits.
-        QString seenInFile;
-        connect(script.get(), &Script::contentChanged, this,
-                [&] { seenInFile = QString::fromUtf8(*FileIO::readWholeFile(file)); });
+        // Written through the record by the linked-file writer, keeping the execute bits; until
+        // then the record answers its own, newer text.
         script->setContent("#!/bin/sh\necho three ✓\n");
-        QCOMPARE(seenInFile, QString("#!/bin/sh\necho three ✓\n"));
+        QCOMPARE(script->content(), QString("#!/bin/sh\necho three ✓\n"));
+        LinkedFileWriter::shared().flushAndWait();
+        QCOMPARE(QString::fromUtf8(*FileIO::readWholeFile(file)),
+                 QString("#!/bin/sh\necho three ✓\n"));
         struct stat st {};
         ::stat(QFile::encodeName(file).constData(), &st);
         QCOMPARE(st.st_mode & 0777, mode_t(0755));
@@ -203,6 +207,7 @@ private slots:
         auto script = Script::create("Linked", "", false);
         script->setBookmark(*Bookmark::create(env.path("link.sh")));
         script->setContent("new");
+        LinkedFileWriter::shared().flushAndWait();
         QVERIFY(QFileInfo(env.path("link.sh")).isSymLink());
         QCOMPARE(*FileIO::readWholeFile(env.path("real/target.sh")), QByteArray("new"));
     }
@@ -272,8 +277,12 @@ private slots:
         script->setBookmark(*Bookmark::create(file));
         ScopedLogCapture capture;
         script->setContent("edited");
+        LinkedFileWriter::shared().flushAndWait();
         QCOMPARE(capture->errors().filter("updateLinkedFileIfNeeded():").size(), 1);
         QCOMPARE(script->internalContent(), QString("edited"));
+        // The file's older text does not come back over the edit.
+        QCOMPARE(script->content(), QString("edited"));
+        QVERIFY(script->hasUnwrittenLinkedText());
         QCOMPARE(*FileIO::readWholeFile(file), QByteArray("protected"));
     }
 
@@ -345,6 +354,104 @@ private slots:
         QCOMPARE(capture->errors().filter("resolveBookmarkAndUpdateIfNeeded()").size(), 1);
         QVERIFY(
             !QFileInfo::exists(env.path("f.sh"))); // nothing is recreated behind the user's back
+    }
+
+    // The text set for a linked record reaches its file only once the user has decided, when
+    // the file changed on disk since it was read: never overwritten silently.
+    void outsideChangeIsNotOverwritten() {
+        TestEnvironment env;
+        const QString file = env.path("f.sh");
+        FileIO::writeFileAtomically(file, "one");
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(*Bookmark::create(file));
+        QCOMPARE(script->content(), QString("one"));
+        LinkedFileWriter::shared().setCoalescingDelay(600000);
+        script->setContent("mine");
+        QTest::qSleep(20); // file times tick every few milliseconds
+        QFile outside(file);
+        QVERIFY(outside.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        outside.write("theirs");
+        outside.close();
+        ScopedLogCapture capture;
+        LinkedFileWriter::shared().flushAndWait();
+        LinkedFileWriter::shared().setCoalescingDelay(LinkedFileWriter::defaultCoalescingDelay);
+        QCOMPARE(*FileIO::readWholeFile(file), QByteArray("theirs"));
+        QVERIFY(script->hasLinkedFileConflict());
+        QCOMPARE(script->content(), QString("mine")); // kept until the user decides
+        script->keepMineOverLinkedFile();
+        LinkedFileWriter::shared().flushAndWait();
+        QCOMPARE(*FileIO::readWholeFile(file), QByteArray("mine"));
+        QVERIFY(!script->hasLinkedFileConflict());
+    }
+
+    // A linked path that becomes a link is followed only when it was a link at linking and still
+    // leads to the same file.
+    void linksAtThePath_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("plain file swapped for a link") << "swap" << false;
+        QTest::newRow("link pointed at another file") << "repoint" << false;
+        QTest::newRow("link kept, its target saved by rename") << "renameTarget" << true;
+        QTest::newRow("link kept") << "keep" << true;
+        QTest::newRow("older reference of a link kept") << "oldKeep" << true;
+        QTest::newRow("older reference, link pointed elsewhere") << "oldRepoint" << false;
+    }
+    void linksAtThePath() {
+        QFETCH(QString, setup);
+        QFETCH(bool, followed);
+        TestEnvironment env;
+        const QString path = env.path("script.sh");
+        const QString target = env.path("target.sh");
+        const QString other = env.path("other.txt");
+        FileIO::writeFileAtomically(target, "target text");
+        FileIO::writeFileAtomically(other, "other text");
+        const bool linkAtLinking = setup != "swap";
+        if (linkAtLinking) {
+            QVERIFY(QFile::link(target, path));
+        } else {
+            FileIO::writeFileAtomically(path, "target text");
+        }
+        QByteArray bookmark = *Bookmark::create(path);
+        if (setup.startsWith("old")) {
+            // The reference as the previous version made it: path, device, inode, birth time.
+            struct statx stx {};
+            QCOMPARE(::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0,
+                             STATX_INO | STATX_BTIME, &stx),
+                     0);
+            bookmark.clear();
+            QDataStream out(&bookmark, QIODevice::WriteOnly);
+            out.setVersion(QDataStream::Qt_6_4);
+            out << quint32(0x54574246) << quint8(2) << path
+                << ((quint64(stx.stx_dev_major) << 32) | stx.stx_dev_minor) << quint64(stx.stx_ino)
+                << quint8(1) << qint64(stx.stx_btime.tv_sec) << quint32(stx.stx_btime.tv_nsec);
+        }
+        auto script = Script::create("Linked", "", false);
+        script->setBookmark(bookmark);
+        QCOMPARE(script->content(), QString("target text"));
+
+        if (setup == "swap" || setup == "repoint" || setup == "oldRepoint") {
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::link(other, path));
+        } else if (setup == "renameTarget") {
+            FileIO::writeFileAtomically(target + ".new", "target text");
+            QVERIFY(::rename(QFile::encodeName(target + ".new").constData(),
+                             QFile::encodeName(target).constData()) == 0);
+        }
+        ScopedLogCapture capture;
+        // Read again, as the editor does when the file changes: a link refused answers the text
+        // last read through it.
+        QCOMPARE(script->content(), QString("target text"));
+        script->setContent("edited");
+        script->setContent("edited again");
+        LinkedFileWriter::shared().flushAndWait();
+        QCOMPARE(script->content(), QString("edited again"));
+        QCOMPARE(script->linkedFileRefused(), !followed);
+        QCOMPARE(*FileIO::readWholeFile(other), QByteArray("other text"));
+        QCOMPARE(*FileIO::readWholeFile(target),
+                 followed ? QByteArray("edited again") : QByteArray("target text"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(capture->errors().filter("replaced by a link to another file").size(),
+                 followed ? 0 : 1);
     }
 
     void transformerShowsEmptyTextSilently() {

@@ -92,7 +92,9 @@ QByteArray binaryNestedArrays(int depth, bool cycle = false) {
     return out;
 }
 
-json readLibrary(const QString& path) {
+// The file as the store's writer has left it once every save handed over is done.
+json readLibrary(ScriptsManager& store, const QString& path) {
+    store.flushSaves();
     return json::parse(FileIO::readWholeFile(path)->toStdString());
 }
 
@@ -128,6 +130,7 @@ private slots:
         QVERIFY(capture->errors().first().startsWith("loadScripts(removing:):"));
         QVERIFY(store.scripts().isEmpty());
         store.saveScripts();
+        store.flushSaves();
         QCOMPARE(*FileIO::readWholeFile(env.libraryFile()), QByteArray("[]"));
         QCOMPARE(QDir(env.dataDirectory()).entryList(QDir::Files).size(), 1); // nothing set aside
     }
@@ -149,8 +152,9 @@ private slots:
         QVERIFY(leftover.exists());
         store.addNewScript()->setName("A");
         store.saveScripts();
+        store.flushSaves();
         QVERIFY(!leftover.exists());
-        QCOMPARE(readLibrary(env.libraryFile()).size(), 1u);
+        QCOMPARE(readLibrary(store, env.libraryFile()).size(), 1u);
     }
 
     void saveThenLoadKeepsOrderAndSkipsBuiltIns() {
@@ -166,7 +170,7 @@ private slots:
         auto b = store.addNewScript();
         b->setName("B");
         store.saveScripts();
-        const auto file = readLibrary(env.libraryFile());
+        const auto file = readLibrary(store, env.libraryFile());
         QCOMPARE(file.size(), 2u);
         QCOMPARE(file[0]["name"], "A");
         QCOMPARE(file[1]["name"], "B");
@@ -207,14 +211,16 @@ private slots:
         QVERIFY(store.scripts().isEmpty());
 
         store.addNewScript(); // saves
+        store.flushSaves();
         const QStringList aside =
             QDir(env.dataDirectory()).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QCOMPARE(*FileIO::readWholeFile(env.dataDirectory() + "/" + aside.first()), content);
         QCOMPARE(capture->errors().size(), 2);
         QVERIFY(capture->errors().last().contains(aside.first()));
-        QCOMPARE(readLibrary(env.libraryFile()).size(), 1u);
+        QCOMPARE(readLibrary(store, env.libraryFile()).size(), 1u);
         store.saveScripts(); // set aside once only
+        store.flushSaves();
         QCOMPARE(
             QDir(env.dataDirectory()).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files).size(),
             1);
@@ -303,8 +309,9 @@ private slots:
                      qPrintable(capture->errors().first()));
             // The next save sets it aside and writes a regular file.
             store.addNewScript();
+            store.flushSaves();
             QVERIFY(QFileInfo(env.libraryFile()).isFile());
-            QCOMPARE(readLibrary(env.libraryFile()).size(), 1u);
+            QCOMPARE(readLibrary(store, env.libraryFile()).size(), 1u);
         } else if (place == "ids" || place == "builtin") {
             makeBuiltIns(env, "<key>One</key><dict><key>ID</key><string>1</string></dict>",
                          {{"One.txt", "echo one"}});
@@ -345,6 +352,7 @@ private slots:
         ScriptsManager store;
         store.addNewScript();
         store.saveScripts();
+        store.flushSaves(); // written under the test's umask
         ::umask(previous);
         QCOMPARE(modeOf(env.libraryFile()), mode_t(0600));
         QCOMPARE(modeOf(env.dataDirectory()), mode_t(0700));
@@ -410,7 +418,7 @@ private slots:
         QVERIFY(notices.first().setAsidePath.endsWith(aside.first()));
         // The next save writes a new, private library.
         store.addNewScript();
-        QCOMPARE(readLibrary(env.libraryFile()).size(), 1u);
+        QCOMPARE(readLibrary(store, env.libraryFile()).size(), 1u);
         QCOMPARE(modeOf(env.libraryFile()), mode_t(0600));
         StoredDataNotices::clear();
     }
@@ -426,11 +434,12 @@ private slots:
         ScopedLogCapture capture;
         store.loadScripts(false);
         store.addNewScript();
+        store.flushSaves();
         QVERIFY(QFileInfo(env.libraryFile()).isSymLink());
         QCOMPARE(
             QDir(env.path("dotfiles")).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files).size(),
             1);
-        QCOMPARE(readLibrary(env.path("dotfiles/Tarnwick.json")).size(), 1u);
+        QCOMPARE(readLibrary(store, env.path("dotfiles/Tarnwick.json")).size(), 1u);
     }
 
     void failedReloadKeepsTheList() {
@@ -450,12 +459,16 @@ private slots:
                      {{"One.txt", "x"}});
         ScriptsManager store;
         store.addNewScript();
+        store.flushSaves();
         const QByteArray file = *FileIO::readWholeFile(env.libraryFile());
         store.loadBuiltInScripts();
         store.loadBuiltInScripts();
         QCOMPARE(names(store.scripts()), (QStringList{"One", "One", "New Script"}));
         store.removeBuiltInScripts();
         QCOMPARE(names(store.scripts()), QStringList{"New Script"});
+        // Built-in records come and go without a save.
+        QVERIFY(!store.isSaveScheduled());
+        store.flushSaves();
         QCOMPARE(*FileIO::readWholeFile(env.libraryFile()), file);
     }
 
@@ -472,6 +485,7 @@ private slots:
         ScopedLogCapture capture;
         store.loadScripts(false);
         store.saveScripts();
+        store.flushSaves();
         const QStringList aside =
             QDir(env.dataDirectory()).entryList({"Tarnwick.json.corrupt-*"}, QDir::Files);
         QCOMPARE(aside.size(), 1);
@@ -497,10 +511,12 @@ private slots:
         TestEnvironment env;
         ScriptsManager store;
         store.addNewScript();
+        store.flushSaves();
         const QByteArray before = *FileIO::readWholeFile(env.libraryFile());
         ::chmod(QFile::encodeName(env.dataDirectory()).constData(), 0555);
         ScopedLogCapture capture;
         store.addNewScript();
+        store.flushSaves(); // the write fails while the folder is read-only
         ::chmod(QFile::encodeName(env.dataDirectory()).constData(), 0755);
         QCOMPARE(capture->errors().filter("saveScripts():").size(), 1);
         QCOMPARE(*FileIO::readWholeFile(env.libraryFile()), before);
@@ -525,7 +541,123 @@ private slots:
         store.insert({Script::create("x", "", false), Script::create("y", "", false)}, index);
         QCOMPARE(names(store.scripts()), expected);
         QCOMPARE(notifications, 2); // the current value, then one change
-        QCOMPARE(readLibrary(env.libraryFile()).size(), 4u);
+        QCOMPARE(readLibrary(store, env.libraryFile()).size(), 4u);
+    }
+
+    void everyChangeIsSavedWithinASecond_data() {
+        QTest::addColumn<QString>("change");
+        for (const char* change :
+             {"name", "text", "category", "language", "keep log", "order", "removal", "addition"}) {
+            QTest::newRow(change) << QString::fromLatin1(change);
+        }
+    }
+    void everyChangeIsSavedWithinASecond() {
+        QFETCH(QString, change);
+        TestEnvironment env;
+        ScriptsManager store;
+        auto a = Script::create("A", "echo a\n", false);
+        auto b = Script::create("B", "echo b\n", false);
+        store.scripts.set({a, b});
+        store.saveScripts();
+        const json before = readLibrary(store, env.libraryFile());
+        const auto written = store.completedSaves();
+        QVERIFY(!store.isSaveScheduled());
+
+        if (change == "name") {
+            a->setName("A renamed");
+        } else if (change == "text") {
+            a->setContent("echo changed\n");
+        } else if (change == "category") {
+            a->setCategory("Tools");
+        } else if (change == "language") {
+            a->setLanguage("python");
+        } else if (change == "keep log") {
+            a->setKeepLog(true);
+        } else if (change == "order") {
+            store.scripts.modify([](ScriptList& list) { list.move(0, 1); });
+        } else if (change == "removal") {
+            store.scripts.modify([](ScriptList& list) { list.removeFirst(); });
+        } else if (change == "addition") {
+            store.scripts.modify(
+                [](ScriptList& list) { list.append(Script::create("C", "", false)); });
+        }
+        // Nothing is written at once: the save waits in the event loop, gathering what follows.
+        QVERIFY(store.isSaveScheduled());
+        QCOMPARE(store.completedSaves(), written);
+        QTRY_COMPARE(store.completedSaves(), written + 1);
+        QVERIFY(!store.isSaveScheduled());
+
+        // The file holds the records as they are now.
+        const json file = readLibrary(store, env.libraryFile());
+        QVERIFY(file != before);
+        const ScriptList now = store.scripts();
+        QCOMPARE(file.size(), std::size_t(now.size()));
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            const json& record = file[std::size_t(i)];
+            QCOMPARE(QString::fromStdString(record["id"]), now[i]->id());
+            QCOMPARE(QString::fromStdString(record["name"]), now[i]->name());
+            QCOMPARE(QString::fromStdString(record["content"]), now[i]->content());
+            QCOMPARE(QString::fromStdString(record["category"]), now[i]->category());
+            QCOMPARE(QString::fromStdString(record["language"]), now[i]->language());
+            QCOMPARE(record["keepLog"].get<bool>(), now[i]->keepLog());
+        }
+    }
+
+    void aRunOfEditsIsOneSave() {
+        TestEnvironment env;
+        ScriptsManager store;
+        auto a = Script::create("A", "", false);
+        store.scripts.set({a});
+        store.saveScripts();
+        store.flushSaves();
+        const auto written = store.completedSaves();
+        for (int i = 0; i < 200; ++i) {
+            a->setName(QStringLiteral("A%1").arg(i));
+            a->setContent(QStringLiteral("echo %1\n").arg(i));
+        }
+        QCOMPARE(store.completedSaves(), written);
+        QTRY_COMPARE(store.completedSaves(), written + 1);
+        const json file = readLibrary(store, env.libraryFile());
+        QCOMPARE(file[0]["name"], "A199");
+        QCOMPARE(file[0]["content"], "echo 199\n");
+        QCOMPARE(store.completedSaves(), written + 1);
+    }
+
+    void loadingAndBuiltInsScheduleNoSave() {
+        TestEnvironment env;
+        makeBuiltIns(env, "<key>One</key><dict><key>ID</key><string>1</string></dict>",
+                     {{"One.txt", "x"}});
+        QDir().mkpath(env.dataDirectory());
+        const QByteArray file = R"([{"id":"A","name":"a","content":"x"}])";
+        FileIO::writeFileAtomically(env.libraryFile(), file);
+        ScriptsManager store;
+        store.loadBuiltInScripts();
+        store.loadScripts(false);
+        store.removeBuiltInScripts();
+        QCOMPARE(names(store.scripts()), QStringList{"a"});
+        QVERIFY(!store.isSaveScheduled());
+        store.flushSaves();
+        QCOMPARE(store.completedSaves(), std::uint64_t(0));
+        QCOMPARE(*FileIO::readWholeFile(env.libraryFile()), file);
+        // The loaded records are followed like any other.
+        store.scripts().first()->setName("b");
+        QVERIFY(store.isSaveScheduled());
+    }
+
+    void aStoreThatGoesWritesItsDueSave() {
+        TestEnvironment env;
+        auto a = Script::create("A", "", false);
+        {
+            ScriptsManager store;
+            store.scripts.set({a});
+            store.saveScripts();
+            a->setName("due");
+            QVERIFY(store.isSaveScheduled());
+        }
+        QCOMPARE(json::parse(FileIO::readWholeFile(env.libraryFile())->toStdString())[0]["name"],
+                 "due");
+        // The record outlives the store without reaching it any more.
+        a->setName("later");
     }
 
     void categories() {
@@ -549,7 +681,7 @@ private slots:
         QCOMPARE(a->name(), QString("New Script"));
         QCOMPARE(b->name(), QString("New Script"));
         QVERIFY(a->id() != b->id());
-        QCOMPARE(readLibrary(env.libraryFile()).size(), 2u);
+        QCOMPARE(readLibrary(store, env.libraryFile()).size(), 2u);
     }
 
     void builtInLoading_data() {

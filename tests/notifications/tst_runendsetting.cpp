@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QtTest>
 
 using Setting = Preferences::RunEndNotifications;
@@ -22,6 +23,8 @@ private slots:
     void choosingStoresWhatTheNotifierReads();
     void followsChangesMadeElsewhere();
     void unknownStoredValueReadsAsTheDefault();
+    void logMemoryPerRun_data();
+    void logMemoryPerRun();
 
 private:
     std::unique_ptr<AppTestEnvironment> env;
@@ -93,6 +96,42 @@ void TestRunEndSetting::unknownStoredValueReadsAsTheDefault() {
     ScriptsPreferences pane(&store);
     QCOMPARE(pane.runEndNotificationsPopUp()->currentText(), QString("When it fails"));
     QCOMPARE(Preferences::runEndNotifications(), Setting::onFailure);
+}
+
+void TestRunEndSetting::logMemoryPerRun_data() {
+    QTest::addColumn<QVariant>("stored"); // invalid: none
+    QTest::addColumn<int>("read");
+    QTest::newRow("unset") << QVariant() << 8;
+    QTest::newRow("32") << QVariant(32) << 32;
+    QTest::newRow("as text") << QVariant("64") << 64;
+    QTest::newRow("zero") << QVariant(0) << 8;
+    QTest::newRow("too large") << QVariant(4096) << 8;
+    QTest::newRow("not a number") << QVariant("lots") << 8;
+}
+
+// The memory of each run's log: what the Scripts pane shows and stores, and what the
+// application reads of it (the same key on both sides).
+void TestRunEndSetting::logMemoryPerRun() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, read);
+    QCOMPARE(QString(ScriptsPreferences::logMemoryPerRunKey),
+             QString(Preferences::logMemoryPerRunKey));
+    if (stored.isValid()) {
+        UserDefaults::standard().setValue(Preferences::logMemoryPerRunKey, stored);
+    }
+    QCOMPARE(Preferences::logMemoryPerRun(), read);
+    ScriptsManager store;
+    ScriptsPreferences pane(&store);
+    QSpinBox* field = pane.logMemoryPerRunField();
+    QCOMPARE(field->value(), read);
+    pane.show();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "16");
+    QCOMPARE(field->value(), 16);
+    QCOMPARE(Preferences::logMemoryPerRun(), 16);
+    Preferences::setLogMemoryPerRun(100);
+    QCOMPARE(field->value(), 100);
 }
 
 QTEST_MAIN(TestRunEndSetting)

@@ -202,8 +202,7 @@ void TestRunOutcomeNotifier::runEnds_data() {
                                                      << "";
     QTest::newRow("stopped by the user, every end")
         << waiting << Setting::onEveryEnd << true
-        << QString::fromUtf8("\u201Cjob\u201D was stopped")
-        << "Stopped by signal 2 (SIGINT)\nwaiting" << error;
+        << QString::fromUtf8("\u201Cjob\u201D was stopped") << "Stopped\nwaiting" << own;
 }
 
 void TestRunOutcomeNotifier::runEnds() {

@@ -100,29 +100,40 @@ void TestRunOutcomeViews::outcomeTexts_data() {
     QTest::addColumn<std::optional<int>>("exitCode");
     QTest::addColumn<std::optional<int>>("signal");
     QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("forced");
     QTest::addColumn<State>("state");
     QTest::addColumn<QString>("text");
     const std::optional<int> none;
-    QTest::newRow("status 0") << std::optional(0) << none << false << State::succeeded
+    QTest::newRow("status 0") << std::optional(0) << none << false << false << State::succeeded
                               << "Exited with status 0";
-    QTest::newRow("status 3") << std::optional(3) << none << false << State::failed
+    QTest::newRow("status 3") << std::optional(3) << none << false << false << State::failed
                               << "Exited with status 3";
+    // Whatever the status after a stop, the run was stopped, not failed.
     QTest::newRow("status 130 after a stop")
-        << std::optional(130) << none << true << State::failed << "Exited with status 130";
-    QTest::newRow("SIGINT") << none << std::optional(2) << true << State::failed
-                            << "Stopped by signal 2 (SIGINT)";
-    QTest::newRow("SIGKILL") << none << std::optional(9) << false << State::failed
+        << std::optional(130) << none << true << false << State::stopped << "Stopped";
+    QTest::newRow("status 0 after a stop")
+        << std::optional(0) << none << true << false << State::stopped << "Stopped";
+    QTest::newRow("SIGINT after a stop")
+        << none << std::optional(2) << true << false << State::stopped << "Stopped";
+    QTest::newRow("SIGINT from elsewhere") << none << std::optional(2) << false << false
+                                           << State::failed << "Stopped by signal 2 (SIGINT)";
+    QTest::newRow("SIGKILL after a forced stop")
+        << none << std::optional(9) << true << true << State::killed << "Killed";
+    QTest::newRow("status 143 after a forced stop")
+        << std::optional(143) << none << true << true << State::killed << "Killed";
+    QTest::newRow("SIGKILL") << none << std::optional(9) << false << false << State::failed
                              << "Stopped by signal 9 (SIGKILL)";
-    QTest::newRow("SIGSEGV") << none << std::optional(11) << false << State::failed
+    QTest::newRow("SIGSEGV") << none << std::optional(11) << false << false << State::failed
                              << "Stopped by signal 11 (SIGSEGV)";
     QTest::newRow("a signal without a name")
-        << none << std::optional(200) << false << State::failed << "Stopped by signal 200";
+        << none << std::optional(200) << false << false << State::failed << "Stopped by signal 200";
 }
 
 void TestRunOutcomeViews::outcomeTexts() {
     QFETCH(std::optional<int>, exitCode);
     QFETCH(std::optional<int>, signal);
     QFETCH(bool, stopped);
+    QFETCH(bool, forced);
     QFETCH(State, state);
     QFETCH(QString, text);
     auto running = RunningScript::create("job");
@@ -134,6 +145,15 @@ void TestRunOutcomeViews::outcomeTexts() {
         running->setRunning(false);
         QCOMPARE(RunOutcome::of(*running).state(), State::stopping);
         QCOMPARE(RunOutcome::of(*running).text(), QString::fromUtf8("Stopping\u2026"));
+        running->setForceStopAvailable(true);
+        QVERIFY(RunOutcome::of(*running).canForceStop());
+        QCOMPARE(RunOutcome::of(*running).text(),
+                 QString::fromUtf8("Stopping\u2026 (not responding: stop again to force it)"));
+    }
+    if (forced) {
+        running->recordForceStopRequested();
+        QCOMPARE(RunOutcome::of(*running).state(), State::stopping);
+        QVERIFY(!RunOutcome::of(*running).canForceStop());
     }
     running->recordEnd(exitCode, signal);
     running->setRunning(false);
@@ -141,6 +161,8 @@ void TestRunOutcomeViews::outcomeTexts() {
     QCOMPARE(outcome.state(), state);
     QCOMPARE(outcome.text(), text);
     QVERIFY(outcome.hasEnded());
+    QCOMPARE(outcome.isFailure(), state == State::failed);
+    QVERIFY(!outcome.canForceStop());
     QCOMPARE(outcome.wasStoppedByUser(), stopped);
 }
 
@@ -204,17 +226,18 @@ void TestRunOutcomeViews::labelOfARealRun() {
     executor.stop(running);
     QCOMPARE(pane.outcomeLabel()->text(), QString::fromUtf8("Stopping\u2026"));
     QTRY_VERIFY(running->hasEnded());
-    QCOMPARE(pane.outcomeLabel()->text(), QString("Stopped by signal 2 (SIGINT)"));
+    QCOMPARE(pane.outcomeLabel()->text(), QString("Stopped"));
 }
 
 void TestRunOutcomeViews::iconsAreTellApart() {
     QSet<QRgb> colours;
-    for (State state : {State::running, State::stopping, State::succeeded, State::failed}) {
+    for (State state : {State::running, State::stopping, State::succeeded, State::failed,
+                        State::stopped, State::killed}) {
         const QColor disc = discColour(RunStateIcon::forState(state));
         QCOMPARE(disc.rgb(), RunStateIcon::colour(state).rgb());
         colours.insert(disc.rgb());
     }
-    QCOMPARE(colours.size(), 4);
+    QCOMPARE(colours.size(), 6);
     QCOMPARE(discColour(RunStateIcon::forState(State::notStarted)).rgb(),
              RunStateIcon::colour(State::failed).rgb());
 }
@@ -270,13 +293,15 @@ void TestRunOutcomeViews::sidebarRowsCarryTheStateIcon() {
     // Headers carry none.
     QVERIFY(model->data(model->index(sidebar->scriptsNode()), Qt::DecorationRole).isNull());
 
-    // The row follows the run: stopped at once, failed (a signal) once it has gone.
+    // The row follows the run: stopping at once, stopped (not failed) once it has gone.
     QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
     executor.stop(slowRun);
     QVERIFY(!changes.isEmpty());
     QCOMPARE(discColour(iconOf(slowRun)), RunStateIcon::colour(State::stopping));
     QTRY_VERIFY(slowRun->hasEnded());
-    QCOMPARE(discColour(iconOf(slowRun)), RunStateIcon::colour(State::failed));
+    QCOMPARE(discColour(iconOf(slowRun)), RunStateIcon::colour(State::stopped));
+    const QString tip = model->data(indexOf(slowRun), Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith("slow\n") && tip.endsWith("\nStopped"), qPrintable(tip));
 
     // And the view draws them: each row shows its disc's colour.
     HVOutlineView* view = sidebar->sourceListView();
@@ -286,7 +311,7 @@ void TestRunOutcomeViews::sidebarRowsCarryTheStateIcon() {
     const qreal ratio = shot.devicePixelRatio();
     for (const auto& [run, state] :
          {std::pair{okRun, State::succeeded}, std::pair{badRun, State::failed},
-          std::pair{slowRun, State::failed}}) {
+          std::pair{slowRun, State::stopped}}) {
         const QRect row = view->visualRect(indexOf(run));
         const QRect scaled(QPoint(int(row.left() * ratio), int(row.top() * ratio)),
                            QPoint(int(row.right() * ratio), int(row.bottom() * ratio)));

@@ -8,6 +8,8 @@
 #include "ScriptsManager.h"
 #include "SidebarModel.h"
 #include "SidebarViewController.h"
+#include "WindowPinning.h"
+#include "X11WindowPinning.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +80,9 @@ private:
 
 void TestMainWindowX11::init() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // As the application does on X11.
+    WindowPinning::install(X11WindowPinning::create());
+    QVERIFY(WindowPinning::installed());
     env = std::make_unique<MainWindowTestEnvironment>();
     store = std::make_unique<ScriptsManager>();
     executor = std::make_unique<ScriptExecutorManager>();
@@ -140,13 +145,14 @@ void TestMainWindowX11::startsPinnedWhenThePreferenceIsOn() {
 }
 
 // A real drag with the pointer (XTest through xdotool): the record at the top is dragged below
-// the last one, which reorders the list without saving it.
+// the last one, which reorders the list; the store saves the new order by itself.
 void TestMainWindowX11::dragWithinTheListReorders() {
     for (const char* name : {"First", "Second", "Third"}) {
         ScriptPtr s = Script::create(QString::fromUtf8(name), "#!/bin/sh\n", false);
         store->scripts.modify([&](ScriptList& list) { list.append(s); });
     }
     store->saveScripts();
+    store->flushSaves();
     const QByteArray saved = MainWindowTestEnvironment::read(env->libraryFile());
     controller = std::make_unique<MainWindowContoller>(*store, *executor);
     MainWindow* w = controller->window();
@@ -200,7 +206,11 @@ void TestMainWindowX11::dragWithinTheListReorders() {
     QTRY_COMPARE_WITH_TIMEOUT(names(), (QStringList{"Second", "Third", "First"}), 10000);
     QTRY_VERIFY(xdotool.state() == QProcess::NotRunning);
     QCOMPARE(xdotool.exitCode(), 0);
-    QCOMPARE(MainWindowTestEnvironment::read(env->libraryFile()), saved);
+    QTRY_VERIFY(!store->isSaveScheduled());
+    store->flushSaves();
+    const QByteArray after = MainWindowTestEnvironment::read(env->libraryFile());
+    QVERIFY(after != saved);
+    QVERIFY(after.indexOf("\"Third\"") < after.indexOf("\"First\""));
 }
 
 void TestMainWindowX11::screenshot_data() {

@@ -2,10 +2,12 @@
 #include "CapturingLogger.h"
 #include "ContentPaneFactory.h"
 #include "HVOutlineView.h"
+#include "LogViewerViewController.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
 #include "NotificationCenter.h"
+#include "RunOutcome.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
@@ -80,6 +82,8 @@ private slots:
     void toolbarEnabling_data();
     void toolbarEnabling();
     void stopTurnsOffWhenTheProcessEnds();
+    void ignoredStopIsForcedFromTheToolbar_data();
+    void ignoredStopIsForcedFromTheToolbar();
     void runningStateFromAnotherThreadRevalidatesOnTheMainThread();
     void selectionShowsPanes();
     void managersReachAdopters();
@@ -331,6 +335,57 @@ void TestMainWindowController::stopTurnsOffWhenTheProcessEnds() {
     QVERIFY(executor->runningScripts.value().contains(second));
 }
 
+void TestMainWindowController::ignoredStopIsForcedFromTheToolbar_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("signal"); // that ended it
+    QTest::newRow("traps SIGINT") << "#!/bin/sh\ntrap 'echo caught' INT\necho ready\n"
+                                     "while :; do sleep 0.05; done\n"
+                                  << 15;
+    QTest::newRow("ignores SIGINT and SIGTERM") << "#!/bin/sh\ntrap '' INT TERM\necho ready\n"
+                                                   "while :; do sleep 0.05; done\n"
+                                                << 9;
+}
+
+// The toolbar's stop offers a forced stop once the run has ignored the first one for a while;
+// the run then ends killed, and the pane and the sidebar say so.
+void TestMainWindowController::ignoredStopIsForcedFromTheToolbar() {
+    QFETCH(QString, content);
+    QFETCH(int, signal);
+    executor->setStopDelays(300, 300);
+    showWindow();
+    const ScriptPtr script = addScript("Stubborn", content, true);
+    const RunningScriptPtr running = start(script);
+    QVERIFY(running);
+    controller->sidebar()->select(running.get());
+    QTRY_VERIFY(running->logs.value().contains("ready"));
+    QAction* stop = item("stopScript");
+    QVERIFY(stop->isEnabled());
+    QVERIFY(stop->toolTip().startsWith("Stop the script"));
+    stop->trigger();
+    QVERIFY(!stop->isEnabled());
+    QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::stopping);
+    QTRY_VERIFY(stop->isEnabled());
+    QVERIFY2(stop->toolTip().startsWith("Force stop"), qPrintable(stop->toolTip()));
+    QVERIFY(!running->hasEnded());
+    SidebarModel* model = controller->sidebar()->model();
+    const QModelIndex row = model->index(controller->sidebar()->rootNode()->node(running.get()));
+    QVERIFY(model->data(row, Qt::ToolTipRole).toString().contains("stop again to force it"));
+    stop->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(running->hasEnded(), 5000);
+    QCOMPARE(running->terminationSignal(), std::optional<int>(signal));
+    QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::killed);
+    QVERIFY(!stop->isEnabled());
+    QVERIFY(stop->toolTip().startsWith("Stop the script"));
+    const QString tip = model->data(row, Qt::ToolTipRole).toString();
+    QVERIFY2(tip.startsWith("Stubborn\n") && tip.endsWith("\nKilled"), qPrintable(tip));
+    auto* pane = controller->window()->findChild<LogViewerViewController*>();
+    QVERIFY(pane);
+    QCOMPARE(pane->outcomeLabel()->text(), QString("Killed"));
+    if (signal == 15) {
+        QVERIFY(running->logs.value().contains("caught"));
+    }
+}
+
 void TestMainWindowController::runningStateFromAnotherThreadRevalidatesOnTheMainThread() {
     const ScriptPtr script = addScript("Threaded", "#!/bin/sh\nsleep 20\n", true);
     const RunningScriptPtr running = start(script);
@@ -412,11 +467,13 @@ void TestMainWindowController::deleteKeyDeletesScriptBindingAndFileEntries() {
     const ScriptPtr keep = addScript("Keep", "#!/bin/sh\necho keep\n");
     const ScriptPtr gone = addScript("Gone", "#!/bin/sh\necho gone\n");
     store->saveScripts();
+    store->flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(gone->id().toUtf8()));
     AppHotKeyManager& hotKeys = AppHotKeyManager::shared();
     hotKeys.addHotKey(gone->id(), QStringLiteral("k"), 1179648);
     hotKeys.addHotKey(keep->id(), QStringLiteral("j"), 1179648);
     QVERIFY(hotKeys.hotKeyInfos(gone->id()));
+    hotKeys.flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->hotKeysFile()).contains(gone->id().toUtf8()));
 
     showWindow();
@@ -429,6 +486,8 @@ void TestMainWindowController::deleteKeyDeletesScriptBindingAndFileEntries() {
     QTest::keyClick(list->sourceListView(), Qt::Key_Delete);
 
     QCOMPARE(store->scripts.value(), (ScriptList{keep}));
+    store->flushSaves();
+    hotKeys.flushSaves();
     const QByteArray library = MainWindowTestEnvironment::read(env->libraryFile());
     QVERIFY(!library.contains(gone->id().toUtf8()));
     QVERIFY(library.contains(keep->id().toUtf8()));
@@ -512,6 +571,7 @@ void TestMainWindowController::addSelectsNewScriptWithEditorFocused() {
     QCOMPARE(store->scripts.value().size(), 2);
     const ScriptPtr added = store->scripts.value().last();
     QCOMPARE(added->name(), QStringLiteral("New Script"));
+    store->flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(added->id().toUtf8()));
     SidebarViewController* list = controller->sidebar();
     QCOMPARE(list->selectedObject().get(), added.get());
@@ -538,6 +598,7 @@ void TestMainWindowController::duplicateAppendsAndSelects() {
     QVERIFY(copy->keepLog());
     QCOMPARE(controller->selectedObject().get(), copy.get());
     QCOMPARE(controller->sidebar()->selectedObject().get(), copy.get());
+    store->flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(copy->id().toUtf8()));
 
     QObject unrelated;
@@ -690,6 +751,7 @@ void TestMainWindowController::saveTo() {
     QVERIFY(script->isLinked());
     QCOMPARE(script->resolveBookmarkAndUpdateIfNeeded(), std::optional<QString>(target));
     // Linked and saved: the library file holds the bookmark now.
+    store->flushSaves();
     QVERIFY(!MainWindowTestEnvironment::read(env->libraryFile()).contains("\"bookmark\":null"));
 }
 

@@ -505,6 +505,7 @@ void TestSidebar::dropShAndTxtFromFileManager() {
     QCOMPARE(imported->resolveBookmarkAndUpdateIfNeeded(), std::optional<QString>(sh));
     QCOMPARE(imported->content(), QStringLiteral("#!/bin/sh\necho deploy\n"));
     // Imports are saved at once.
+    store->flushSaves();
     QVERIFY(MainWindowTestEnvironment::read(env->libraryFile()).contains(imported->id().toUtf8()));
     QCOMPARE(sidebar->scriptsNode()->childCount(), 2);
 }
@@ -656,6 +657,7 @@ void TestSidebar::reorderFirstToEnd() {
     add("Second");
     add("Third");
     store->saveScripts();
+    store->flushSaves();
     const QByteArray saved = MainWindowTestEnvironment::read(env->libraryFile());
     const QString id = store->scripts.value().first()->id();
     std::unique_ptr<QMimeData> data(reorderDrag({id}));
@@ -663,9 +665,11 @@ void TestSidebar::reorderFirstToEnd() {
     QVERIFY(sidebar->acceptDrop(data.get(), true, scriptsIndex(), 3));
     QCOMPARE(names(), (QStringList{"Second", "Third", "First"}));
     QCOMPARE(sidebar->scriptsNode()->child(2)->script()->name(), QStringLiteral("First"));
-    // Not written until the next save.
+    // The new order is saved within a second, with no call to save it.
     QCOMPARE(MainWindowTestEnvironment::read(env->libraryFile()), saved);
-    store->saveScripts();
+    QVERIFY(store->isSaveScheduled());
+    QTRY_VERIFY(!store->isSaveScheduled());
+    store->flushSaves();
     const QByteArray after = MainWindowTestEnvironment::read(env->libraryFile());
     QVERIFY(after.indexOf("\"Third\"") < after.indexOf("\"First\""));
 }

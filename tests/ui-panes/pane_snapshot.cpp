@@ -2,20 +2,24 @@
 // with ImageMagick's `import` (for looking at the panes, and for the README's pictures).
 //
 // Usage (under tests/support/with-xvfb.sh --wm):
-//   pane_snapshot editor|refused|find|log OUTPUT.png [FOLDER]
+//   pane_snapshot editor|refused|find|changed|replaced|log OUTPUT.png [FOLDER]
 // ("refused" shows the editor pane after the bindings refused a recorded combination, "find"
-// with the code editor's find bar open on a search; the
+// with the code editor's find bar open on a search, "changed" with the bar that tells of the
+// linked file changing on disk under an edit not yet written, "replaced" with the bar that says
+// the file was swapped for a link to another file; the
 // script is linked to a file in FOLDER, by default one in a temporary home).
-#include "TestEnvironment.h"
 #include "Bookmark.h"
 #include "EditScriptViewController.h"
 #include "FileIO.h"
 #include "HVCodeEditorTextView.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
+#include "LinkedFileWriter.h"
 #include "LogViewerViewController.h"
+#include "PaneNoticeBar.h"
 #include "RunningScript.h"
 #include "ScriptsManager.h"
+#include "TestEnvironment.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -39,7 +43,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QWidget> pane;
     RunningScriptPtr running;
     const bool editor = which == QLatin1String("editor") || which == QLatin1String("refused") ||
-                        which == QLatin1String("find");
+                        which == QLatin1String("find") || which == QLatin1String("changed") ||
+                        which == QLatin1String("replaced");
     if (editor) {
         const QByteArray text =
             "#!/bin/bash\n"
@@ -118,6 +123,27 @@ int main(int argc, char** argv) {
         QTest::keyClicks(QApplication::focusWidget(), "source");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    if (which == QLatin1String("changed")) {
+        auto* pane = static_cast<EditScriptViewController*>(paneWidget);
+        LinkedFileWriter::shared().setCoalescingDelay(600000);
+        pane->codeEditor()->setFocus();
+        QTest::keyClick(pane->codeEditor(), Qt::Key_Return);
+        const QString file = Bookmark::storedPath(pane->script()->bookmark());
+        QProcess::execute("sh", {"-c", QStringLiteral("echo 'echo other' > '%1'").arg(file)});
+        if (!QTest::qWaitFor([pane] { return pane->linkedFileNoticeBar()->isVisible(); }, 5000)) {
+            return 1;
+        }
+    }
+    if (which == QLatin1String("replaced")) {
+        auto* pane = static_cast<EditScriptViewController*>(paneWidget);
+        const QString file = Bookmark::storedPath(pane->script()->bookmark());
+        QProcess::execute(
+            "sh",
+            {"-c", QStringLiteral("echo x > '%1.other' && ln -sf '%1.other' '%1'").arg(file)});
+        if (!QTest::qWaitFor([pane] { return pane->linkedFileNoticeBar()->isVisible(); }, 5000)) {
+            return 1;
+        }
     }
     QTest::qWait(800);
     const int rc = QProcess::execute("import", {"-window", "root", "-crop", "900x650+0+0", output});

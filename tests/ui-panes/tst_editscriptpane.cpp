@@ -1,6 +1,5 @@
 #include "../hotkeys/FakeHotKeyBackend.h"
 #include "../hotkeys/FakeKeymapBackend.h"
-#include "TestEnvironment.h"
 #include "AppHotKeyManager.h"
 #include "Bookmark.h"
 #include "CapturingLogger.h"
@@ -14,6 +13,7 @@
 #include "PaneAlert.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
+#include "TestEnvironment.h"
 #include "UserDefaults.h"
 #include "VirtualKeyCodes.h"
 
@@ -94,7 +94,7 @@ private slots:
     void restrictingSwitchesAnUnofferedLanguageToBash();
     void emptyLanguageGetsBash();
     void choosingALanguage();
-    void nameSavesOnEachKeystrokeTheEditorOnFocusLoss();
+    void nameIsSavedWithinASecondTheEditorOnFocusLoss();
     void recordFollowsTheControlsBothWays();
     void goingAwaySaves();
     void builtInRecordsAreLocked();
@@ -103,6 +103,7 @@ private slots:
     void showingTheLinkedFile();
     void hotKeyRecordingRebindsTheScript();
     void refusedHotKeyIsNotShownAsBound();
+    void hotKeyOfAnotherScriptIsRefusedByItsName();
     void cancelledRecordingRestoresTheBinding();
     void startingTheScript();
 
@@ -257,11 +258,15 @@ void TestEditScriptPane::choosingALanguage() {
     QCOMPARE(popUp->currentText(), QStringLiteral("Python"));
     QCOMPARE(script->language(), QStringLiteral("python"));
     QCOMPARE(pane->codeEditor()->language(), QStringLiteral("python"));
-    // Not saved yet: the language reaches the file at the next save.
+    // Saved by the store within a second, like every change of the record.
     QCOMPARE(savedLibrary(environment->libraryFile()), std::nullopt);
+    QVERIFY(manager->isSaveScheduled());
+    QTRY_VERIFY(savedLibrary(environment->libraryFile()).has_value());
+    QCOMPARE(savedLibrary(environment->libraryFile())->first()->language(),
+             QStringLiteral("python"));
 }
 
-void TestEditScriptPane::nameSavesOnEachKeystrokeTheEditorOnFocusLoss() {
+void TestEditScriptPane::nameIsSavedWithinASecondTheEditorOnFocusLoss() {
     const QString file = environment->libraryFile();
     auto script = Script::create("Job", "echo one\n", false);
     auto pane = makePane(script);
@@ -273,14 +278,18 @@ void TestEditScriptPane::nameSavesOnEachKeystrokeTheEditorOnFocusLoss() {
     QTRY_VERIFY(name->hasFocus());
     name->end(false);
     QString expected = "Job";
+    const auto writesBefore = manager->completedSaves();
     for (const QChar c : QStringLiteral(" two")) {
         QTest::keyClicks(name, QString(c));
         expected += c;
         QCOMPARE(script->name(), expected);
-        QCOMPARE(savedName(file), expected);
     }
     QTest::keyClick(name, Qt::Key_Backspace);
-    QCOMPARE(savedName(file), QStringLiteral("Job tw"));
+    // The keystrokes are gathered into one save, written without any further event.
+    QVERIFY(manager->isSaveScheduled());
+    QCOMPARE(manager->completedSaves(), writesBefore);
+    QTRY_COMPARE(savedName(file), QStringLiteral("Job tw"));
+    QCOMPARE(manager->completedSaves(), writesBefore + 1);
 
     HVCodeEditorTextView* editor = pane->codeEditor();
     editor->setFocus();
@@ -292,6 +301,9 @@ void TestEditScriptPane::nameSavesOnEachKeystrokeTheEditorOnFocusLoss() {
     QCOMPARE(savedLibrary(file)->first()->content(), QStringLiteral("echo one\n"));
     name->setFocus();
     QTRY_VERIFY(name->hasFocus());
+    // Saved at once: nothing is left waiting for the timer.
+    QVERIFY(!manager->isSaveScheduled());
+    manager->flushSaves();
     QCOMPARE(savedLibrary(file)->first()->content(), QStringLiteral("echo one\necho two\n"));
 }
 
@@ -328,10 +340,15 @@ void TestEditScriptPane::goingAwaySaves() {
     QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
     script->setKeepLog(true);
     QCOMPARE(savedLibrary(file), std::nullopt);
+    // Hiding and destroying the pane save at once: nothing is left waiting for the timer.
     pane->hide();
+    QVERIFY(!manager->isSaveScheduled());
+    manager->flushSaves();
     QVERIFY(savedLibrary(file)->first()->keepLog());
     script->setCategory("Later");
     pane.reset();
+    QVERIFY(!manager->isSaveScheduled());
+    manager->flushSaves();
     QCOMPARE(savedLibrary(file)->first()->category(), QStringLiteral("Later"));
     // The record no longer follows the destroyed widgets.
     script->setName("after");
@@ -383,6 +400,7 @@ void TestEditScriptPane::removingTheLink() {
     QVERIFY(!script->isLinked());
     QVERIFY(pane->linkedToStackView()->isHidden());
     QCOMPARE(script->content(), QStringLiteral("echo linked\n"));
+    manager->flushSaves();
     QVERIFY(!savedLibrary(environment->libraryFile())->first()->isLinked());
     // Later edits stay out of the file.
     script->setContent("echo changed\n");
@@ -403,6 +421,7 @@ void TestEditScriptPane::removingAnUnresolvableLinkAsksNothing() {
     QVERIFY(alerts.isEmpty());
     QVERIFY(!script->isLinked());
     QVERIFY(pane->linkedToStackView()->isHidden());
+    manager->flushSaves();
     QVERIFY(savedLibrary(environment->libraryFile()).has_value());
     QVERIFY(capture->errors().join('\n').contains("resolveBookmarkAndUpdateIfNeeded()"));
 }
@@ -484,6 +503,32 @@ void TestEditScriptPane::refusedHotKeyIsNotShownAsBound() {
     pressKey(field, Qt::Key_Udiaeresis, "ü", 33);
     QVERIFY(pane->hotKeyMessageLabel()->text().contains("keyboard layout"));
     QCOMPARE(field->textField()->text(), QStringLiteral("HotKey"));
+}
+
+void TestEditScriptPane::hotKeyOfAnotherScriptIsRefusedByItsName() {
+    auto holder = Script::create("Backup", "", false);
+    ScriptsManager::shared().scripts.modify([&](ScriptList& list) { list.append(holder); });
+    AppHotKeyManager& bindings = AppHotKeyManager::shared();
+    bindings.addHotKey(holder->id(), "k", shift | command);
+    auto script = Script::create("second", "", false);
+    auto pane = makePane(script);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    HVHotKeyField* field = pane->hotkeyView();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyPress(field, Qt::Key_Shift);
+    QTest::keyPress(field, Qt::Key_Meta, Qt::ShiftModifier);
+    ScopedLogCapture capture(LogLevel::all);
+    pressKey(field, Qt::Key_K, "K", 40, Qt::ShiftModifier | Qt::MetaModifier);
+    QVERIFY(!bindings.hotKeyInfos(script->id()));
+    QCOMPARE(pane->hotKeyMessageLabel()->text(),
+             QStringLiteral("⇧⌘ K could not be set as the hot key: the script “Backup” already "
+                            "uses this combination"));
+    // The script that holds it keeps it.
+    QVERIFY(bindings.hotKeyInfos(holder->id()));
+    QVERIFY(HotKeyManager::isRegistered(holder->id()));
+    bindings.removeHotKey(holder->id());
+    ScriptsManager::shared().scripts.modify([](ScriptList& list) { list.clear(); });
 }
 
 void TestEditScriptPane::cancelledRecordingRestoresTheBinding() {

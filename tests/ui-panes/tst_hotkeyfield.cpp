@@ -1,10 +1,10 @@
 #include "../hotkeys/FakeHotKeyBackend.h"
 #include "../hotkeys/FakeKeymapBackend.h"
-#include "TestEnvironment.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
 #include "HotKeyManager.h"
 #include "KeyboardLayout.h"
+#include "TestEnvironment.h"
 #include "VirtualKeyCodes.h"
 
 #include <QApplication>

@@ -1,16 +1,19 @@
-#include "TestEnvironment.h"
 #include "HVCodeEditorTextView.h"
 #include "LogViewerViewController.h"
 #include "RunningScript.h"
 #include "SaveOptionsViewController.h"
 #include "ScriptExecutorManager.h"
+#include "TestEnvironment.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
 #include <QtTest>
 
 namespace {
@@ -23,6 +26,15 @@ QString startText(const RunningScriptPtr& running) {
     return QStringLiteral("Start at ") +
            QLocale().toString(running->startDate(), QLocale::ShortFormat);
 }
+
+// Receives what the desktop would open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 
 } // namespace
 
@@ -40,6 +52,8 @@ private slots:
     void viewAtTheEndFollowsTheLog();
     void longLogsKeepTheirEnd();
     void largeAppendsGoInSlices();
+    void scrolledUpViewHoldsUntilBackAtTheEnd();
+    void longRunTellsItsEarlierOutputAndGivesTheWhole();
     void realRunIsShown();
     void saveOptionsFollowTheCheckBox();
 };
@@ -198,8 +212,9 @@ void TestLogViewer::longLogsKeepTheirEnd() {
     QVERIFY(shown.startsWith("output line "));
     QCOMPARE(pane.trimmedCharacters(), log.size() - shown.size());
     QVERIFY(pane.trimmedLabel()->isVisibleTo(&pane));
-    QVERIFY(pane.trimmedLabel()->text().contains(
-        QString::number(pane.codeEditorView()->document()->blockCount())));
+    QCOMPARE(pane.trimmedLabel()->text(),
+             QLocale().formattedDataSize(log.size() - shown.size(), 1, QLocale::DataSizeSIFormat) +
+                 " of earlier output not shown.");
     // A selection moves with its text when the start is cut.
     HVCodeEditorTextView* editor = pane.codeEditorView();
     const int at = static_cast<int>(shown.lastIndexOf("output line 099"));
@@ -246,6 +261,108 @@ void TestLogViewer::largeAppendsGoInSlices() {
     running->logs.set("new\n");
     QTRY_VERIFY(!pane.isAppendPending());
     QCOMPARE(pane.codeEditorView()->toPlainText(), QStringLiteral("new\n"));
+}
+
+// A full editor does not push away the lines the user scrolled up to; back at the end, the
+// view catches up and follows again.
+void TestLogViewer::scrolledUpViewHoldsUntilBackAtTheEnd() {
+    auto running = RunningScript::create("job");
+    LogViewerViewController pane(running);
+    pane.setMaximumShownLines(50);
+    pane.resize(400, 200);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    HVCodeEditorTextView* editor = pane.codeEditorView();
+    QScrollBar* bar = editor->verticalScrollBar();
+    for (int i = 0; i < 100; ++i) {
+        append(running, QStringLiteral("line %1\n").arg(i));
+    }
+    QTRY_VERIFY(!pane.isAppendPending());
+    QVERIFY(editor->document()->blockCount() <= 51);
+    QVERIFY(editor->toPlainText().endsWith("line 99\n"));
+    QVERIFY(pane.isFollowingEnd());
+    QCOMPARE(bar->value(), bar->maximum());
+
+    bar->setValue(3); // as the user's wheel does
+    QVERIFY(!pane.isFollowingEnd());
+    const QString read = editor->toPlainText();
+    for (int i = 100; i < 200; ++i) {
+        append(running, QStringLiteral("line %1\n").arg(i));
+    }
+    QCoreApplication::processEvents();
+    // Lines may still be added while there is room, but none of those read is removed.
+    QVERIFY(editor->toPlainText().startsWith(read));
+    QVERIFY(editor->document()->blockCount() <= 51);
+    QCOMPARE(bar->value(), 3);
+    QVERIFY(pane.isAppendPending());
+
+    bar->setValue(bar->maximum());
+    QVERIFY(pane.isFollowingEnd());
+    QTRY_VERIFY(!pane.isAppendPending());
+    QVERIFY(editor->toPlainText().endsWith("line 199\n"));
+    QVERIFY(editor->document()->blockCount() <= 51);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+// A run longer than its kept end: the line above the log tells how much earlier output there
+// is, the full log opens with the desktop, and saving copies the whole output.
+void TestLogViewer::longRunTellsItsEarlierOutputAndGivesTheWhole() {
+    TestEnvironment environment;
+    ScriptExecutorManager executor;
+    executor.setLogTailBytes(16 * 1024);
+    auto script = Script::create("counter", "#!/bin/sh\nseq 1 20000\n", false);
+    script->setKeepLog(true);
+    const ExecutionResult result = executor.startExecution(script);
+    QVERIFY(result);
+    const RunningScriptPtr running = result.runningScript();
+    LogViewerViewController pane(running);
+    pane.resize(600, 400);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTRY_VERIFY(running->hasEnded());
+    QTRY_VERIFY(!pane.isAppendPending());
+    QByteArray whole;
+    for (int i = 1; i <= 20000; ++i) {
+        whole += QByteArray::number(i) + '\n';
+    }
+    const QString shown = pane.codeEditorView()->toPlainText();
+    QVERIFY(shown.endsWith("19999\n20000\n"));
+    QVERIFY(QString::fromLatin1(whole).endsWith(shown));
+    QVERIFY(pane.trimmedLabel()->isVisibleTo(&pane));
+    QCOMPARE(
+        pane.trimmedLabel()->text(),
+        QLocale().formattedDataSize(whole.size() - shown.size(), 1, QLocale::DataSizeSIFormat) +
+            " of earlier output not shown.");
+    QVERIFY(pane.openFullLogButton()->isEnabled());
+    QVERIFY(pane.saveLogButton()->isEnabled());
+
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    QTest::mouseClick(pane.openFullLogButton(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(running->logFilePath())});
+
+    QTemporaryDir target;
+    const QString destination = target.filePath("saved.log");
+    bool done = false;
+    QString error = "not called";
+    pane.copyLogTo(destination, [&](const QString& e) {
+        done = true;
+        error = e;
+    });
+    QTRY_VERIFY(done);
+    QCOMPARE(error, QString());
+    QFile saved(destination);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), whole);
+    // A destination that cannot be written is told.
+    done = false;
+    pane.copyLogTo(target.filePath("missing/saved.log"), [&](const QString& e) {
+        done = true;
+        error = e;
+    });
+    QTRY_VERIFY(done);
+    QVERIFY(!error.isEmpty());
 }
 
 void TestLogViewer::realRunIsShown() {

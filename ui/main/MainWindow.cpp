@@ -3,7 +3,7 @@
 #include "AppLogger.h"
 #include "PreferenceKeys.h"
 #include "UserDefaults.h"
-#include "X11WindowStates.h"
+#include "WindowPinning.h"
 
 #include <QCoreApplication>
 #include <QHideEvent>
@@ -44,15 +44,21 @@ void MainWindow::applyWindowBehaviors() {
 }
 
 void MainWindow::applyPinnedStateToWindowSystem(bool pinned) {
-    if (X11WindowStates::isAvailable()) {
+    if (WindowPinning* pinning = WindowPinning::installed()) {
         // Only a window that exists on the server has states; one not yet created gets them
         // when it is shown.
-        if (testAttribute(Qt::WA_WState_Created)) {
-            X11WindowStates::setAboveAndSticky(this, pinned);
+        if (testAttribute(Qt::WA_WState_Created) && windowHandle()) {
+            pinning->setPinned(windowHandle(), pinned);
         }
         return;
     }
     // Elsewhere the toolkit's hint is the only means ("every workspace" has no counterpart).
+    static bool told = false;
+    if (!told) {
+        told = true;
+        AppLogger::debug(QStringLiteral("this session cannot keep a window on every workspace: "
+                                        "the pinned window is only kept above the others"));
+    }
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == pinned) {
         return;
     }
@@ -107,11 +113,12 @@ void MainWindow::hideEvent(QHideEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (X11WindowStates::isAvailable() && !event->spontaneous()) {
+    WindowPinning* pinning = WindowPinning::installed();
+    if (pinning && windowHandle() && !event->spontaneous()) {
         // Sent before the window is mapped: the window manager takes the states with the map
         // (it drops them whenever the window is hidden).
-        X11WindowStates::setAboveAndSticky(
-            this, UserDefaults::standard().boolValue(QLatin1String(pinnedKey)));
+        pinning->setPinned(windowHandle(),
+                           UserDefaults::standard().boolValue(QLatin1String(pinnedKey)));
     }
 }
 

@@ -17,6 +17,8 @@
 #include "SidebarViewController.h"
 #include "TemplateIconEngine.h"
 #include "UserDefaults.h"
+#include "WindowNoticeBar.h"
+#include "WindowNotices.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -28,6 +30,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -156,7 +159,14 @@ void MainWindowContoller::windowDidLoad() {
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
     splitView = split;
-    w->setCentralWidget(split);
+    // The window's notices (a file that could not be read, ...) stand above the panes.
+    auto* central = new QWidget(w);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new WindowNoticeBar(WindowNotices::shared(), central));
+    column->addWidget(split, 1);
+    w->setCentralWidget(central);
     // The frame and the sidebar's width as the user left them.
     w->setFrameAutosaveName(QStringLiteral("MainWindow"));
     const int savedWidth = UserDefaults::standard().value(QLatin1String(sidebarWidthKey)).toInt();
@@ -309,8 +319,9 @@ bool MainWindowContoller::validateToolbarItem(const QString& identifier) const {
         return std::dynamic_pointer_cast<Script>(selected) != nullptr;
     }
     if (identifier == QLatin1String(stopScriptItemIdentifier)) {
+        // A run that ignored its stop for a while can be forced with the same button.
         const auto running = std::dynamic_pointer_cast<RunningScript>(selected);
-        return running && running->isRunning();
+        return running && (running->isRunning() || running->canForceStop());
     }
     if (identifier == QLatin1String(deleteItemIdentifier)) {
         return selected != nullptr;
@@ -326,6 +337,14 @@ void MainWindowContoller::validateVisibleItems() {
         if (!action->objectName().isEmpty()) {
             action->setEnabled(validateToolbarItem(action->objectName()));
         }
+    }
+    if (QAction* stop = toolbarItem(QLatin1String(stopScriptItemIdentifier))) {
+        const auto running = std::dynamic_pointer_cast<RunningScript>(selected);
+        const QString tip = running && running->canForceStop()
+                                ? tr("Force stop: the script did not stop (SIGTERM, then SIGKILL)")
+                                : tr("Stop the script");
+        const QString key = stop->shortcut().toString(QKeySequence::NativeText);
+        stop->setToolTip(key.isEmpty() ? tip : QStringLiteral("%1 (%2)").arg(tip, key));
     }
 }
 
@@ -432,13 +451,17 @@ void MainWindowContoller::selectionChanged(const Notification& notification) {
     selected = resolve(notification);
     showContent(selected);
     QObject::disconnect(runningScriptStateObserver);
+    QObject::disconnect(runningScriptStopObserver);
     runningScriptStateObserver = {};
+    runningScriptStopObserver = {};
     if (const auto running = std::dynamic_pointer_cast<RunningScript>(selected)) {
         // The end of a run may be reported on another thread: the toolbar is revalidated on
         // this object's (the main) thread.
         runningScriptStateObserver = connect(
             running.get(), &RunningScript::isRunningChanged, this,
             [this] { validateVisibleItems(); }, Qt::AutoConnection);
+        runningScriptStopObserver = connect(running.get(), &RunningScript::stopStateChanged, this,
+                                            [this] { validateVisibleItems(); });
     }
     validateVisibleItems();
 }

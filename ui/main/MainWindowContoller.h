@@ -147,6 +147,7 @@ private:
     NotificationsObserver notificationsObservers;
     std::shared_ptr<QObject> selected;
     QMetaObject::Connection runningScriptStateObserver;
+    QMetaObject::Connection runningScriptStopObserver;
 
     std::unique_ptr<MainWindow> ownedWindow;
     QPointer<MainWindow> windowValue;

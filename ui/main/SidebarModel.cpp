@@ -109,6 +109,8 @@ void SidebarModel::followRunStates(SidebarNode* section) {
         connections.push_back(
             connect(running.get(), &RunningScript::isRunningChanged, this, refresh));
         connections.push_back(connect(running.get(), &RunningScript::ended, this, refresh));
+        connections.push_back(
+            connect(running.get(), &RunningScript::stopStateChanged, this, refresh));
     }
 }
 

@@ -5,8 +5,10 @@
 #include "HVCodeEditorTextView.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
+#include "LinkedFileFollower.h"
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
+#include "PaneNoticeBar.h"
 #include "PreferenceKeys.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
@@ -67,6 +69,9 @@ public:
     QLabel* hotKeyNoticeText = nullptr;
     QLabel* hotKeyCommand = nullptr;
     QPushButton* copyHotKeyCommand = nullptr;
+    // The linked file, followed while the pane is shown.
+    PaneNoticeBar* linkedFileNotice = nullptr;
+    LinkedFileFollower* linkedFileFollower = nullptr;
 };
 
 void EditScriptViewController::Private::showHotKeyNotice() {
@@ -288,16 +293,13 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     // Set-up, in order.
     start->hide();
 
-    // The name and the keep-log flag follow the record both ways; the name saves the library
-    // on each keystroke.
+    // The name and the keep-log flag follow the record both ways (the store saves every change
+    // of a record by itself, within a second).
     name->setText(record->name());
     d->bindings << connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
         d->updatingRecord = true;
         record->setName(text);
         d->updatingRecord = false;
-        if (manager) {
-            manager->saveScripts();
-        }
     });
     d->bindings << connect(record.get(), &Script::nameChanged, this, [this] {
         if (!d->updatingRecord && nameTextFieldValue &&
@@ -342,21 +344,29 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
         if (d->updatingEditor) {
             return;
         }
+        // The exact text: line ends and every character as they were.
+        const QString text = codeEditorValue->exactString();
+        if (text == record->internalContent()) {
+            return; // the record's own text coming back: nothing to write
+        }
         d->updatingRecord = true;
-        record->setContent(codeEditorValue->string());
+        record->setContent(text);
         d->updatingRecord = false;
     });
-    d->bindings << connect(record.get(), &Script::contentChanged, this, [this] {
+    const auto showRecordText = [this] {
         if (d->updatingRecord || !codeEditorValue) {
             return;
         }
         const QString content = record->content();
-        if (content != codeEditorValue->string()) {
+        if (content != codeEditorValue->exactString()) {
             d->updatingEditor = true;
-            codeEditorValue->setString(content);
+            codeEditorValue->replaceStringKeepingView(content);
             d->updatingEditor = false;
         }
-    });
+    };
+    d->bindings << connect(record.get(), &Script::contentChanged, this, showRecordText);
+    // A read of the linked file (a save of the library, a run) that found a new text.
+    d->bindings << connect(record.get(), &Script::linkedFileTextTaken, this, showRecordText);
     d->bindings << connect(record.get(), &Script::languageChanged, this, [this] {
         if (codeEditorValue && codeEditorValue->language() != record->language()) {
             codeEditorValue->setLanguage(record->language());
@@ -427,6 +437,16 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     });
     category->setHidden(record->builtIn());
     categoryLabel->setHidden(record->builtIn());
+
+    // The linked file is followed while the pane exists; its news go in a bar over the editor.
+    d->linkedFileNotice = new PaneNoticeBar(this);
+    d->linkedFileNotice->setObjectName(QStringLiteral("linkedFileNoticeBar"));
+    layout->insertWidget(layout->indexOf(editor), d->linkedFileNotice);
+    d->linkedFileFollower = new LinkedFileFollower(record, d->linkedFileNotice, this);
+}
+
+PaneNoticeBar* EditScriptViewController::linkedFileNoticeBar() const {
+    return d->linkedFileNotice;
 }
 
 EditScriptViewController::~EditScriptViewController() {
@@ -443,6 +463,8 @@ EditScriptViewController::~EditScriptViewController() {
         }
         hotkeyViewValue->setDelegate(nullptr);
     }
+    // The linked file gets the last edits now, not at the next coalesced write.
+    record->writeLinkedFileNow();
     if (manager) {
         manager->saveScripts();
     }
@@ -463,6 +485,9 @@ void EditScriptViewController::setScriptsManager(ScriptsManager* value) {
 
 void EditScriptViewController::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        record->writeLinkedFileNow();
+    }
     if (!event->spontaneous() && manager) {
         manager->saveScripts();
     }

@@ -14,6 +14,7 @@
 
 class HVCodeEditorTextView;
 class HVHotKeyField;
+class PaneNoticeBar;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -28,9 +29,9 @@ class ScriptsManager;
 // Use: `new EditScriptViewController(script, parent)`, then `setScriptsManager` and
 // `setScriptExecutor` (either may stay unset: without a store nothing is saved, without an
 // executor `executeScript` does nothing). The record is fixed for the pane's lifetime.
-// Every edit reaches the record at once; the library is saved on each keystroke in the name
-// field, when the code editor loses the focus after an edit, and when the pane is hidden or
-// destroyed.
+// Every edit reaches the record at once, and the store saves it within a second; the library
+// is also saved at once when the code editor loses the focus after an edit, and when the pane is
+// hidden or destroyed.
 class EditScriptViewController : public QWidget,
                                  public ScriptsManagerInjectionProtocol,
                                  public ScriptExecutorInjectionProtocol {
@@ -74,6 +75,8 @@ public:
     QLabel* linkedToLabel() const { return linkedToLabelValue; }
     // The line under the hot-key field that says why a recorded combination was refused.
     QLabel* hotKeyMessageLabel() const { return hotKeyMessageLabelValue; }
+    // The bar above the code editor that tells of the linked file changing on disk.
+    PaneNoticeBar* linkedFileNoticeBar() const;
 
 protected:
     void hideEvent(QHideEvent* event) override;

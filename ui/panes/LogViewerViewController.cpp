@@ -1,24 +1,52 @@
 #include "LogViewerViewController.h"
 
 #include "HVCodeEditorTextView.h"
+#include "PaneAlert.h"
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
 #include "RunningScript.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThreadPool>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // The tail of the shown text that is remembered to recognise a log that only grew.
 constexpr qsizetype checkedTail = 256;
+// The line about earlier output is rewritten at most this often (it counts the kept text).
+constexpr qint64 trimmedLabelInterval = 500;
+
+// Where the last `lines` lines of a text start (0 when it has fewer).
+qsizetype startOfLastLines(QStringView text, qsizetype lines) {
+    qsizetype at = text.size();
+    if (at > 0 && text.back() == QLatin1Char('\n')) {
+        --at;
+    }
+    for (qsizetype seen = 0; at > 0; --at) {
+        if (text[at - 1] == QLatin1Char('\n') && ++seen == lines) {
+            return at;
+        }
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -55,12 +83,26 @@ LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript,
     header->addWidget(stop);
     layout->addLayout(header);
 
-    auto* trimmed = new QLabel(this);
+    // A line above the log when earlier output is not shown, with the ways to the whole.
+    trimmedBar = new QWidget(this);
+    trimmedBar->setObjectName(QStringLiteral("trimmedBar"));
+    auto* trimmedRow = new QHBoxLayout(trimmedBar);
+    trimmedRow->setContentsMargins(0, 0, 0, 0);
+    auto* trimmed = new QLabel(trimmedBar);
     trimmed->setObjectName(QStringLiteral("trimmedLabel"));
     trimmed->setWordWrap(true);
-    trimmed->hide();
     trimmedLabelValue = trimmed;
-    layout->addWidget(trimmed);
+    openFullLogValue = new QPushButton(tr("Open Full Log"), trimmedBar);
+    openFullLogValue->setObjectName(QStringLiteral("openFullLogButton"));
+    saveLogValue = new QPushButton(tr("Save Log As…"), trimmedBar);
+    saveLogValue->setObjectName(QStringLiteral("saveLogButton"));
+    trimmedRow->addWidget(trimmed, 1);
+    trimmedRow->addWidget(openFullLogValue);
+    trimmedRow->addWidget(saveLogValue);
+    connect(openFullLogValue, &QPushButton::clicked, this, &LogViewerViewController::openFullLog);
+    connect(saveLogValue, &QPushButton::clicked, this, &LogViewerViewController::saveLogAs);
+    trimmedBar->hide();
+    layout->addWidget(trimmedBar);
 
     auto* editor = new HVCodeEditorTextView(this);
     editor->setObjectName(QStringLiteral("codeEditorView"));
@@ -74,6 +116,8 @@ LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript,
     editor->setUndoRedoEnabled(false);
     editor->setSyntaxHighlightEnabled(false);
     editor->setPlaceholderText(tr("No output"));
+    connect(editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &LogViewerViewController::scrolled);
 
     if (running) {
         QPointer<LogViewerViewController> self(this);
@@ -156,55 +200,78 @@ void LogViewerViewController::updateLog(const QString& text) {
     if (!codeEditorViewValue) {
         return;
     }
-    // The log only grows at its end: a text that holds the remembered tail of the shown one at
-    // the same place extends it, and only the new part is added. Anything else replaces it.
-    const bool extends =
-        text.size() >= shownLength &&
-        QStringView(text).sliced(shownLength - shownTail.size(), shownTail.size()) == shownTail;
+    // The log only grows at its end, and loses its start when long: a text that holds the
+    // remembered tail at the same place of the whole output extends the one received, and only
+    // the new part is added. Anything else replaces it.
+    const qsizetype logStart = running ? running->droppedLength() : 0;
+    qsizetype from = shownLength - logStart; // where the new part starts in `text`
+    bool extends = from >= 0 && from <= text.size();
+    if (extends) {
+        const qsizetype checked = qMin(from, shownTail.size());
+        extends = QStringView(text).sliced(from - checked, checked) ==
+                  QStringView(shownTail).last(checked);
+    }
     if (!extends) {
         pending.clear();
+        pendingLines = 0;
         pendingClear = true;
-        shownLength = 0;
-        trimmedLength = 0;
+        trimmedLength = logStart;
+        from = 0;
     }
-    const QStringView added = QStringView(text).sliced(shownLength);
-    shownLength = text.size();
-    const qsizetype tail = qMin(checkedTail, shownLength);
-    shownTail = text.sliced(shownLength - tail, tail);
+    const QStringView added = QStringView(text).sliced(from);
+    shownLength = logStart + text.size();
+    const qsizetype tail = qMin(checkedTail, text.size());
+    shownTail = text.sliced(text.size() - tail, tail);
     if (added.isEmpty() && !pendingClear) {
+        updateTrimmedLabel();
         return;
     }
-    QTextDocument* document = codeEditorViewValue->document();
-    const qsizetype shown = pendingClear ? 0 : document->characterCount() - 1;
-    const qsizetype keep = maximumShownLength / 2;
-    if (shown + pending.size() + added.size() > maximumShownLength &&
-        pending.size() + added.size() > keep) {
-        // More new text than the editor keeps: the editor starts again with the end of it,
-        // from the start of a line.
-        if (!pendingClear) {
-            trimmedLength += shown;
-        }
-        pendingClear = true;
-        if (added.size() >= keep) {
-            qsizetype from = added.size() - keep;
-            const qsizetype lineStart = added.indexOf(QLatin1Char('\n'), from);
-            from = lineStart >= 0 && lineStart + 1 < added.size() ? lineStart + 1 : from;
-            trimmedLength += pending.size() + from;
-            pending = added.sliced(from).toString();
-        } else {
-            pending += added;
-            qsizetype from = pending.size() - keep;
-            const qsizetype lineStart = pending.indexOf(QLatin1Char('\n'), from);
-            from = lineStart >= 0 && lineStart + 1 < pending.size() ? lineStart + 1 : from;
-            trimmedLength += from;
-            pending.remove(0, from);
-        }
-    } else {
-        pending += added;
-    }
-    // A small append goes in at once; a large one in slices, one per turn of the event loop, so
-    // that the window never waits for the whole of it.
+    pending += added;
+    pendingLines += added.count(QLatin1Char('\n'));
+    boundPending();
     appendPendingSlice();
+}
+
+// What waits beyond what the editor can show is of no use: only the end of it is kept, and
+// the editor then starts again with that end.
+void LogViewerViewController::boundPending() {
+    const qsizetype oldLength = pending.size();
+    if (pending.size() > maximumShownLength) {
+        qsizetype cut = pending.size() - maximumShownLength;
+        const qsizetype lineStart = pending.indexOf(QLatin1Char('\n'), cut);
+        cut = lineStart >= 0 && lineStart + 1 < pending.size() ? lineStart + 1 : cut;
+        pending.remove(0, cut);
+    }
+    if (pendingLines > maximumShownLines) {
+        pending.remove(0, startOfLastLines(pending, maximumShownLines));
+    }
+    if (pending.size() != oldLength) {
+        pendingLines = pending.count(QLatin1Char('\n'));
+        pendingClear = true;
+        trimmedLength = shownLength - pending.size();
+    }
+}
+
+void LogViewerViewController::scheduleSlice() {
+    if (sliceScheduled) {
+        return;
+    }
+    sliceScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        sliceScheduled = false;
+        appendPendingSlice();
+    });
+}
+
+void LogViewerViewController::scrolled() {
+    if (adjustingView || !codeEditorViewValue) {
+        return;
+    }
+    QScrollBar* bar = codeEditorViewValue->verticalScrollBar();
+    followEnd = bar->value() >= bar->maximum();
+    if (followEnd && isAppendPending()) {
+        scheduleSlice();
+    }
 }
 
 void LogViewerViewController::appendPendingSlice() {
@@ -213,12 +280,19 @@ void LogViewerViewController::appendPendingSlice() {
         return;
     }
     QTextDocument* document = editor->document();
+    // Scrolled up in a full editor: adding would push the lines read away. They wait.
+    const bool full = document->blockCount() + pendingLines > maximumShownLines ||
+                      document->characterCount() + pending.size() > maximumShownLength;
+    if (!followEnd && full) {
+        updateTrimmedLabel();
+        return;
+    }
+    adjustingView = true;
     // The selection, the caret and the scroll position, to be set again.
     const QTextCursor before = editor->textCursor();
     const int anchor = before.anchor();
     const int position = before.position();
     QScrollBar* bar = editor->verticalScrollBar();
-    const bool following = bar->maximum() > 0 && bar->value() == bar->maximum();
     const int scrollValue = bar->value();
 
     int removedChars = 0;
@@ -231,16 +305,27 @@ void LogViewerViewController::appendPendingSlice() {
     }
     if (!pending.isEmpty()) {
         qsizetype length = qMin(pending.size(), appendSliceLength);
-        if (length < pending.size()) {
+        // At most so many lines: each one costs the editor more than its characters do.
+        qsizetype lines = 0;
+        for (qsizetype at = pending.indexOf(QLatin1Char('\n')); at >= 0 && at < length;
+             at = pending.indexOf(QLatin1Char('\n'), at + 1)) {
+            if (++lines == defaultAppendSliceLines) {
+                length = at + 1;
+                break;
+            }
+        }
+        if (length < pending.size() && lines < defaultAppendSliceLines) {
             // End the slice after a line where one ends near the limit.
             const qsizetype lineEnd = pending.lastIndexOf(QLatin1Char('\n'), length - 1);
             if (lineEnd > length / 2) {
                 length = lineEnd + 1;
             }
         }
+        const QStringView slice = QStringView(pending).first(length);
+        pendingLines -= slice.count(QLatin1Char('\n'));
         QTextCursor end(document);
         end.movePosition(QTextCursor::End);
-        end.insertText(pending.first(length));
+        end.insertText(slice.toString());
         pending.remove(0, length);
         const auto [chars, blocks] = trimShownText();
         removedChars += chars;
@@ -258,38 +343,44 @@ void LogViewerViewController::appendPendingSlice() {
         after.setPosition(newPosition, QTextCursor::KeepAnchor);
         editor->setTextCursor(after);
     }
-    // A view scrolled to the end follows the log; otherwise it stays on the same lines.
-    bar->setValue(following ? bar->maximum() : qMax(0, scrollValue - removedBlocks));
+    // A view that follows the end goes on doing so; otherwise it stays on the same lines.
+    bar->setValue(followEnd ? bar->maximum() : qMax(0, scrollValue - removedBlocks));
+    adjustingView = false;
 
-    if (!pending.isEmpty() && !sliceScheduled) {
-        sliceScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            sliceScheduled = false;
-            appendPendingSlice();
-        });
+    if (isAppendPending()) {
+        scheduleSlice();
     }
 }
 
 std::pair<int, int> LogViewerViewController::trimShownText() {
     QTextDocument* document = codeEditorViewValue->document();
     const int shown = document->characterCount() - 1;
-    if (shown <= maximumShownLength) {
+    const int blocks = document->blockCount();
+    if (shown <= maximumShownLength && blocks <= maximumShownLines) {
         return {0, 0};
     }
-    // Cut a quarter at once, at a line start, so that trimming stays rare.
-    const QTextBlock last =
-        document->findBlock(static_cast<int>(shown - maximumShownLength * 3 / 4));
-    const int cut = last.position();
+    // Cut a sixteenth more than needed at once, at a line start, so that trimming stays rare
+    // (and each cut short: removing a line costs about as much as adding one).
+    int cutBlock = 0;
+    if (blocks > maximumShownLines) {
+        cutBlock = blocks - maximumShownLines + maximumShownLines / 16;
+    }
+    if (shown > maximumShownLength) {
+        const QTextBlock byLength = document->findBlock(
+            static_cast<int>(shown - maximumShownLength + maximumShownLength / 16));
+        cutBlock = qMax(cutBlock, byLength.blockNumber() + 1);
+    }
+    const QTextBlock first = document->findBlockByNumber(qMin(cutBlock, blocks - 1));
+    const int cut = first.position();
     if (cut <= 0) {
         return {0, 0};
     }
-    const int blocks = last.blockNumber();
     QTextCursor head(document);
     head.setPosition(0);
     head.setPosition(cut, QTextCursor::KeepAnchor);
     head.removeSelectedText();
     trimmedLength += cut;
-    return {cut, blocks};
+    return {cut, first.blockNumber()};
 }
 
 void LogViewerViewController::updateTrimmedLabel() {
@@ -297,13 +388,114 @@ void LogViewerViewController::updateTrimmedLabel() {
         return;
     }
     if (trimmedLength == 0) {
-        trimmedLabelValue->hide();
+        trimmedBar->hide();
         return;
     }
-    const int lines = codeEditorViewValue ? codeEditorViewValue->document()->blockCount() : 0;
-    trimmedLabelValue->setText(
-        tr("The log is long: only its last %Ln line(s) are shown.", nullptr, lines));
-    trimmedLabelValue->show();
+    // The count goes through the kept text: not at every slice.
+    if (trimmedBar->isVisibleTo(this) && trimmedLabelClock.isValid() &&
+        trimmedLabelClock.elapsed() < trimmedLabelInterval && !pending.isEmpty()) {
+        return;
+    }
+    trimmedLabelClock.start();
+    const qint64 earlier = running ? running->bytesBefore(trimmedLength) : trimmedLength;
+    QString text = tr("%1 of earlier output not shown.")
+                       .arg(QLocale().formattedDataSize(earlier, 1, QLocale::DataSizeSIFormat));
+    bool haveFile = false;
+    if (running && !running->logFilePath().isEmpty()) {
+        using State = OutputCapture::LogFileStatus::State;
+        const OutputCapture::LogFileStatus file = running->logFileStatus();
+        haveFile = file.state != State::none && QFileInfo::exists(running->logFilePath());
+        const QString size =
+            QLocale().formattedDataSize(file.bytesWritten, 1, QLocale::DataSizeSIFormat);
+        if (file.state == State::limited) {
+            text += QLatin1Char(' ') +
+                    tr("The full log holds only the first %1 of the output (its size limit).")
+                        .arg(size);
+        } else if (file.state == State::failed) {
+            text +=
+                QLatin1Char(' ') + tr("The full log holds only the first %1 of the output: %2.")
+                                       .arg(size, QString::fromLocal8Bit(::strerror(file.error)));
+        }
+    }
+    openFullLogValue->setEnabled(haveFile);
+    saveLogValue->setEnabled(haveFile);
+    trimmedLabelValue->setText(text);
+    trimmedBar->show();
+}
+
+void LogViewerViewController::openFullLog() {
+    if (running && !running->logFilePath().isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(running->logFilePath()));
+    }
+}
+
+void LogViewerViewController::saveLogAs() {
+    if (!running || running->logFilePath().isEmpty()) {
+        return;
+    }
+    const QString suggested =
+        QDir::home().filePath(running->name().isEmpty() ? tr("Log") : running->name()) +
+        QStringLiteral(".log");
+    const QString destination = QFileDialog::getSaveFileName(this, tr("Save Log As"), suggested);
+    if (destination.isEmpty()) {
+        return;
+    }
+    QPointer<LogViewerViewController> self(this);
+    copyLogTo(destination, [self](const QString& error) {
+        if (!self || error.isEmpty()) {
+            return;
+        }
+        PaneAlert alert;
+        alert.style = PaneAlert::Style::warning;
+        alert.messageText = tr("The log couldn't be saved.");
+        alert.informativeText = error;
+        alert.buttons = {tr("OK")};
+        alert.runModal(self);
+    });
+}
+
+void LogViewerViewController::copyLogTo(const QString& destination,
+                                        std::function<void(const QString& error)> done) {
+    const QString source = running ? running->logFilePath() : QString();
+    QPointer<LogViewerViewController> self(this);
+    // A log can be a gigabyte: it is copied by a worker, in an atomic write.
+    QThreadPool::globalInstance()->start([source, destination, self, done] {
+        QString error;
+        QFile in(source);
+        QSaveFile out(destination);
+        if (!in.open(QIODevice::ReadOnly)) {
+            error = in.errorString();
+        } else if (!out.open(QIODevice::WriteOnly)) {
+            error = out.errorString();
+        } else {
+            QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+            for (;;) {
+                const qint64 n = in.read(buffer.data(), buffer.size());
+                if (n < 0) {
+                    error = in.errorString();
+                    break;
+                }
+                if (n == 0) {
+                    break;
+                }
+                if (out.write(buffer.constData(), n) != n) {
+                    error = out.errorString();
+                    break;
+                }
+            }
+            if (error.isEmpty() && !out.commit()) {
+                error = out.errorString();
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, done, error] {
+                if (self && done) {
+                    done(error);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void LogViewerViewController::setCurrentDateProvider(std::function<QDateTime()> provider) {
@@ -313,6 +505,10 @@ void LogViewerViewController::setCurrentDateProvider(std::function<QDateTime()> 
 
 void LogViewerViewController::setMaximumShownLength(qsizetype length) {
     maximumShownLength = qMax<qsizetype>(16, length);
+}
+
+void LogViewerViewController::setMaximumShownLines(int lines) {
+    maximumShownLines = qMax(2, lines);
 }
 
 void LogViewerViewController::setAppendSliceLength(qsizetype length) {

@@ -4,6 +4,7 @@
 #include "Subscription.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -51,20 +52,38 @@ public:
     // with two digits), for example " 1h02m05s".
     static QString formatElapsedTime(double seconds);
 
-    // The editor keeps at most this many characters of a log (its end): a run that writes
-    // without end would otherwise fill the memory twice, once in the log and once in the view.
-    static constexpr qsizetype defaultMaximumShownLength = 4 * 1024 * 1024;
+    // The editor keeps at most this many characters and lines of a log (its end), as a
+    // terminal's scroll-back does: each line costs the editor microseconds to add or remove
+    // and about a hundred bytes, so that a run that writes without end could otherwise freeze
+    // the window and fill the memory. The whole output is in the run's log file.
+    static constexpr qsizetype defaultMaximumShownLength = 2 * 1024 * 1024;
+    static constexpr int defaultMaximumShownLines = 10000;
     void setMaximumShownLength(qsizetype length);
-    // New text longer than this goes into the editor in slices of about this length, one per
-    // turn of the event loop.
+    void setMaximumShownLines(int lines);
+    // New text longer than this (or of more lines) goes into the editor in slices, one per
+    // turn of the event loop. While the user has scrolled up and the editor is full, nothing
+    // is added (the lines read stay in place) until the view is back at the end.
     static constexpr qsizetype defaultAppendSliceLength = 32 * 1024;
+    static constexpr int defaultAppendSliceLines = 400;
     void setAppendSliceLength(qsizetype length);
+    // Whether the view follows the end of the log: until the user scrolls up, and again once
+    // they scroll back to the end.
+    bool isFollowingEnd() const { return followEnd; }
     // True while received text still waits to be shown.
     bool isAppendPending() const { return !pending.isEmpty() || pendingClear; }
     qsizetype maximumShownLengthValue() const { return maximumShownLength; }
     // The number of characters at the log's start that are not shown.
     qsizetype trimmedCharacters() const { return trimmedLength; }
     QLabel* trimmedLabel() const { return trimmedLabelValue; }
+    QPushButton* openFullLogButton() const { return openFullLogValue; }
+    QPushButton* saveLogButton() const { return saveLogValue; }
+    // Opens the run's log file with the desktop's default application.
+    void openFullLog();
+    // Asks where to, then copies the run's log file there off the main thread.
+    void saveLogAs();
+    // Copies the log file to `destination` off the main thread; `done` gets the error text
+    // (empty on success) on the main thread, if the pane still exists.
+    void copyLogTo(const QString& destination, std::function<void(const QString& error)> done);
 
     QLabel* runningFromLabel() const { return runningFromLabelValue; }
     QLabel* outcomeLabel() const { return outcomeLabelValue; }
@@ -77,28 +96,41 @@ private:
     // Cuts the start of the shown text when it is too long: the characters and lines removed.
     std::pair<int, int> trimShownText();
     void appendPendingSlice();
+    void scheduleSlice();
+    void boundPending();
     void updateTrimmedLabel();
+    void scrolled();
 
     QLabel* runningFromLabelValue = nullptr;
     QLabel* outcomeLabelValue = nullptr;
     QLabel* outcomeIconValue = nullptr;
     QLabel* trimmedLabelValue = nullptr;
+    QWidget* trimmedBar = nullptr;
+    QPushButton* openFullLogValue = nullptr;
+    QPushButton* saveLogValue = nullptr;
     QPushButton* stopButtonValue = nullptr;
     HVCodeEditorTextView* codeEditorViewValue = nullptr;
     ScriptExecutorManager* executor = nullptr;
     RunningScriptPtr running;
     Subscription logSubscription;
     QTimer updateTimer;
-    // The length of the log that the editor reflects (UTF-16 units), of which the first
-    // `trimmedLength` are not in it, and the end of that log, to recognise a log that grew.
+    // Positions in the whole output (UTF-16 units, counting what the run no longer keeps in
+    // memory): the end of the text received (in the editor or pending) and the start of the
+    // editor's text; and the end of the received text, to recognise a log that grew.
     qsizetype shownLength = 0;
     qsizetype trimmedLength = 0;
     QString shownTail;
     qsizetype maximumShownLength = defaultMaximumShownLength;
+    int maximumShownLines = defaultMaximumShownLines;
     qsizetype appendSliceLength = defaultAppendSliceLength;
-    // Received text not yet in the editor; the editor is emptied first when `pendingClear`.
+    // Received text not yet in the editor, with its line count; the editor is emptied first
+    // when `pendingClear`.
     QString pending;
+    qsizetype pendingLines = 0;
     bool pendingClear = false;
     bool sliceScheduled = false;
+    bool followEnd = true;
+    bool adjustingView = false;
+    QElapsedTimer trimmedLabelClock;
     std::function<QDateTime()> currentDate = [] { return QDateTime::currentDateTime(); };
 };

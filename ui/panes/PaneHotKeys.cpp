@@ -5,6 +5,7 @@
 #include "GlobalHotKeysNotifier.h"
 #include "HotKeyManager.h"
 #include "KeyboardLayout.h"
+#include "ScriptsManager.h"
 
 #include <QCoreApplication>
 
@@ -42,6 +43,12 @@ std::optional<PaneHotKeyBinding> PaneHotKeys::updateHotKey(const QString& id, co
             *reason = tr("the current keyboard layout has no key for it");
         } else if (!HotKeyManager::isHandlerInstalled()) {
             *reason = tr("this session offers no global hot keys");
+        } else if (const auto holder = AppHotKeyManager::shared().holderOf(key, modifiers, id)) {
+            // One of the user's own scripts has it: say which.
+            const ScriptPtr script = ScriptsManager::shared().script(*holder);
+            *reason = script
+                          ? tr("the script “%1” already uses this combination").arg(script->name())
+                          : tr("another of your scripts already uses this combination");
         } else {
             *reason = tr("another application already uses this combination");
         }

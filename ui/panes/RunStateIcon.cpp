@@ -34,6 +34,8 @@ void draw(QPainter& painter, const QRect& rect, RunOutcome::State state) {
         break;
     }
     case RunOutcome::State::stopping:
+    case RunOutcome::State::stopped:
+    case RunOutcome::State::killed:
         painter.setBrush(Qt::white);
         painter.drawRect(QRectF(5.5, 5.5, 5, 5));
         break;
@@ -86,6 +88,10 @@ QColor RunStateIcon::colour(RunOutcome::State state) {
         return QColor(0x35, 0x84, 0xe4);
     case RunOutcome::State::stopping:
         return QColor(0x86, 0x8e, 0x96);
+    case RunOutcome::State::stopped:
+        return QColor(0x5e, 0x5c, 0x64);
+    case RunOutcome::State::killed:
+        return QColor(0xc6, 0x46, 0x00);
     case RunOutcome::State::succeeded:
         return QColor(0x26, 0xa2, 0x69);
     case RunOutcome::State::failed:

@@ -7,7 +7,8 @@
 class RunningScript;
 
 // The small icons that tell a run's state at a glance: running (a blue play sign), stopping
-// (a grey square), succeeded (a green check) and failed or not started (a red cross). Drawn
+// (a light grey square), stopped (a dark grey square), killed (an amber square), succeeded (a
+// green check) and failed or not started (a red cross). Drawn
 // here rather than taken from the icon theme, whose symbols differ by desktop and rarely
 // carry colour.
 class RunStateIcon {

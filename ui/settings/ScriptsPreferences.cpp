@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -58,6 +59,26 @@ ScriptsPreferences::ScriptsPreferences(ScriptsManager* scriptsManager, QWidget* 
     notificationsHint->setWordWrap(true);
     notificationsHint->setEnabled(false);
     layout->addWidget(notificationsHint);
+    layout->addSpacing(8);
+
+    auto* logMemoryRow = new QHBoxLayout;
+    auto* logMemoryLabel = new QLabel(tr("&Log kept in memory per run:"), this);
+    logMemoryField = new QSpinBox(this);
+    logMemoryField->setObjectName(QStringLiteral("logMemoryPerRunField"));
+    logMemoryField->setRange(1, 1024);
+    logMemoryField->setSuffix(tr(" MiB"));
+    logMemoryLabel->setBuddy(logMemoryField);
+    logMemoryRow->addWidget(logMemoryLabel);
+    logMemoryRow->addWidget(logMemoryField);
+    logMemoryRow->addStretch(1);
+    layout->addLayout(logMemoryRow);
+    auto* logMemoryHint = new QLabel(
+        tr("The whole output of each run goes to a log file; the window shows its end, kept in "
+           "memory up to this size. Applies to the runs started afterwards."),
+        this);
+    logMemoryHint->setWordWrap(true);
+    logMemoryHint->setEnabled(false);
+    layout->addWidget(logMemoryHint);
     layout->addStretch(1);
 
     new PreferenceCheckBoxBinding(builtInBox, QString::fromLatin1(includeBuiltInScriptsKey));
@@ -65,6 +86,13 @@ ScriptsPreferences::ScriptsPreferences(ScriptsManager* scriptsManager, QWidget* 
     connect(builtInBox, &QCheckBox::clicked, this,
             &ScriptsPreferences::changeIncludeBuiltInScripts);
 
+    showLogMemoryPerRun();
+    connect(logMemoryField, &QSpinBox::valueChanged, this, [this](int value) {
+        if (value !=
+            UserDefaults::standard().value(QString::fromLatin1(logMemoryPerRunKey)).toInt()) {
+            UserDefaults::standard().setValue(QString::fromLatin1(logMemoryPerRunKey), value);
+        }
+    });
     showRunEndNotifications();
     connect(notificationsPopUp, &QComboBox::activated, this, [this](int index) {
         UserDefaults::standard().setValue(QString::fromLatin1(runEndNotificationsKey),
@@ -75,6 +103,9 @@ ScriptsPreferences::ScriptsPreferences(ScriptsManager* scriptsManager, QWidget* 
         if (key == QLatin1String(runEndNotificationsKey)) {
             showRunEndNotifications();
         }
+        if (key == QLatin1String(logMemoryPerRunKey)) {
+            showLogMemoryPerRun();
+        }
     });
 }
 
@@ -83,6 +114,18 @@ void ScriptsPreferences::showRunEndNotifications() {
         UserDefaults::standard().stringValue(QString::fromLatin1(runEndNotificationsKey)));
     // Unset or unknown: the default, on failure.
     notificationsPopUp->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void ScriptsPreferences::showLogMemoryPerRun() {
+    bool ok = false;
+    const int stored = UserDefaults::standard()
+                           .value(QString::fromLatin1(logMemoryPerRunKey))
+                           .toString()
+                           .toInt(&ok);
+    // Unset or out of range: the default.
+    const int value = ok && stored >= 1 && stored <= 1024 ? stored : defaultLogMemoryPerRun;
+    const QSignalBlocker quiet(logMemoryField);
+    logMemoryField->setValue(value);
 }
 
 QString ScriptsPreferences::toolbarItemIdentifier() const {

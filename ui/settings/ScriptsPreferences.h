@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class ScriptsManager;
 
 // Scripts: the built-in scripts and the arrangement of the status menu.
@@ -17,6 +18,9 @@ public:
     // When a desktop notification tells the end of a run started from the tray menu or a hot
     // key: "failure" (also when unset), "always" or "never".
     static constexpr const char* runEndNotificationsKey = PreferenceKeys::runEndNotifications;
+    // The memory of each run's log, in MiB (a whole number from 1 to 1024; default 8).
+    static constexpr const char* logMemoryPerRunKey = PreferenceKeys::logMemoryPerRun;
+    static constexpr int defaultLogMemoryPerRun = PreferenceKeys::logMemoryPerRunDefault;
 
     // `scriptsManager` none means the shared store.
     explicit ScriptsPreferences(ScriptsManager* scriptsManager = nullptr,
@@ -30,6 +34,7 @@ public:
     QCheckBox* arrangeByCategoriesCheckBox() const { return categoriesBox; }
     // Its items carry the stored texts as their data.
     QComboBox* runEndNotificationsPopUp() const { return notificationsPopUp; }
+    QSpinBox* logMemoryPerRunField() const { return logMemoryField; }
 
 public slots:
     // Adds the built-in scripts to the store when "IncludeBuiltInScripts" is on, removes them
@@ -41,5 +46,7 @@ private:
     QCheckBox* builtInBox = nullptr;
     QCheckBox* categoriesBox = nullptr;
     QComboBox* notificationsPopUp = nullptr;
+    QSpinBox* logMemoryField = nullptr;
     void showRunEndNotifications();
+    void showLogMemoryPerRun();
 };

@@ -1,7 +1,7 @@
-#include "X11WindowStates.h"
+#include "X11WindowPinning.h"
 
 #include <QGuiApplication>
-#include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -46,13 +46,11 @@ uint32_t currentDesktop(xcb_connection_t* c, xcb_window_t root) {
 
 } // namespace
 
-namespace X11WindowStates {
-
-bool isAvailable() {
-    return connection() != nullptr;
+std::unique_ptr<WindowPinning> X11WindowPinning::create() {
+    return connection() ? std::make_unique<X11WindowPinning>() : nullptr;
 }
 
-void setAboveAndSticky(QWidget* window, bool on) {
+void X11WindowPinning::setPinned(QWindow* window, bool on) {
     xcb_connection_t* c = connection();
     if (!c || !window) {
         return;
@@ -139,5 +137,3 @@ void setAboveAndSticky(QWidget* window, bool on) {
     }
     xcb_flush(c);
 }
-
-} // namespace X11WindowStates

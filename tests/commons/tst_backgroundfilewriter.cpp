@@ -1,0 +1,160 @@
+#include "BackgroundFileWriter.h"
+#include "FileIO.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QByteArray contents(const QString& path) {
+    return FileIO::readWholeFile(path).value_or(QByteArray("<missing>"));
+}
+
+// Holds the writer's thread in its preparation step until released, so that the test knows
+// which writes are still waiting.
+class Gate {
+public:
+    bool pass(const QString& path) {
+        {
+            std::lock_guard lock(mutex);
+            entered.push_back(path);
+        }
+        arrived.notify_all();
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [this] { return open; });
+        return true;
+    }
+    void waitForEntries(std::size_t count) {
+        std::unique_lock lock(mutex);
+        arrived.wait(lock, [&] { return entered.size() >= count; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
+    QStringList entries() {
+        std::lock_guard lock(mutex);
+        return QStringList(entered.begin(), entered.end());
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::condition_variable opened;
+    std::vector<QString> entered;
+    bool open = false;
+};
+
+} // namespace
+
+class TestBackgroundFileWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void writesWaitingForTheSameFileAreGathered() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("library.json");
+        Gate gate;
+        BackgroundFileWriter writer({}, [&](const QString& path) { return gate.pass(path); });
+        writer.write(file, QByteArray("first"));
+        gate.waitForEntries(1); // the first write is under way
+        for (int i = 0; i < 50; ++i) {
+            writer.write(file, QByteArray("edit ") + QByteArray::number(i));
+        }
+        gate.release();
+        writer.waitUntilWritten();
+        // The first, then only the newest of the fifty that waited meanwhile.
+        QCOMPARE(writer.completedWrites(), std::uint64_t(2));
+        QCOMPARE(contents(file), QByteArray("edit 49"));
+        QCOMPARE(gate.entries(), (QStringList{file, file}));
+    }
+
+    void writesKeepTheirOrderAcrossFiles() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a"), b = dir.filePath("b");
+        Gate gate;
+        BackgroundFileWriter writer({}, [&](const QString& path) { return gate.pass(path); });
+        writer.write(a, QByteArray("a1"));
+        gate.waitForEntries(1);
+        writer.write(b, QByteArray("b1"));
+        writer.write(a, QByteArray("a2"));
+        writer.write(a, QByteArray("a3")); // joins a2, which waits last
+        gate.release();
+        writer.waitUntilWritten();
+        QCOMPARE(gate.entries(), (QStringList{a, b, a}));
+        QCOMPARE(contents(a), QByteArray("a3"));
+        QCOMPARE(contents(b), QByteArray("b1"));
+    }
+
+    void contentsAreMadeOnTheWritersThread() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("made");
+        BackgroundFileWriter writer({});
+        std::thread::id madeOn;
+        writer.write(file, [&madeOn] {
+            madeOn = std::this_thread::get_id();
+            return QByteArray("[]");
+        });
+        writer.waitUntilWritten();
+        QCOMPARE(contents(file), QByteArray("[]"));
+        QVERIFY(madeOn != std::thread::id());
+        QVERIFY(madeOn != std::this_thread::get_id());
+    }
+
+    void aFailureIsReportedAndTheNextWriteStillHappens() {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath("no/such/folder/file");
+        const QString good = dir.filePath("good");
+        std::mutex mutex;
+        QStringList failures;
+        BackgroundFileWriter writer([&](const QString& path, const AppError& error) {
+            std::lock_guard lock(mutex);
+            failures << path + ": " + error.description;
+        });
+        writer.write(missing, QByteArray("x"));
+        writer.write(good, QByteArray("y"));
+        writer.waitUntilWritten();
+        QCOMPARE(failures, QStringList{missing + ": The file \"file\" couldn't be saved."});
+        QCOMPARE(contents(good), QByteArray("y"));
+        QCOMPARE(writer.completedWrites(), std::uint64_t(2));
+    }
+
+    void aRefusedPreparationLeavesTheFile() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("kept");
+        QVERIFY(!FileIO::writeFileAtomically(file, "old"));
+        BackgroundFileWriter writer({}, [](const QString&) { return false; });
+        writer.write(file, QByteArray("new"));
+        writer.waitUntilWritten();
+        QCOMPARE(contents(file), QByteArray("old"));
+    }
+
+    void theEndWritesWhatWaits() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("last");
+        {
+            Gate gate;
+            std::future<void> opener;
+            BackgroundFileWriter writer({}, [&](const QString& path) { return gate.pass(path); });
+            writer.write(file, QByteArray("one"));
+            gate.waitForEntries(1);
+            writer.write(file, QByteArray("two"));
+            // The gate opens from elsewhere, most likely once the writer's end has begun (the
+            // pause only makes that likely; the result must be the same either way).
+            opener = std::async(std::launch::async, [&gate] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                gate.release();
+            });
+        }
+        QCOMPARE(contents(file), QByteArray("two"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackgroundFileWriter)
+#include "tst_backgroundfilewriter.moc"
