@@ -194,6 +194,7 @@ void OutputCapture::whenDrained(std::function<void()> done) {
         ended = shared->ended || !shared->thread.joinable();
         if (!ended) {
             shared->drainWaiters.emplace_back(++shared->drainRequested, std::move(done));
+            done = nullptr;
         }
     }
     if (ended) {

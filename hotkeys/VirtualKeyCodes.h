@@ -41,9 +41,9 @@ constexpr std::optional<std::uint16_t> evdevCode(std::uint16_t virtualKeyCode) {
 }
 
 constexpr std::optional<std::uint16_t> virtualKeyCode(std::uint16_t evdev) {
-    for (std::uint16_t code = 0; code < evdevTable.size(); ++code) {
+    for (std::size_t code = 0; code < evdevTable.size(); ++code) {
         if (evdevTable[code] == evdev) {
-            return code;
+            return static_cast<std::uint16_t>(code);
         }
     }
     return std::nullopt;

@@ -179,8 +179,8 @@ LinkedFileWriter::Outcome LinkedFileWriter::perform(const Job& job) {
         }
     }
     // The user's file: it keeps its permission bits.
-    outcome.error = FileIO::writeFileAtomically(job.path, job.text.toUtf8(),
-                                                FileIO::Permissions::userFile);
+    outcome.error =
+        FileIO::writeFileAtomically(job.path, job.text.toUtf8(), FileIO::Permissions::userFile);
     outcome.written = !outcome.error;
     const auto after = stampOf(job.path);
     std::lock_guard lock(mutex);

@@ -15,7 +15,8 @@ bool readNumber(const QByteArray& data, std::uint64_t offset, unsigned size, std
     }
     out = 0;
     for (unsigned i = 0; i < size; ++i) {
-        out = (out << 8) | static_cast<unsigned char>(data.at(qsizetype(offset + i)));
+        out = (out << 8) |
+              static_cast<unsigned char>(data.at(static_cast<qsizetype>(offset) + qsizetype(i)));
     }
     return true;
 }
@@ -101,8 +102,10 @@ bool PlistNesting::binaryWithinDepth(const QByteArray& data, int limit) {
         return true; // too short to nest anything; libplist refuses it
     }
     const std::uint64_t trailer = std::uint64_t(data.size()) - 32;
-    const unsigned offsetSize = static_cast<unsigned char>(data.at(qsizetype(trailer + 6)));
-    const unsigned refSize = static_cast<unsigned char>(data.at(qsizetype(trailer + 7)));
+    const unsigned offsetSize =
+        static_cast<unsigned char>(data.at(static_cast<qsizetype>(trailer) + 6));
+    const unsigned refSize =
+        static_cast<unsigned char>(data.at(static_cast<qsizetype>(trailer) + 7));
     std::uint64_t count = 0, top = 0, table = 0;
     if (!readNumber(data, trailer + 8, 8, count) || !readNumber(data, trailer + 16, 8, top) ||
         !readNumber(data, trailer + 24, 8, table) || offsetSize == 0 || offsetSize > 8 ||

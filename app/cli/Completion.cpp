@@ -76,7 +76,7 @@ QStringList Completion::candidates(const QStringList& words, const Sources& sour
     while (index + 1 < words.size() - 1 && isLaunchArgument(words.at(index))) {
         index += 2; // a "-Key value" pair of the settings
     }
-    const QString current = words.last();
+    const QString& current = words.last();
     QStringList found;
     if (index == words.size() - 1) {
         for (const CommandWords& command : commands) {
