@@ -1,5 +1,6 @@
 #include "Preferences.h"
 
+#include "PreferenceKeys.h"
 #include "UserDefaults.h"
 
 #include <QVariantMap>
@@ -20,19 +21,19 @@ const std::array<Preferences::Identifier, 7>& Preferences::allCases() {
 QString Preferences::rawValue(Identifier identifier) {
     switch (identifier) {
     case Identifier::launchAtStartup:
-        return QStringLiteral("LaunchAtStartup");
+        return QString::fromLatin1(PreferenceKeys::launchAtStartup);
     case Identifier::includeBuiltInScripts:
-        return QStringLiteral("IncludeBuiltInScripts");
+        return QString::fromLatin1(PreferenceKeys::includeBuiltInScripts);
     case Identifier::arrangeScriptMenuByCategories:
-        return QStringLiteral("ArrangeScriptMenuByCategories");
+        return QString::fromLatin1(PreferenceKeys::arrangeScriptMenuByCategories);
     case Identifier::syntaxtHighlightThemeName:
-        return QStringLiteral("SyntaxtHighlightThemeName");
+        return QString::fromLatin1(PreferenceKeys::syntaxHighlightThemeName);
     case Identifier::useSyntaxtHighlighting:
-        return QStringLiteral("UseSyntaxtHighlighting");
+        return QString::fromLatin1(PreferenceKeys::useSyntaxHighlighting);
     case Identifier::restrictSyntaxHighlight:
-        return QStringLiteral("RestrictSyntaxHighlight");
+        return QString::fromLatin1(PreferenceKeys::restrictSyntaxHighlight);
     case Identifier::mainWindowIsPinned:
-        return QStringLiteral("MainWindowIsPinned");
+        return QString::fromLatin1(PreferenceKeys::mainWindowIsPinned);
     }
     return {};
 }
@@ -48,8 +49,10 @@ std::optional<Preferences::Identifier> Preferences::identifier(const QString& ke
 
 void Preferences::registerDefaults() {
     UserDefaults::standard().registerDefaults({
-        {rawValue(Identifier::useSyntaxtHighlighting), true},
-        {rawValue(Identifier::restrictSyntaxHighlight), false},
+        {rawValue(Identifier::useSyntaxtHighlighting),
+         PreferenceKeys::useSyntaxHighlightingDefault},
+        {rawValue(Identifier::restrictSyntaxHighlight),
+         PreferenceKeys::restrictSyntaxHighlightDefault},
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreferenceKeys.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -40,7 +42,7 @@ public:
     // tells. Kept apart from the identifiers above: a text under its own key ("failure",
     // "always" or "never"); anything else reads as the default, on failure.
     enum class RunEndNotifications { onFailure, onEveryEnd, never };
-    static constexpr const char* runEndNotificationsKey = "NotifyWhenScriptsEnd";
+    static constexpr const char* runEndNotificationsKey = PreferenceKeys::runEndNotifications;
     static RunEndNotifications runEndNotifications();
     static void setRunEndNotifications(RunEndNotifications value);
     static QString rawValue(RunEndNotifications value);
@@ -48,8 +50,8 @@ public:
     // How much memory each run's log may take, in MiB (its end is kept; the whole output is
     // in the run's log file). A whole number under its own key, from 1 to 1024; anything else
     // reads as the default.
-    static constexpr const char* logMemoryPerRunKey = "LogMemoryPerRunMiB";
-    static constexpr int defaultLogMemoryPerRun = 8;
+    static constexpr const char* logMemoryPerRunKey = PreferenceKeys::logMemoryPerRun;
+    static constexpr int defaultLogMemoryPerRun = PreferenceKeys::logMemoryPerRunDefault;
     static constexpr int maximumLogMemoryPerRun = 1024;
     static int logMemoryPerRun();
     static void setLogMemoryPerRun(int mebibytes);

@@ -124,16 +124,12 @@ void StatusMenuBuilder::rebuild(QMenu& menu, const ScriptList& scripts,
             holder->setProperty("tag", categoryTag);
             holders.append(holder);
         }
-        // Groups in order of first appearance, list order inside each.
-        QStringList groupOrder;
+        // The scripts of each category in list order; each fills its category's holder.
         QMap<QString, ScriptList> groups;
         for (const ScriptPtr& script : userScripts) {
-            if (!groups.contains(script->category())) {
-                groupOrder.append(script->category());
-            }
             groups[script->category()].append(script);
         }
-        for (const QString& category : groupOrder) {
+        for (const QString& category : groups.keys()) {
             if (category.isEmpty()) {
                 continue;
             }

@@ -1,18 +1,28 @@
 #include "TarnwickAppDelegate.h"
 
 #include "AppActions.h"
+#include "AppHotKeyManager.h"
 #include "AppLogger.h"
 #include "BuildConfig.h"
 #include "FileManagerReveal.h"
 #include "HistorySettings.h"
 #include "HistoryTrigger.h"
+#include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
+#include "HotKeyStartup.h"
+#include "HotKeyText.h"
+#include "KeyboardLayout.h"
 #include "LauncherHotKeyPreference.h"
+#include "MainWindowContoller.h"
 #include "Preferences.h"
+#include "PreferencesWindowController.h"
 #include "QuickLauncher.h"
 #include "RunHistory.h"
 #include "RunOutcomeNotifier.h"
 #include "RunStatistics.h"
 #include "RunStatisticsRecorder.h"
+#include "SettingsEnvironment.h"
+#include "SidebarViewController.h"
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
@@ -21,24 +31,6 @@
 #include "Updater.h"
 #include "UserDefaults.h"
 #include "WindowNotices.h"
-
-#ifdef TARNWICK_HAVE_SETTINGS
-#include "PreferencesWindowController.h"
-#include "SettingsEnvironment.h"
-#endif
-
-#ifdef TARNWICK_HAVE_MAIN_WINDOW
-#include "MainWindowContoller.h"
-#include "SidebarViewController.h"
-#endif
-
-#ifdef TARNWICK_HAVE_HOTKEYS
-#include "AppHotKeyManager.h"
-#include "HotKeyManager.h"
-#include "HotKeyStartup.h"
-#include "HotKeyText.h"
-#include "KeyboardLayout.h"
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -130,9 +122,7 @@ void TarnwickAppDelegate::step(int index) {
         }
         break;
     case 5:
-#ifdef TARNWICK_HAVE_HOTKEYS
-        KeyboardLayout::shared();
-#endif
+        KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
         break;
     case 6:
         if (Preferences::boolValue(Preferences::Identifier::includeBuiltInScripts)) {
@@ -150,7 +140,7 @@ void TarnwickAppDelegate::step(int index) {
         runStatistics();
         break;
     case 8:
-#ifdef TARNWICK_HAVE_HOTKEYS
+        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
         prepareHotKeysManager(scriptsManager(),
                               [this](const ScriptPtr& script) -> std::optional<AppError> {
                                   const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
@@ -173,7 +163,6 @@ void TarnwickAppDelegate::step(int index) {
                         registerLauncherHotKey();
                     }
                 });
-#endif
         break;
     case 9:
         setUpMainWindow();
@@ -228,8 +217,7 @@ void TarnwickAppDelegate::setUpStatusItem() {
 }
 
 void TarnwickAppDelegate::setUpMainWindow() {
-    mainWindow = mainWindowFactory ? mainWindowFactory(scriptsManager(), executorValue)
-                                   : createDefaultMainWindow(scriptsManager(), executorValue);
+    mainWindow = createDefaultMainWindow(scriptsManager(), executorValue);
     if (!mainWindow) {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
         return;
@@ -271,9 +259,7 @@ void TarnwickAppDelegate::applicationWillTerminate() {
     scriptsManager().saveScripts();
     // The end of the program is the one place that waits for the disk: nothing may be lost.
     scriptsManager().flushSaves();
-#ifdef TARNWICK_HAVE_HOTKEYS
     AppHotKeyManager::flushSharedSaves();
-#endif
 }
 
 void TarnwickAppDelegate::menuNeedsUpdate() {
@@ -323,7 +309,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
 
 RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
     if (!outcomeNotifier) {
-        outcomeNotifier = std::make_unique<RunOutcomeNotifier>(executorValue, notificationsFactory);
+        outcomeNotifier = std::make_unique<RunOutcomeNotifier>(executorValue);
         outcomeNotifier->openRun = [this](const RunningScriptPtr& running) {
             openMainWindowOn(running);
         };
@@ -366,16 +352,12 @@ void TarnwickAppDelegate::tellOutcome(const ScriptPtr& script, const ExecutionRe
 
 void TarnwickAppDelegate::openMainWindowOn(const std::shared_ptr<QObject>& object) {
     openMainWindow();
-#ifdef TARNWICK_HAVE_MAIN_WINDOW
     MainWindowContoller* controller = MainWindowContoller::of(mainWindow.get());
     if (!object || !controller || !controller->sidebar()) {
         return;
     }
     // A record that left the library has no row: the selection then stays as it is.
     controller->sidebar()->select(object.get());
-#else
-    (void)object;
-#endif
 }
 
 void TarnwickAppDelegate::openMainWindow() {
@@ -422,13 +404,11 @@ void TarnwickAppDelegate::sendFeedbacks() {
 }
 
 void TarnwickAppDelegate::showSettings() {
-#ifdef TARNWICK_HAVE_SETTINGS
     std::unique_ptr<PreferencesWindowController> holder(
         static_cast<PreferencesWindowController*>(preferecesWindowController.release()));
     PreferencesWindowController::showSettings(holder,
                                               SettingsEnvironment::standard(updaterValue.get()));
     preferecesWindowController = std::move(holder);
-#endif
     emit settingsRequested();
 }
 
@@ -477,7 +457,6 @@ void TarnwickAppDelegate::showLauncher() {
 }
 
 void TarnwickAppDelegate::registerLauncherHotKey() {
-#ifdef TARNWICK_HAVE_HOTKEYS
     const QString identifier = QString::fromLatin1(LauncherHotKeyPreference::hotKeyIdentifier);
     HotKeyManager::unregisterHotKey(identifier);
     const auto hotKey = LauncherHotKeyPreference::stored();
@@ -497,5 +476,4 @@ void TarnwickAppDelegate::registerLauncherHotKey() {
     if (!registered) {
         AppLogger::error(QStringLiteral("the quick launcher's hot key could not be registered"));
     }
-#endif
 }

@@ -47,12 +47,7 @@ public:
     // The main window, which owns its controller (absent before the last start-up step).
     QWidget* mainWindowController() const { return mainWindow.get(); }
 
-    // Creates the main window at start-up; replaceable (tests). The default is
-    // createDefaultMainWindow(): the main window with its controller, given the store and the
-    // executor.
-    using MainWindowFactory =
-        std::function<std::unique_ptr<QWidget>(ScriptsManager&, ScriptExecutorManager&)>;
-    void setMainWindowFactory(MainWindowFactory factory) { mainWindowFactory = std::move(factory); }
+    // The main window with its controller, given the store and the executor (made at start-up).
     static std::unique_ptr<QWidget> createDefaultMainWindow(ScriptsManager& scriptsManager,
                                                             ScriptExecutorManager& executor);
 
@@ -60,13 +55,8 @@ public:
     std::function<bool()> trayAvailable;
 
     // Tells how the runs started from the status menu and the hot keys ended; made at the first
-    // such start. It uses the desktop's notification service on the session bus unless a
-    // factory is set (tests).
+    // such start. It uses the desktop's notification service on the session bus.
     RunOutcomeNotifier& runOutcomeNotifier();
-    using NotificationsFactory = std::function<std::unique_ptr<DesktopNotifications>()>;
-    void setNotificationsFactory(NotificationsFactory factory) {
-        notificationsFactory = std::move(factory);
-    }
 
 public slots:
     void applicationDidFinishLaunching();
@@ -125,11 +115,9 @@ private:
     std::unique_ptr<QWidget> mainWindow;
     // The settings window's controller, created at the first opening.
     std::unique_ptr<QObject> preferecesWindowController;
-    MainWindowFactory mainWindowFactory;
     bool terminated = false;
     bool noTrayAtStartup = false;
     QPointer<QMessageBox> aboutDialog;
-    NotificationsFactory notificationsFactory;
     std::unique_ptr<RunOutcomeNotifier> outcomeNotifier;
     std::unique_ptr<RunStatistics> runStatisticsValue;
     std::unique_ptr<RunStatisticsRecorder> runStatisticsRecorder;

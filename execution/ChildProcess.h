@@ -51,7 +51,6 @@ public:
     void terminate();
     void kill();
 
-    bool hasExited() const { return exited; }
     std::optional<int> exitCode() const { return exitCodeValue; }
     std::optional<int> terminationSignal() const { return signalValue; }
     // The exit code, or the number of the signal that ended it (-1 while running).

@@ -1,7 +1,6 @@
 #include "GlobalHotKeysAvailability.h"
 
 #include "HotKeyManager.h"
-#include "PortalHotKeyBackend.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -24,55 +23,64 @@ QString tr(const char* text) {
     return QCoreApplication::translate("GlobalHotKeys", text);
 }
 
+// The hot-key id of the script's registration, if it has one.
+std::optional<HotKeyBackend::HotKeyID> registrationOf(const QString& scriptId) {
+    const auto& hotKeys = HotKeyManager::registeredHotKeys();
+    const auto found =
+        std::find_if(hotKeys.begin(), hotKeys.end(), [&](const HotKeyManager::HotKeyData& data) {
+            return data.identifier == scriptId;
+        });
+    if (scriptId.isEmpty() || found == hotKeys.end()) {
+        return std::nullopt;
+    }
+    return HotKeyBackend::HotKeyID{HotKeyManager::signature(), found->hotKeyId};
+}
+
 // What the desktop made of the script's shortcut at its last answer; nothing while it has not
 // answered (or the script has no registered hot key).
 std::optional<GlobalHotKeysAvailability::Availability> desktopAnswer(const QString& scriptName,
                                                                      const QString& scriptId) {
     using GlobalHotKeysAvailability::Kind;
-    const auto* portal = dynamic_cast<const PortalHotKeyBackend*>(&HotKeyManager::backend());
-    if (!portal || scriptId.isEmpty() || !HotKeyManager::isRegistered(scriptId) ||
-        portal->isBusy()) {
+    using Answer = HotKeyBackend::DesktopAnswer;
+    const auto registration = registrationOf(scriptId);
+    if (!registration) {
         return std::nullopt;
     }
-    if (portal->lastBindRefused()) {
+    const auto shortcut = HotKeyManager::backend().desktopShortcut(*registration);
+    switch (shortcut.answer) {
+    case Answer::none:
+        return std::nullopt;
+    case Answer::refused:
         return GlobalHotKeysAvailability::Availability{
             Kind::notTakenByDesktop,
             tr("Your desktop did not take Tarnwick's shortcuts. They are offered again when a "
                "hot key is recorded."),
             {}};
-    }
-    const auto& bound = portal->boundShortcuts();
-    const auto found =
-        std::find_if(bound.begin(), bound.end(), [&](const PortalHotKeyBackend::BoundShortcut& s) {
-            return s.shortcutId == scriptId;
-        });
-    if (found == bound.end()) {
-        return std::nullopt;
-    }
-    if (!found->listed) {
+    case Answer::notListed:
         return GlobalHotKeysAvailability::Availability{
             Kind::notTakenByDesktop,
             tr("Your desktop did not register this shortcut. Record the hot key again, or add a "
                "shortcut for this command in the desktop's keyboard shortcut settings:"),
             GlobalHotKeysAvailability::commandToRun(scriptName)};
-    }
-    if (!found->assigned) {
+    case Answer::awaitingTrigger:
         return GlobalHotKeysAvailability::Availability{
             Kind::awaitingDesktopTrigger,
             tr("Your desktop has not given this shortcut a key yet. Give it one in the desktop's "
                "keyboard shortcut settings, where it is listed as \u201C%1\u201D.")
                 .arg(scriptName),
             {}};
+    case Answer::assigned:
+        break;
     }
-    if (!found->triggerDescription.isEmpty()) {
-        return GlobalHotKeysAvailability::Availability{
-            Kind::availableThroughDesktop,
-            tr("Your desktop starts this script with %1. It may show its own dialog to confirm "
-               "or change the shortcut.")
-                .arg(found->triggerDescription),
-            {}};
+    if (shortcut.triggerDescription.isEmpty()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return GlobalHotKeysAvailability::Availability{
+        Kind::availableThroughDesktop,
+        tr("Your desktop starts this script with %1. It may show its own dialog to confirm "
+           "or change the shortcut.")
+            .arg(shortcut.triggerDescription),
+        {}};
 }
 
 } // namespace

@@ -37,6 +37,21 @@ public:
     // The facility is missing in this session (no X11 display, Wayland without a portal).
     static constexpr int unavailableErr = -9999;
 
+    // What a desktop that binds the shortcuts itself (the desktop portal) made of a
+    // registration at its last answer.
+    enum class DesktopAnswer {
+        none,            // no answer about it: not asked, still binding, or keys taken as given
+        refused,         // the desktop refused the last bind of the shortcuts
+        notListed,       // the desktop does not list the shortcut
+        awaitingTrigger, // listed, but the desktop gave it no key yet
+        assigned,        // listed with a key
+    };
+    struct DesktopShortcut {
+        DesktopAnswer answer = DesktopAnswer::none;
+        // With `assigned`: the desktop's text for the key (may be empty).
+        QString triggerDescription;
+    };
+
     // Takes the delivered event (null: none) and answers a status.
     using EventHandler = std::function<int(const Event* event)>;
     // An opaque registration handle; 0 is never a valid one.
@@ -57,4 +72,11 @@ public:
     virtual std::variant<Handle, AppError>
     registerHotKey(std::uint16_t keyCode, std::uint32_t modifierMask, HotKeyID hotKeyID) = 0;
     virtual void unregisterHotKey(Handle handle) = 0;
+
+    // What the desktop made of the registration with this id; `none` where the system takes
+    // the keys as registered.
+    virtual DesktopShortcut desktopShortcut(HotKeyID hotKeyID) const {
+        (void)hotKeyID;
+        return {};
+    }
 };

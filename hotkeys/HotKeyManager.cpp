@@ -1,9 +1,9 @@
 #include "HotKeyManager.h"
 
 #include "AppLogger.h"
-#include "HotKeyPlatform.h"
 #include "KeyboardLayout.h"
 #include "ModifierFlags.h"
+#include "UnavailableHotKeyBackend.h"
 
 #include <algorithm>
 #include <limits>
@@ -60,7 +60,8 @@ std::uint32_t HotKeyManager::signature() {
 HotKeyBackend& HotKeyManager::backend() {
     auto& s = state();
     if (!s.backend) {
-        s.backend = HotKeyPlatform::makeHotKeyBackend();
+        s.backend = std::make_shared<UnavailableHotKeyBackend>(
+            QStringLiteral("no hot-key facility has been set up"));
     }
     return *s.backend;
 }

@@ -75,8 +75,9 @@ public:
     // without a hot-key id).
     static int handleEvent(const HotKeyBackend::Event* event);
 
-    // The platform back-end is made on first use; tests put a fake in. Replacing it first
-    // uninstalls everything; the hot-key number carries on.
+    // The back-end, installed by the application (tests put a fake in); until one is, a back-end
+    // that has no facility. Replacing it first uninstalls everything; the hot-key number
+    // carries on.
     static void setBackend(std::shared_ptr<HotKeyBackend> backend);
     static HotKeyBackend& backend();
 };

@@ -1,7 +1,6 @@
 #include "KeyboardLayout.h"
 
 #include "AppLogger.h"
-#include "HotKeyPlatform.h"
 #include "IndependentKey.h"
 #include "ModifierFlags.h"
 
@@ -20,7 +19,7 @@ std::unique_ptr<KeyboardLayout>& sharedInstance() {
 KeyboardLayout& KeyboardLayout::shared() {
     auto& instance = sharedInstance();
     if (!instance) {
-        instance = std::make_unique<KeyboardLayout>(HotKeyPlatform::makeKeymapBackend());
+        instance = std::make_unique<KeyboardLayout>(nullptr);
     }
     return *instance;
 }

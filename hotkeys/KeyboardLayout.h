@@ -13,10 +13,11 @@
 // layout currently selected, and follows layout changes. Main thread only.
 class KeyboardLayout {
 public:
-    // The one instance, over the platform's keymap back-end, created on first use.
+    // The one instance, over the keymap back-end that the application installed; until it does,
+    // over one without a layout.
     static KeyboardLayout& shared();
-    // Replaces the shared instance by one over this back-end (tests, tools). Null restores the
-    // platform's back-end on the next `shared()`.
+    // Replaces the shared instance by one over this back-end (the application at start, tools,
+    // tests). Null leaves the next `shared()` without a layout.
     static void setSharedBackend(std::shared_ptr<KeymapBackend> backend);
 
     // Builds the mapping from the current layout, then follows layout changes.

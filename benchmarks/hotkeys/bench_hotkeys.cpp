@@ -9,6 +9,7 @@
 
 #include "AppLogger.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
 #include "KeyboardLayout.h"
 #include "ModifierFlags.h"
 #include "X11Session.h"
@@ -125,6 +126,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
+    HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
     if (!KeyboardLayout::shared().keyCode(QStringLiteral("k"))) {
         std::fprintf(stderr, "bench_hotkeys: no key \"k\" in the layout\n");
         return 1;

@@ -201,6 +201,27 @@ bool PortalHotKeyBackend::isBusy() const {
     return step != Step::none || rebindTimer.isActive() || changedWhileBusy;
 }
 
+HotKeyBackend::DesktopShortcut PortalHotKeyBackend::desktopShortcut(HotKeyID hotKeyID) const {
+    if (isBusy()) {
+        return {};
+    }
+    if (refused) {
+        return {DesktopAnswer::refused, {}};
+    }
+    const auto found = std::find_if(bound.begin(), bound.end(),
+                                    [&](const BoundShortcut& s) { return s.hotKeyID == hotKeyID; });
+    if (found == bound.end()) {
+        return {};
+    }
+    if (!found->listed) {
+        return {DesktopAnswer::notListed, {}};
+    }
+    if (!found->assigned) {
+        return {DesktopAnswer::awaitingTrigger, {}};
+    }
+    return {DesktopAnswer::assigned, found->triggerDescription};
+}
+
 std::optional<AppError> PortalHotKeyBackend::installEventHandler(EventHandler newHandler) {
     if (!connected) {
         return backendError(QStringLiteral("Global hot keys are unavailable"), unavailableReason());

@@ -90,6 +90,7 @@ public:
     std::variant<Handle, AppError> registerHotKey(std::uint16_t keyCode, std::uint32_t modifierMask,
                                                   HotKeyID hotKeyID) override;
     void unregisterHotKey(Handle handle) override;
+    DesktopShortcut desktopShortcut(HotKeyID hotKeyID) const override;
 
     // The current session's object path, empty while there is none.
     QString sessionHandle() const { return session; }

@@ -248,18 +248,3 @@ std::optional<bool> DesktopSession::numLockOn() {
     }
     return active > 0;
 }
-
-bool DesktopSession::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (true) {
-        if (condition()) {
-            return true;
-        }
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(50);
-    }
-}

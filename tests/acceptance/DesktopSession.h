@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WaitUntil.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -61,8 +63,6 @@ public:
     static bool screenshot(const QString& file);
     // The X server's Num Lock indicator (on the core keyboard); nothing when it cannot be read.
     static std::optional<bool> numLockOn();
-    // Waits until the condition holds, letting events run; false on a timeout.
-    static bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
 private:
     bool connectProbe(int timeoutMs);

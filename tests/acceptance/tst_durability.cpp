@@ -40,7 +40,7 @@ std::optional<QJsonArray> readArray(const QString& path) {
 
 std::optional<QJsonObject> sidebarRow(DesktopSession& session, const QString& text) {
     std::optional<QJsonObject> found;
-    DesktopSession::waitUntil(
+    waitUntil(
         [&] {
             const auto list = session.findWidget(DesktopSession::named("sourceListView"));
             if (!list) {

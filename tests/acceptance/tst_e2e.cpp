@@ -238,7 +238,7 @@ std::optional<QJsonObject> tst_e2e::sidebar() {
 std::optional<QJsonObject> tst_e2e::waitForRow(const QString& section, const QString& text,
                                                int timeoutMs) {
     std::optional<QJsonObject> row;
-    DesktopSession::waitUntil(
+    waitUntil(
         [&] {
             const auto list = sidebar();
             row = list ? rowNamed(sectionRows(*list, section), text) : std::nullopt;
@@ -361,7 +361,7 @@ void tst_e2e::addScriptFromToolbar() {
     QCOMPARE(shown->value("text").toString(), QStringLiteral("\u21E7\u2318 T"));
 
     // The binding is stored at once; the record reaches the library on the next save.
-    QVERIFY2(DesktopSession::waitUntil([&] { return QFile::exists(session.hotKeysFile()); }, 5000),
+    QVERIFY2(waitUntil([&] { return QFile::exists(session.hotKeysFile()); }, 5000),
              "no HotKeys.json after recording the hot key");
     const auto currentName = session.findWidget(DesktopSession::named("nameTextField"));
     QVERIFY(currentName);
@@ -452,7 +452,7 @@ void tst_e2e::relaunchStaysHiddenAndHotKeyRuns() {
     QFile::remove(marker);
     QCOMPARE(DesktopSession::numLockOn(), std::optional<bool>(false));
     QVERIFY(DesktopSession::key(QStringLiteral("super+shift+t")));
-    QVERIFY2(DesktopSession::waitUntil([&] { return lineCount(marker) >= 1; }, 5000),
+    QVERIFY2(waitUntil([&] { return lineCount(marker) >= 1; }, 5000),
              "the hot key did not run the script");
     // Once: a second run, if any, would have started within this time.
     QTest::qWait(400);
@@ -460,15 +460,15 @@ void tst_e2e::relaunchStaysHiddenAndHotKeyRuns() {
 
     // Num Lock on (as the X server's indicator says): the grab of that lock variant answers too.
     QVERIFY(DesktopSession::key(QStringLiteral("Num_Lock")));
-    QVERIFY2(DesktopSession::waitUntil([] { return DesktopSession::numLockOn() == true; }, 2000),
+    QVERIFY2(waitUntil([] { return DesktopSession::numLockOn() == true; }, 2000),
              "Num Lock did not come on");
     QVERIFY(DesktopSession::key(QStringLiteral("super+shift+t")));
-    const bool ran = DesktopSession::waitUntil([&] { return lineCount(marker) >= 2; }, 5000);
+    const bool ran = waitUntil([&] { return lineCount(marker) >= 2; }, 5000);
     QVERIFY(DesktopSession::key(QStringLiteral("Num_Lock")));
     QVERIFY2(ran, "the hot key did not run the script with Num Lock on");
     QTest::qWait(400);
     QCOMPARE(lineCount(marker), 2);
-    QVERIFY(DesktopSession::waitUntil([] { return DesktopSession::numLockOn() == false; }, 2000));
+    QVERIFY(waitUntil([] { return DesktopSession::numLockOn() == false; }, 2000));
     // All this while (well over a second since the start) the main window stayed hidden.
     QVERIFY2(!session.findWidget(isMainWindow), "the main window is shown though the library is "
                                                 "not empty");
@@ -486,7 +486,7 @@ void tst_e2e::trayMenuRunKeepsItsLog() {
     QCOMPARE(item->value("text").toString(), markerScriptName + QStringLiteral("\tShift+Super+T"));
     QVERIFY2(DesktopSession::click(DesktopSession::rect(*item)),
              "the script is not in the tray menu");
-    QVERIFY2(DesktopSession::waitUntil([&] { return lineCount(marker) == before + 1; }, 5000),
+    QVERIFY2(waitUntil([&] { return lineCount(marker) == before + 1; }, 5000),
              "choosing the script in the tray menu did not run it");
 
     QVERIFY(chooseTrayMenuItem(QStringLiteral("Open scripts window")));
@@ -570,7 +570,7 @@ void tst_e2e::longRunGrowsAndStopsFromToolbar() {
     const int firstLines = int(first->value("text").toString().count(QLatin1Char('\n')));
     std::optional<QJsonObject> later;
     std::optional<QJsonObject> laterLabel;
-    const bool grew = DesktopSession::waitUntil(
+    const bool grew = waitUntil(
         [&] {
             later = session.findWidget(isLogViewer);
             laterLabel = session.findWidget(DesktopSession::named("runningFromLabel"));
@@ -593,7 +593,7 @@ void tst_e2e::longRunGrowsAndStopsFromToolbar() {
 
     QVERIFY2(clickToolbarItem(QStringLiteral("stopScript")), "Stop is not offered for the run");
     // It ends: without a kept log the run leaves the sidebar, long before the 12 s of its loop.
-    QVERIFY2(DesktopSession::waitUntil(
+    QVERIFY2(waitUntil(
                  [&] {
                      const auto list = sidebar();
                      return list && !rowNamed(sectionRows(*list, QStringLiteral("Running Scripts")),
@@ -611,7 +611,7 @@ void tst_e2e::linkedFileFollowsOutsideChanges() {
     QVERIFY(DesktopSession::click(DesktopSession::rect(*row)));
     QVERIFY(DesktopSession::click(DesktopSession::rect(*row), 3));
     std::optional<QJsonObject> saveItem;
-    QVERIFY2(DesktopSession::waitUntil(
+    QVERIFY2(waitUntil(
                  [&] {
                      const auto menu = session.findWidget(DesktopSession::ofClass("QMenu"));
                      saveItem = menu ? DesktopSession::entry(*menu, "text", "actions",
@@ -629,7 +629,7 @@ void tst_e2e::linkedFileFollowsOutsideChanges() {
     QVERIFY(DesktopSession::key(QStringLiteral("ctrl+a")));
     QVERIFY(DesktopSession::type(linked));
     QVERIFY(DesktopSession::key(QStringLiteral("Return")));
-    QVERIFY2(DesktopSession::waitUntil([&] { return QFile::exists(linked); }, 5000),
+    QVERIFY2(waitUntil([&] { return QFile::exists(linked); }, 5000),
              "the script was not saved to the file");
     {
         QFile file(linked);
@@ -678,7 +678,7 @@ void tst_e2e::linkedFileFollowsOutsideChanges() {
     const int markerLines = lineCount(marker);
     const QString output = session.homePath() + QStringLiteral("/linked.txt");
     QVERIFY(clickToolbarItem(QStringLiteral("startScript")));
-    QVERIFY2(DesktopSession::waitUntil([&] { return lineCount(output) == 1; }, 5000),
+    QVERIFY2(waitUntil([&] { return lineCount(output) == 1; }, 5000),
              "the run did not use the file's new text");
     QCOMPARE(lineCount(marker), markerLines);
 }

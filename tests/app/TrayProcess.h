@@ -2,6 +2,8 @@
 
 // Runs the real tarnwick executable on the test's X display and finds its windows with the
 // X tools (xwininfo, xdotool), as a user's desktop would see them.
+#include "WaitUntil.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,59 +52,62 @@ inline bool isEmbedded(const QString& id) {
     return parent.hasMatch() && !parent.captured(2).contains("root window");
 }
 
-// The tray icon: a small window of ours inside the tray.
-inline XWindow waitForTrayIcon(int timeoutMs = 8000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        for (const XWindow& w : tarnwickWindows()) {
-            if (w.width <= 64 && w.height <= 64 && w.width > 4 && isViewable(w.id) &&
-                isEmbedded(w.id)) {
-                // Read the place again now that it is settled in the tray.
-                for (const XWindow& settled : tarnwickWindows()) {
-                    if (settled.id == w.id) {
-                        return settled;
+// The tray icon: a small window of ours inside the tray. Each look runs several X tools, which
+// a loaded machine makes slow: the time-outs bound a failing test only.
+inline XWindow waitForTrayIcon(int timeoutMs = 20000) {
+    XWindow icon;
+    waitUntil(
+        [&] {
+            for (const XWindow& w : tarnwickWindows()) {
+                if (w.width <= 64 && w.height <= 64 && w.width > 4 && isViewable(w.id) &&
+                    isEmbedded(w.id)) {
+                    // Read the place again now that it is settled in the tray.
+                    for (const XWindow& settled : tarnwickWindows()) {
+                        if (settled.id == w.id) {
+                            icon = settled;
+                            return true;
+                        }
                     }
                 }
             }
-        }
-        QThread::msleep(50);
-    }
-    return {};
+            return false;
+        },
+        timeoutMs);
+    return icon;
 }
 
 // A visible window of ours larger than the icon (the menu, or the scripts window).
-inline XWindow waitForWindow(int minHeight, int timeoutMs = 5000, const QString& excluding = {}) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        for (const QString& id :
-             runTool("xdotool", {"search", "--onlyvisible", "--class", "tarnwick"})
-                 .split('\n', Qt::SkipEmptyParts)) {
-            const QString info = runTool("xwininfo", {"-id", id});
-            const auto h = QRegularExpression(R"(Height: (\d+))").match(info);
-            const auto w = QRegularExpression(R"(Width: (\d+))").match(info);
-            const auto x = QRegularExpression(R"(Absolute upper-left X:\s+(-?\d+))").match(info);
-            const auto y = QRegularExpression(R"(Absolute upper-left Y:\s+(-?\d+))").match(info);
-            const QString hex = "0x" + QString::number(id.toULongLong(), 16);
-            if (h.hasMatch() && h.captured(1).toInt() >= minHeight && hex != excluding &&
-                info.contains("IsViewable")) {
-                return {hex, x.captured(1).toInt(), y.captured(1).toInt(), w.captured(1).toInt(),
-                        h.captured(1).toInt()};
+inline XWindow waitForWindow(int minHeight, int timeoutMs = 20000, const QString& excluding = {}) {
+    XWindow found;
+    waitUntil(
+        [&] {
+            for (const QString& id :
+                 runTool("xdotool", {"search", "--onlyvisible", "--class", "tarnwick"})
+                     .split('\n', Qt::SkipEmptyParts)) {
+                const QString info = runTool("xwininfo", {"-id", id});
+                const auto h = QRegularExpression(R"(Height: (\d+))").match(info);
+                const auto w = QRegularExpression(R"(Width: (\d+))").match(info);
+                const auto x =
+                    QRegularExpression(R"(Absolute upper-left X:\s+(-?\d+))").match(info);
+                const auto y =
+                    QRegularExpression(R"(Absolute upper-left Y:\s+(-?\d+))").match(info);
+                const QString hex = "0x" + QString::number(id.toULongLong(), 16);
+                if (h.hasMatch() && h.captured(1).toInt() >= minHeight && hex != excluding &&
+                    info.contains("IsViewable")) {
+                    found = {hex, x.captured(1).toInt(), y.captured(1).toInt(),
+                             w.captured(1).toInt(), h.captured(1).toInt()};
+                    return true;
+                }
             }
-        }
-        QThread::msleep(50);
-    }
-    return {};
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 // Waits until no window of ours is left (the last run's icon would mislead the next test).
-inline void waitForNoWindows(int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!tarnwickWindows().isEmpty() && timer.elapsed() < timeoutMs) {
-        QThread::msleep(50);
-    }
+inline bool waitForNoWindows(int timeoutMs = 20000) {
+    return waitUntil([] { return tarnwickWindows().isEmpty(); }, timeoutMs);
 }
 
 inline void xdotool(const QStringList& arguments) {

@@ -293,7 +293,6 @@ void TestAppDelegate::settingsOpenOneWindow() {
     QSignalSpy requested(&delegate, &TarnwickAppDelegate::settingsRequested);
     delegate.showSettings();
     QCOMPARE(requested.size(), 1);
-#ifdef TARNWICK_HAVE_SETTINGS
     QObject* controller = delegate.preferencesWindowController();
     QVERIFY(controller);
     delegate.showSettings();
@@ -303,7 +302,6 @@ void TestAppDelegate::settingsOpenOneWindow() {
         visible = visible || (w->isVisible() && w->windowTitle().contains("General"));
     }
     QVERIFY(visible);
-#endif
 }
 
 void TestAppDelegate::mailURLs_data() {

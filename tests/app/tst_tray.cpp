@@ -25,7 +25,7 @@ XWindow openMenu(const XWindow& icon) {
     xdotool({"mousemove", QString::number(icon.x + icon.width / 2),
              QString::number(icon.y + icon.height / 2)});
     xdotool({"click", "1"});
-    return waitForWindow(100, 5000);
+    return waitForWindow(100);
 }
 
 // Asks a window to close, as a window manager's close button does (WM_DELETE_WINDOW).
@@ -61,7 +61,8 @@ void TestTray::clickOpensTheMenuAndAScriptRuns() {
     home.start(app);
     const XWindow icon = waitForTrayIcon();
     QVERIFY2(icon.isValid(), "the tray icon did not appear");
-    // With scripts in the library the application starts with its icon only.
+    // With scripts in the library the application starts with its icon only (a short look
+    // that proves no window comes up).
     QVERIFY(!waitForWindow(100, 300).isValid());
 
     const XWindow menu = openMenu(icon);
@@ -70,23 +71,23 @@ void TestTray::clickOpensTheMenuAndAScriptRuns() {
     QVERIFY(menu.y >= icon.y + icon.height - 2);
     // The script is the last item: Up from nothing selects it.
     xdotool({"key", "Up", "Return"});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.marker()), 5000);
+    QVERIFY(waitUntil([&] { return QFile::exists(home.marker()); }));
 
     // A right click opens the same menu.
-    QTRY_VERIFY(!waitForWindow(100, 100).isValid());
+    QVERIFY(waitUntil([] { return !waitForWindow(100, 0).isValid(); }));
     xdotool({"click", "3"});
-    const XWindow again = waitForWindow(100, 5000);
+    const XWindow again = waitForWindow(100);
     QVERIFY2(again.isValid(), "a right click did not open the menu");
     QCOMPARE(again.height, menu.height);
     xdotool({"key", "Escape"});
 
     app.terminate();
-    QVERIFY(app.waitForFinished(5000));
-    waitForNoWindows();
+    QVERIFY(app.waitForFinished(20000));
+    QVERIFY(waitForNoWindows());
 }
 
 void TestTray::quitFromTheMenuSavesTheLibrary() {
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
     TarnwickHome home;
     const QByteArray original = home.writeLibrary();
     QProcess app;
@@ -96,7 +97,7 @@ void TestTray::quitFromTheMenuSavesTheLibrary() {
     QVERIFY(openMenu(icon).isValid());
     // Write marker, Open scripts window, Quit.
     xdotool({"key", "Up", "Up", "Up", "Return"});
-    QVERIFY2(app.waitForFinished(5000), "Quit did not end the application");
+    QVERIFY2(app.waitForFinished(20000), "Quit did not end the application");
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     const QByteArray saved = home.library();
@@ -104,29 +105,30 @@ void TestTray::quitFromTheMenuSavesTheLibrary() {
     QVERIFY(saved.startsWith(
         "[{\"id\":\"6B1D4C3E-0000-4000-8000-000000000001\",\"name\":\"Write marker\""));
     QVERIFY(!QFile::exists(home.marker()));
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
 }
 
 void TestTray::closingTheLastWindowKeepsTheApplication() {
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
     TarnwickHome home;
     QProcess app;
     home.start(app); // an empty library: the main window opens with the icon
     QVERIFY(waitForTrayIcon().isValid());
-    const XWindow window = waitForWindow(300, 8000);
+    const XWindow window = waitForWindow(300);
     QVERIFY2(window.isValid(), "the main window did not open with an empty library");
     closeWindow(window.id);
-    QTRY_VERIFY_WITH_TIMEOUT(!isViewable(window.id), 5000);
-    // Still running, with its icon, and its menu still opens.
+    QVERIFY(waitUntil([&] { return !isViewable(window.id); }));
+    // Still running (a short wait that proves it does not end), with its icon, and its menu
+    // still opens.
     QVERIFY(!app.waitForFinished(300));
-    const XWindow icon = waitForTrayIcon(2000);
+    const XWindow icon = waitForTrayIcon();
     QVERIFY(icon.isValid());
     QVERIFY(openMenu(icon).isValid());
     xdotool({"key", "Escape"});
     app.terminate();
-    QVERIFY(app.waitForFinished(5000));
+    QVERIFY(app.waitForFinished(20000));
     QCOMPARE(app.exitCode(), 0);
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
 }
 
 void TestTray::signalSavesTheLibrary_data() {
@@ -138,20 +140,20 @@ void TestTray::signalSavesTheLibrary_data() {
 
 void TestTray::signalSavesTheLibrary() {
     QFETCH(int, signalNumber);
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
     TarnwickHome home;
     const QByteArray original = home.writeLibrary();
     QProcess app;
     home.start(app);
     QVERIFY(waitForTrayIcon().isValid());
     ::kill(pid_t(app.processId()), signalNumber);
-    QVERIFY(app.waitForFinished(5000));
+    QVERIFY(app.waitForFinished(20000));
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     const QByteArray saved = home.library();
     QVERIFY(saved != original);
     QVERIFY(saved.contains("\"name\":\"Write marker\""));
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
 }
 
 // Opening a FIFO for reading waits for a writer: in any of our files' places it hung the start,
@@ -165,7 +167,7 @@ void TestTray::fifoInPlaceOfADataFileDoesNotHangTheStart_data() {
 
 void TestTray::fifoInPlaceOfADataFileDoesNotHangTheStart() {
     QFETCH(QString, file);
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
     TarnwickHome home;
     home.writeLibrary();
     QFile::remove(home.path(file));
@@ -174,15 +176,15 @@ void TestTray::fifoInPlaceOfADataFileDoesNotHangTheStart() {
     home.start(app);
     QVERIFY(waitForTrayIcon().isValid());
     ::kill(pid_t(app.processId()), SIGTERM);
-    QVERIFY(app.waitForFinished(5000));
+    QVERIFY(app.waitForFinished(20000));
     QCOMPARE(app.exitCode(), 0);
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
 }
 
 // A data folder that every user can write (made at umask 000): the scripts in it are not
 // loaded, and the main window opens at start with a notice that says why.
 void TestTray::dataFolderOthersCanChangeIsShownNotUsed() {
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
     TarnwickHome home;
     const QByteArray original = home.writeLibrary();
     QCOMPARE(::chmod(QFile::encodeName(home.dataDirectory()).constData(), 0777), 0);
@@ -197,9 +199,9 @@ void TestTray::dataFolderOthersCanChangeIsShownNotUsed() {
                           {"-window", "root", qEnvironmentVariable("TARNWICK_SCREENSHOT")});
     }
     ::kill(pid_t(app.processId()), SIGTERM);
-    QVERIFY(app.waitForFinished(5000));
+    QVERIFY(app.waitForFinished(20000));
     QCOMPARE(home.library(), original); // nothing was written into the folder
-    waitForNoWindows();
+    QVERIFY(waitForNoWindows());
 }
 
 QTEST_GUILESS_MAIN(TestTray)

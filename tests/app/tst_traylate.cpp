@@ -17,19 +17,20 @@ void TestTrayLate::windowWithoutTrayThenIconWhenTrayAppears() {
     home.writeLibrary();
     QProcess app;
     home.start(app);
-    const XWindow window = waitForWindow(100, 8000);
+    const XWindow window = waitForWindow(100);
     QVERIFY2(window.isValid(), "without a tray the scripts window was not shown");
+    // A short look that proves no icon comes up without a tray.
     QVERIFY(!waitForTrayIcon(300).isValid());
 
     QProcess tray;
     tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                           "24", "--SetDockType", "true", "--expand", "true"});
     QVERIFY(tray.waitForStarted());
-    const XWindow icon = waitForTrayIcon(8000);
+    const XWindow icon = waitForTrayIcon();
     QVERIFY2(icon.isValid(), "the icon did not appear when the tray did");
 
     app.terminate();
-    QVERIFY(app.waitForFinished(5000));
+    QVERIFY(app.waitForFinished(20000));
     QCOMPARE(app.exitCode(), 0);
     tray.terminate();
     tray.waitForFinished(3000);

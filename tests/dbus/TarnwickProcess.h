@@ -2,6 +2,8 @@
 
 // The real tarnwick binary in a private home: the instance (on the test's session bus) and the
 // command line, with their output and exit status.
+#include "WaitUntil.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -96,15 +98,7 @@ inline bool instanceOnBus() {
 }
 
 inline bool waitForInstance(bool present, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (instanceOnBus() == present) {
-            return true;
-        }
-        QThread::msleep(20);
-    }
-    return false;
+    return waitUntil([present] { return instanceOnBus() == present; }, timeoutMs, 20);
 }
 
 inline void stopInstance(QProcess& process) {

@@ -52,12 +52,7 @@ public:
         return std::nullopt;
     }
     bool waitForEnd(const QString& runId, int timeoutMs = 15000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (!endOf(runId) && timer.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return endOf(runId).has_value();
+        return waitUntil([&] { return endOf(runId).has_value(); }, timeoutMs, 20);
     }
 
 public slots:

@@ -44,19 +44,6 @@ int count(bool large) {
     return n;
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 15000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        if (condition()) {
-            return true;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100); // QProcess states too
-        QThread::msleep(50);
-    }
-    return condition();
-}
-
 QString owner() {
     return QDBusConnection::sessionBus().interface()->serviceOwner("io.tarnwick.Tarnwick").value();
 }
@@ -92,7 +79,7 @@ private slots:
         QVERIFY(waitForInstance(true, 30000));
         const QString firstOwner = owner();
         // A tray is there and the library is not empty: only the icon shows.
-        QVERIFY(waitFor([] { return count(false) == 1; }));
+        QVERIFY(waitUntil([] { return count(false) == 1; }));
         QCOMPARE(count(true), 0);
 
         QProcessEnvironment env = home.environment();
@@ -103,7 +90,7 @@ private slots:
         }
         const CommandResult second = home.command(arguments, env);
         QCOMPARE(second.exitCode, 0);
-        QVERIFY(waitFor([] { return count(true) == 1; }));
+        QVERIFY(waitUntil([] { return count(true) == 1; }));
         // Still one icon, the same owner of the name, the library file untouched.
         QCOMPARE(count(false), 1);
         QCOMPARE(owner(), firstOwner);
@@ -116,7 +103,7 @@ private slots:
         }
         stopInstance(first);
         QVERIFY(waitForInstance(false));
-        QVERIFY(waitFor([] { return count(false) == 0 && count(true) == 0; }));
+        QVERIFY(waitUntil([] { return count(false) == 0 && count(true) == 0; }));
     }
 
     void twoStartsAtOnceLeaveOne() {
@@ -127,7 +114,7 @@ private slots:
         home.startInstance(b);
         QVERIFY(waitForInstance(true, 30000));
         // The loser hands over and ends; the winner stays and shows the window it was asked for.
-        QVERIFY(waitFor([&] {
+        QVERIFY(waitUntil([&] {
             return (a.state() == QProcess::NotRunning) != (b.state() == QProcess::NotRunning);
         }));
         QProcess& loser = a.state() == QProcess::NotRunning ? a : b;
@@ -135,7 +122,7 @@ private slots:
         QCOMPARE(loser.exitStatus(), QProcess::NormalExit);
         QCOMPARE(loser.exitCode(), 0);
         QCOMPARE(owner().isEmpty(), false);
-        QVERIFY(waitFor([] { return count(false) == 1 && count(true) == 1; }));
+        QVERIFY(waitUntil([] { return count(false) == 1 && count(true) == 1; }));
         QTest::qWait(300);
         QCOMPARE(winner.state(), QProcess::Running);
         QCOMPARE(count(false), 1);

@@ -7,6 +7,7 @@
 #include "EditScriptViewController.h"
 #include "GlobalHotKeysAvailability.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
 #include "KeyboardLayout.h"
 #include "ModifierFlags.h"
 #include "PortalDoubleProcess.h"
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(portal.isStarted());
         qputenv("XDG_SESSION_TYPE", "wayland");
         qputenv("WAYLAND_DISPLAY", "wayland-test");
-        HotKeyManager::setBackend(nullptr);
+        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
         auto* backend = dynamic_cast<PortalHotKeyBackend*>(&HotKeyManager::backend());
         QVERIFY(backend);
         ScriptsManager manager;

@@ -56,6 +56,7 @@ private slots:
         backup =
             Script::create(QStringLiteral("Backup home"), QStringLiteral("#!/bin/sh\n"), false);
         ScriptsManager::shared().insert({backup}, 0);
+        KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
         QVERIFY(!KeyboardLayout::shared().keyCodesMapping().empty());
     }
     void cleanup() {
@@ -85,7 +86,7 @@ private slots:
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
         setSession("wayland", "wayland-test");
-        HotKeyManager::setBackend(nullptr);
+        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
         auto* backend = dynamic_cast<PortalHotKeyBackend*>(&HotKeyManager::backend());
         QVERIFY(backend);
         QCOMPARE(GlobalHotKeysAvailability::facility(),
@@ -121,7 +122,7 @@ private slots:
             QVERIFY(portal->isStarted());
         }
         setSession("wayland", "wayland-test");
-        HotKeyManager::setBackend(nullptr);
+        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
         QFile::remove(*AppHotKeyManager::filePath());
         ScopedLogCapture capture(LogLevel::error);
         {

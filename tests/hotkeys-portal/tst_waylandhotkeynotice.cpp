@@ -5,6 +5,8 @@
 #include "EditScriptViewController.h"
 #include "GlobalHotKeysAvailability.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
+#include "KeyboardLayout.h"
 #include "Script.h"
 #include "ScriptsManager.h"
 #include "TestEnvironment.h"
@@ -24,6 +26,8 @@ private slots:
     void initTestCase() {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
         environment = std::make_unique<TestEnvironment>();
+        KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
+        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
     }
     void cleanupTestCase() {
         HotKeyManager::setBackend(nullptr);

@@ -5,6 +5,8 @@
 #include "AppHotKeyManager.h"
 #include "HVHotKeyField.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
+#include "KeyboardLayout.h"
 #include "TestEnvironment.h"
 
 #include <QApplication>
@@ -70,6 +72,9 @@ void TestHotKeyFieldX11::initTestCase() {
         QSKIP("needs the X11 platform");
     }
     environment = std::make_unique<TestEnvironment>();
+    // The back-ends that the application picks in this X session.
+    KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
+    HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
     AppHotKeyManager::shared().onHotKeyPressed = [this](const QString& id) { pressed << id; };
     QVERIFY(HotKeyManager::isAvailable());
     window = std::make_unique<QWidget>();

@@ -4,6 +4,7 @@
 #include "AppHotKeyManager.h"
 #include "CapturingLogger.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
 #include "KeyboardLayout.h"
 #include "ModifierFlags.h"
 #include "UserDefaults.h"
@@ -25,6 +26,9 @@ private slots:
         qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
         qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
         UserDefaults::resetStandard();
+        // The back-ends that the application picks in this session.
+        KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
+        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
     }
 
     void keyboardLayoutFromTheKeyboardSettings() {

@@ -3,6 +3,7 @@
 #include "AppHotKeyManager.h"
 #include "CapturingLogger.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
 #include "KeyboardLayout.h"
 #include "ModifierFlags.h"
 #include "UserDefaults.h"
@@ -168,6 +169,9 @@ private slots:
         qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
         UserDefaults::resetStandard();
         QVERIFY(run("setxkbmap", {"us"}));
+        // The back-ends that the application picks in this X session.
+        KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
+        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
         HotKeyManager::installHandler();
         QVERIFY(HotKeyManager::isAvailable());
         QVERIFY(dynamic_cast<X11HotKeyBackend*>(&HotKeyManager::backend()));

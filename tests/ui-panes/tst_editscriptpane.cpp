@@ -289,7 +289,8 @@ void TestEditScriptPane::nameIsSavedWithinASecondTheEditorOnFocusLoss() {
     QVERIFY(manager->isSaveScheduled());
     QCOMPARE(manager->completedSaves(), writesBefore);
     QTRY_COMPARE(savedName(file), QStringLiteral("Job tw"));
-    QCOMPARE(manager->completedSaves(), writesBefore + 1);
+    // The file is in place before the writer's completion reaches this thread.
+    QTRY_COMPARE(manager->completedSaves(), writesBefore + 1);
 
     HVCodeEditorTextView* editor = pane->codeEditor();
     editor->setFocus();

@@ -6,7 +6,9 @@
 #include "EditScriptViewController.h"
 #include "HVHotKeyField.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
 #include "HotKeyStartup.h"
+#include "KeyboardLayout.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "TestEnvironment.h"
@@ -51,6 +53,8 @@ void TestHotKeyRecordingX11::recordedHotKeyStartsTheScript() {
     auto script = Script::create("Hot", "#!/bin/sh\necho pressed\n", false);
     script->setKeepLog(true);
     manager.scripts.set({script});
+    KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
+    HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
     prepareHotKeysManager(manager, [&executor](const ScriptPtr& record) -> std::optional<AppError> {
         const ExecutionResult result = executor.startExecution(record);
         return result ? std::nullopt : std::optional<AppError>(result.error());

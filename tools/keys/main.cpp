@@ -5,6 +5,7 @@
 //   tarnwick-keys 0 0:shift 36:0x100000  also the key text of each key code (with modifiers)
 
 #include "AppLogger.h"
+#include "HotKeyPlatform.h"
 #include "KeyboardLayout.h"
 #include "ModifierFlags.h"
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
     auto& layout = KeyboardLayout::shared();
     nlohmann::ordered_json output;
     output["layout"] = layout.currentLayoutName().toStdString();

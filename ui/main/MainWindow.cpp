@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AppLogger.h"
+#include "PreferenceKeys.h"
 #include "UserDefaults.h"
 #include "WindowPinning.h"
 
@@ -10,7 +11,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
-const char* const MainWindow::pinnedKey = "MainWindowIsPinned";
+const char* const MainWindow::pinnedKey = PreferenceKeys::mainWindowIsPinned;
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainWindow"));

@@ -8,6 +8,7 @@
 #include "HistoryTrigger.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
+#include "PreferenceKeys.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
@@ -78,7 +79,7 @@ QIcon symbolImage(const QString& symbol) {
 }
 
 // The sidebar's width, kept with the window's frame.
-const char* const sidebarWidthKey = "MainWindowSidebarWidth";
+const char* const sidebarWidthKey = PreferenceKeys::mainWindowSidebarWidth;
 
 bool isPinned() {
     return UserDefaults::standard().boolValue(QLatin1String(MainWindow::pinnedKey));
@@ -131,9 +132,6 @@ void MainWindowContoller::setSaveLocationChooser(SaveLocationChooser chooser) {
 }
 
 void MainWindowContoller::windowDidLoad() {
-    removeHotKey = [](const QString& scriptId) {
-        AppHotKeyManager::shared().removeHotKey(scriptId);
-    };
     presentError = [this](const AppError& error) {
         QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
                         error.description, QMessageBox::Ok, windowValue.data());
@@ -572,9 +570,7 @@ void MainWindowContoller::deleteRunningScript(QObject* sender) {
 
 void MainWindowContoller::deleteRecord(const ScriptPtr& script) {
     const QString id = script->id();
-    if (removeHotKey) {
-        removeHotKey(id);
-    }
+    AppHotKeyManager::shared().removeHotKey(id);
     if (executor) {
         // Starts waiting for a run of it to end go with it.
         executor->clearDeferredStarts(id);

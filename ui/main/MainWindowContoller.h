@@ -120,15 +120,12 @@ public:
     RunningScriptPtr runningScript(QObject* sender) const;
 
     // Platform hooks, replaceable (tests): the save dialog (given the accessory; answers the
-    // chosen file), the error alert, and the removal of a script's hot-key binding.
+    // chosen file) and the error alert.
     // An empty chooser brings back the real dialog.
     using SaveLocationChooser = std::function<std::optional<QString>(QWidget* accessory)>;
     void setSaveLocationChooser(SaveLocationChooser chooser);
     void setErrorPresenter(std::function<void(const AppError&)> presenter) {
         presentError = std::move(presenter);
-    }
-    void setHotKeyRemover(std::function<void(const QString& scriptId)> remover) {
-        removeHotKey = std::move(remover);
     }
 
 private:
@@ -162,5 +159,4 @@ private:
     // The name the save dialog suggests while it is open.
     QString suggestedFileName;
     std::function<void(const AppError&)> presentError;
-    std::function<void(const QString&)> removeHotKey;
 };

@@ -10,6 +10,7 @@
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
+#include "PreferenceKeys.h"
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
@@ -35,9 +36,9 @@
 
 namespace {
 
-const QString restrictKey = QStringLiteral("RestrictSyntaxHighlight");
-const QString useHighlightingKey = QStringLiteral("UseSyntaxtHighlighting");
-const QString themeNameKey = QStringLiteral("SyntaxtHighlightThemeName");
+const QString restrictKey = QString::fromLatin1(PreferenceKeys::restrictSyntaxHighlight);
+const QString useHighlightingKey = QString::fromLatin1(PreferenceKeys::useSyntaxHighlighting);
+const QString themeNameKey = QString::fromLatin1(PreferenceKeys::syntaxHighlightThemeName);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "DistributedNotificationsObserver.h"
 #include "LaunchAtLoginService.h"
+#include "PreferenceKeys.h"
 #include "PreferencesPaneViewController.h"
 
 #include <QPointer>
@@ -19,7 +20,7 @@ class QVBoxLayout;
 class GeneralPreferences : public PreferencesPaneViewController {
     Q_OBJECT
 public:
-    static constexpr const char* launchAtStartupKey = "LaunchAtStartup";
+    static constexpr const char* launchAtStartupKey = PreferenceKeys::launchAtStartup;
 
     explicit GeneralPreferences(std::shared_ptr<LaunchAtLoginService> launchAtLogin,
                                 std::function<bool(const QUrl&)> openUrl = {},

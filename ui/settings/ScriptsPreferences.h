@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PreferenceKeys.h"
 #include "PreferencesPaneViewController.h"
 
 class QCheckBox;
@@ -11,14 +12,15 @@ class ScriptsManager;
 class ScriptsPreferences : public PreferencesPaneViewController {
     Q_OBJECT
 public:
-    static constexpr const char* includeBuiltInScriptsKey = "IncludeBuiltInScripts";
-    static constexpr const char* arrangeByCategoriesKey = "ArrangeScriptMenuByCategories";
+    static constexpr const char* includeBuiltInScriptsKey = PreferenceKeys::includeBuiltInScripts;
+    static constexpr const char* arrangeByCategoriesKey =
+        PreferenceKeys::arrangeScriptMenuByCategories;
     // When a desktop notification tells the end of a run started from the tray menu or a hot
     // key: "failure" (also when unset), "always" or "never".
-    static constexpr const char* runEndNotificationsKey = "NotifyWhenScriptsEnd";
+    static constexpr const char* runEndNotificationsKey = PreferenceKeys::runEndNotifications;
     // The memory of each run's log, in MiB (a whole number from 1 to 1024; default 8).
-    static constexpr const char* logMemoryPerRunKey = "LogMemoryPerRunMiB";
-    static constexpr int defaultLogMemoryPerRun = 8;
+    static constexpr const char* logMemoryPerRunKey = PreferenceKeys::logMemoryPerRun;
+    static constexpr int defaultLogMemoryPerRun = PreferenceKeys::logMemoryPerRunDefault;
 
     // `scriptsManager` none means the shared store.
     explicit ScriptsPreferences(ScriptsManager* scriptsManager = nullptr,

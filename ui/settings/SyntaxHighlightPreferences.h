@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PreferenceKeys.h"
 #include "PreferencesPaneViewController.h"
 
 #include <QStringList>
@@ -12,9 +13,9 @@ class ThemePreview;
 class SyntaxHighlightPreferences : public PreferencesPaneViewController {
     Q_OBJECT
 public:
-    static constexpr const char* themeNameKey = "SyntaxtHighlightThemeName";
-    static constexpr const char* useHighlightingKey = "UseSyntaxtHighlighting";
-    static constexpr const char* restrictKey = "RestrictSyntaxHighlight";
+    static constexpr const char* themeNameKey = PreferenceKeys::syntaxHighlightThemeName;
+    static constexpr const char* useHighlightingKey = PreferenceKeys::useSyntaxHighlighting;
+    static constexpr const char* restrictKey = PreferenceKeys::restrictSyntaxHighlight;
 
     explicit SyntaxHighlightPreferences(QWidget* parent = nullptr);
 

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-// The one place that picks the platform's back-ends. Hot keys: the desktop portal's global
+// The one place that picks the platform's back-ends; the application installs them at start
+// (KeyboardLayout::setSharedBackend, HotKeyManager::setBackend), and so do the tools and the
+// tests that need the session's own. Hot keys: the desktop portal's global
 // shortcuts in a Wayland session that offers them, X11 grabs in a session with an X connection
 // (the Qt platform is xcb) that is not Wayland, and no facility otherwise; the choice is noted
 // in GlobalHotKeysAvailability. Keymap: the X server's, else one compiled from the system's

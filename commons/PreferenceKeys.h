@@ -1,0 +1,26 @@
+#pragma once
+
+// The keys of the user's preferences in UserDefaults::standard(), and the defaults that the
+// application registers at start. The keys are the names stored in the preferences file (a
+// misspelt "Syntaxt" included): never change one.
+namespace PreferenceKeys {
+
+inline constexpr const char* launchAtStartup = "LaunchAtStartup";
+inline constexpr const char* includeBuiltInScripts = "IncludeBuiltInScripts";
+inline constexpr const char* arrangeScriptMenuByCategories = "ArrangeScriptMenuByCategories";
+inline constexpr const char* syntaxHighlightThemeName = "SyntaxtHighlightThemeName";
+inline constexpr const char* useSyntaxHighlighting = "UseSyntaxtHighlighting";
+inline constexpr const char* restrictSyntaxHighlight = "RestrictSyntaxHighlight";
+inline constexpr const char* mainWindowIsPinned = "MainWindowIsPinned";
+inline constexpr const char* mainWindowSidebarWidth = "MainWindowSidebarWidth";
+// Which run ends a desktop notification tells: "failure" (also when unset), "always", "never".
+inline constexpr const char* runEndNotifications = "NotifyWhenScriptsEnd";
+// The memory of each run's log, in MiB (a whole number from 1 to 1024).
+inline constexpr const char* logMemoryPerRun = "LogMemoryPerRunMiB";
+inline constexpr int logMemoryPerRunDefault = 8;
+
+// Registered in memory at start, never stored.
+inline constexpr bool useSyntaxHighlightingDefault = true;
+inline constexpr bool restrictSyntaxHighlightDefault = false;
+
+} // namespace PreferenceKeys
