@@ -1,5 +1,6 @@
 #include "TrayProcess.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 #include <csignal>
 #include <cstring>
@@ -116,8 +117,18 @@ void TestTray::closingTheLastWindowKeepsTheApplication() {
     QVERIFY(waitForTrayIcon().isValid());
     const XWindow window = waitForWindow(300);
     QVERIFY2(window.isValid(), "the main window did not open with an empty library");
+    // Asked again each second, as a user clicks again: a window that start-up shows once more
+    // (seen with the slower sanitizer build) must go as well.
+    QElapsedTimer asked;
+    asked.start();
     closeWindow(window.id);
-    QVERIFY(waitUntil([&] { return !isViewable(window.id); }));
+    QVERIFY(waitUntil([&] {
+        if (asked.elapsed() > 1000) {
+            closeWindow(window.id);
+            asked.restart();
+        }
+        return !isViewable(window.id);
+    }));
     // Still running (a short wait that proves it does not end), with its icon, and its menu
     // still opens.
     QVERIFY(!app.waitForFinished(300));
