@@ -306,23 +306,8 @@ std::uint64_t ScriptsManager::completedSaves() const {
 }
 
 bool ScriptsManager::prepareWrite(const QString& path) {
-    if (loadFailed.load() && QFileInfo::exists(path)) {
-        // Through a symbolic link, the damaged target is set aside beside itself and the link
-        // stays.
-        const QFileInfo info(path);
-        const QString damaged = info.isSymLink() ? info.canonicalFilePath() : path;
-        const QString aside =
-            damaged + QStringLiteral(".corrupt-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(damaged, aside)) {
-            AppLogger::error(
-                QStringLiteral(
-                    "library file could not be loaded and cannot be set aside; not saving over ") +
-                path);
-            return false;
-        }
-        AppLogger::error(QStringLiteral("library file could not be loaded; it was set aside as ") +
-                         aside);
+    if (loadFailed.load() && QFileInfo::exists(path) && !setAside(path, nullptr)) {
+        return false;
     }
     loadFailed = false;
     if (!leftoversRemoved) {
@@ -343,10 +328,14 @@ bool ScriptsManager::setAsideUnreadableFile(QString* asidePath) {
         return true;
     }
     const QString path = *directory + QLatin1Char('/') + libraryFileName;
-    if (!QFileInfo::exists(path)) {
-        loadFailed = false;
-        return true;
+    if (QFileInfo::exists(path) && !setAside(path, asidePath)) {
+        return false;
     }
+    loadFailed = false;
+    return true;
+}
+
+bool ScriptsManager::setAside(const QString& path, QString* asidePath) {
     // Through a symbolic link, the damaged target is set aside beside itself and the link stays.
     const QFileInfo info(path);
     const QString damaged = info.isSymLink() ? info.canonicalFilePath() : path;
@@ -362,7 +351,6 @@ bool ScriptsManager::setAsideUnreadableFile(QString* asidePath) {
     }
     AppLogger::error(QStringLiteral("library file could not be loaded; it was set aside as ") +
                      aside);
-    loadFailed = false;
     if (asidePath) {
         *asidePath = aside;
     }

@@ -69,6 +69,9 @@ public:
 private:
     // On the writer's thread, before each write of the file.
     bool prepareWrite(const QString& path);
+    // Renames the damaged file at `path` (a link's target, beside itself) to
+    // "<name>.corrupt-<time>"; false, with an error record, when it cannot.
+    bool setAside(const QString& path, QString* asidePath);
 
     // A library file that failed to load is set aside before a save may replace it (on the
     // writer's thread).

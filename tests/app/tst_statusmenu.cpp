@@ -235,11 +235,11 @@ void TestStatusMenu::launcherItemAndRecentScripts_data() {
 void TestStatusMenu::launcherItemAndRecentScripts() {
     QFETCH(int, scriptCount);
     QFETCH(bool, recentShown);
-    QStringList specs;
+    QStringList entries;
     for (int i = 0; i < scriptCount; ++i) {
-        specs << QString("s%1:").arg(i);
+        entries << QString("s%1:").arg(i);
     }
-    const ScriptList scripts = makeScripts(specs);
+    const ScriptList scripts = makeScripts(entries);
     int launcherCalls = 0;
     StatusMenuBuilder::Commands commands;
     commands.showLauncher = [&] { ++launcherCalls; };

@@ -6,17 +6,17 @@
 
 namespace {
 
-struct Spec {
+struct Entry {
     QString name;
     QString category;
     QString content;
 };
 
-ScriptList library(const QList<Spec>& specs) {
+ScriptList library(const QList<Entry>& entries) {
     ScriptList scripts;
-    for (const Spec& spec : specs) {
-        ScriptPtr script = Script::create(spec.name, spec.content, false);
-        script->setCategory(spec.category);
+    for (const Entry& entry : entries) {
+        ScriptPtr script = Script::create(entry.name, entry.content, false);
+        script->setCategory(entry.category);
         scripts.append(script);
     }
     return scripts;
