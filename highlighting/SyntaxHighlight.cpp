@@ -169,3 +169,98 @@ QList<HighlightRange> SyntaxHighlight::highlightRanges(const QString& code, cons
     }
     return ranges;
 }
+
+namespace {
+
+std::optional<qsizetype> integerProperty(const JSCScriptValue& object, const char* name) {
+    const auto text = object.property(name).toText();
+    if (!text) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong value = text->toLongLong(&ok);
+    return ok && value >= 0 ? std::optional<qsizetype>(qsizetype(value)) : std::nullopt;
+}
+
+QString positionLiteral(qsizetype position, qsizetype length) {
+    return position > length ? QStringLiteral("Infinity") : QString::number(position);
+}
+
+} // namespace
+
+SyntaxHighlight::SegmentResult SyntaxHighlight::highlightSegment(const QString& code,
+                                                                 const QString& language,
+                                                                 const ThemeAttributes& theme,
+                                                                 const SegmentRequest& request) {
+    SegmentResult segment;
+    segment.end = request.from;
+    if (!engine->hljs.isPresent() || language.isEmpty() || request.from < 0 ||
+        request.from > code.size()) {
+        return segment;
+    }
+    const qsizetype length = code.size();
+    const QString options =
+        QStringLiteral("({from:%1,until:%2,headUntil:%3,tailFrom:%4})")
+            .arg(QString::number(request.from), positionLiteral(request.until, length),
+                 positionLiteral(request.headUntil, length),
+                 positionLiteral(request.tailFrom, length));
+    const std::array arguments{engine->context.string(language), engine->context.string(code),
+                               engine->context.boolean(ignoreIllegalsFlag),
+                               engine->context.evaluate(options.toStdString())};
+    const JSCScriptValue result = engine->hljs.invokeMethod("__highlightSegment", arguments);
+    if (!result.isPresent() || result.isUndefined()) {
+        return segment;
+    }
+    const auto end = integerProperty(result, "_end");
+    const auto iterations = integerProperty(result, "_iterations");
+    const auto checkpoints = result.property("_checkpoints").toText();
+    if (!end || !iterations || !checkpoints || *end < request.from || *end > length) {
+        return segment;
+    }
+    segment.end = *end;
+    segment.iterations = *iterations;
+    for (QStringView piece :
+         QStringView(*checkpoints).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qlonglong position = piece.toLongLong(&ok);
+        if (!ok || position < request.from || position > length ||
+            (!segment.restingPositions.empty() && position <= segment.restingPositions.back())) {
+            return segment;
+        }
+        segment.restingPositions.push_back(qsizetype(position));
+    }
+    if (result.property("illegal").toText() != QStringLiteral("false") ||
+        !result.property("errorRaised").isUndefined()) {
+        return segment; // the pass as a whole fails at an illegal construct or an error
+    }
+    const auto html = result.property("value").toText();
+    if (!html) {
+        return segment;
+    }
+    QString buffer;
+    const std::unique_ptr<ClassRangeNode> root = parseHighlightedHTML(*html, buffer);
+    if (!root || QStringView(code).mid(request.from, segment.end - request.from) != buffer) {
+        return segment;
+    }
+    QHash<QString, QTextCharFormat> formats;
+    std::vector<const ClassRangeNode*> stack;
+    for (auto child = root->children.rbegin(); child != root->children.rend(); ++child) {
+        stack.push_back(child->get());
+    }
+    while (!stack.empty()) {
+        const ClassRangeNode* node = stack.back();
+        stack.pop_back();
+        for (auto child = node->children.rbegin(); child != node->children.rend(); ++child) {
+            stack.push_back(child->get());
+        }
+        auto format = formats.constFind(node->classes);
+        if (format == formats.constEnd()) {
+            const QStringList classes = node->classes.split(QLatin1Char(' '));
+            format = formats.insert(node->classes,
+                                    classTextAttributes(theme.attributeForClasses(classes), theme));
+        }
+        segment.ranges.append({{request.from + node->range.location, node->range.length}, *format});
+    }
+    segment.outcome = SegmentResult::Outcome::Finished;
+    return segment;
+}

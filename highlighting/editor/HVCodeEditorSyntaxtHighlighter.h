@@ -71,6 +71,10 @@ public:
     static constexpr double synchronousBudgetMs = 6.0;
     // Forces every pass onto the worker (true) or onto the main thread (false); unset: by cost.
     void setForcedMode(std::optional<bool> asynchronous) { forcedAsync = asynchronous; }
+    // Runs every pass of the worker as one pass of highlight.js over the whole text, never split
+    // over several threads (the colours are the same either way). Also set by the environment
+    // variable TARNWICK_HIGHLIGHT_WHOLE_TEXT=1.
+    void setWholeTextPasses(bool whole) { wholeTextPasses = whole; }
 
 signals:
     // A pass has been applied to the text (synchronously or from the worker).
@@ -136,6 +140,7 @@ private:
     std::shared_ptr<SyntaxHighlight> syntaxHighlither;
     std::unique_ptr<HighlightWorker> worker;
     std::optional<bool> forcedAsync;
+    bool wholeTextPasses = false;
     // Measured cost of highlight.js per UTF-16 unit, from the last synchronous pass.
     double msPerUnit = 0.0004;
     // Counts the passes asked for (one per change of the text or the settings); the colours
