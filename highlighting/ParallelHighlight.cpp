@@ -28,6 +28,32 @@ qsizetype meetingPoint(const Segment& proven, qsizetype provenFrom, const Segmen
     return -1;
 }
 
+// Where a part's second start goes: just inside the first quoted span of its first run near its
+// cut, or -1. A guess only: a second start counts only where it meets the proven run.
+qsizetype secondStart(const QString& code, const Segment& first, qsizetype cut, qsizetype overlap) {
+    qsizetype coveredUntil = -1;
+    for (const HighlightRange& range : first.ranges) {
+        const qsizetype location = range.range.location;
+        if (location < coveredUntil) {
+            continue; // inside a span already looked at
+        }
+        coveredUntil = location + range.range.length;
+        if (location < cut) {
+            continue;
+        }
+        if (location + 1 >= cut + overlap / 2) {
+            break;
+        }
+        const QChar opening = code.at(location);
+        if (range.range.length >= 2 &&
+            (opening == QLatin1Char('"') || opening == QLatin1Char('\'') ||
+             opening == QLatin1Char('`'))) {
+            return location + 1;
+        }
+    }
+    return -1;
+}
+
 void appendRanges(QList<HighlightRange>& ranges, const Segment& segment, qsizetype from,
                   qsizetype to) {
     for (const HighlightRange& range : segment.ranges) {
@@ -176,34 +202,89 @@ QList<HighlightRange> ParallelHighlight::highlightRanges(SyntaxHighlight& own, c
     }
     // Where the first run gives way to another: from there on loop counts are per run.
     qsizetype firstHandOver = -1;
+    const auto handOver = [&](Segment&& run, qsizetype at) {
+        appendRanges(ranges, proven, provenFrom, at);
+        proven = std::move(run);
+        provenFrom = at;
+        firstHandOver = firstHandOver < 0 ? at : firstHandOver;
+    };
+    // Second starts for the parts, made when a part first fails to meet the run before it.
+    std::vector<Segment> alternatives(static_cast<std::size_t>(partCount));
+    bool alternativesMade = false;
     int next = 1;
     while (proven.outcome == Segment::Outcome::Finished && proven.end < length) {
+        std::optional<Segment> continued;
         if (next < partCount) {
-            const Segment& candidate = segments[static_cast<std::size_t>(next)];
-            const qsizetype meeting = meetingPoint(proven, provenFrom, candidate);
+            const auto index = static_cast<std::size_t>(next);
+            const qsizetype meeting = meetingPoint(proven, provenFrom, segments[index]);
             if (meeting >= 0) {
-                appendRanges(ranges, proven, provenFrom, meeting);
-                proven = std::move(segments[static_cast<std::size_t>(next)]);
-                provenFrom = meeting;
-                firstHandOver = firstHandOver < 0 ? meeting : firstHandOver;
+                handOver(std::move(segments[index]), meeting);
                 ++next;
                 continue;
             }
-            if (next + 1 < partCount && proven.end > cuts[static_cast<std::size_t>(next + 1)]) {
+            const qsizetype alternativeMeeting =
+                meetingPoint(proven, provenFrom, alternatives[index]);
+            if (alternativeMeeting >= 0) {
+                ++statistics.alternatives;
+                handOver(std::move(alternatives[index]), alternativeMeeting);
+                ++next;
+                continue;
+            }
+            if (next + 1 < partCount && proven.end > cuts[index + 1]) {
                 ++next; // that part's beginning lies behind the proven run already
                 continue;
+            }
+            if (!alternativesMade) {
+                // The parts from here on most likely started in a state other than the pass's
+                // (after an unmatched quote, say, the pass is inside a string where they are
+                // not): each gets a second start inside a quoted span of its first run, on the
+                // helpers, while this thread continues the proven run.
+                alternativesMade = true;
+                std::vector<Helper*> started;
+                for (int part = next; part < partCount; ++part) {
+                    const auto at = static_cast<std::size_t>(part);
+                    const qsizetype from = secondStart(code, segments[at], cuts[at], overlap);
+                    if (from < 0) {
+                        continue;
+                    }
+                    const SyntaxHighlight::SegmentRequest asked =
+                        request(from, part, from + overlap);
+                    Segment* target = &alternatives[at];
+                    Helper* helper = helpers[started.size()].get();
+                    helper->start([&code, &language, &theme, asked, target,
+                                   ignoreIllegals](SyntaxHighlight& engine) {
+                        engine.setIgnoreIllegals(ignoreIllegals);
+                        *target = engine.highlightSegment(code, language, theme, asked);
+                    });
+                    started.push_back(helper);
+                }
+                continued = own.highlightSegment(code, language, theme,
+                                                 request(proven.end, next, proven.end));
+                for (Helper* helper : started) {
+                    helper->wait();
+                }
+                for (const Segment& alternative : alternatives) {
+                    iterations += alternative.iterations;
+                }
+                const qsizetype meetingNow = meetingPoint(proven, provenFrom, alternatives[index]);
+                if (meetingNow >= 0) {
+                    iterations += continued->iterations; // computed, if not needed
+                    ++statistics.alternatives;
+                    handOver(std::move(alternatives[index]), meetingNow);
+                    ++next;
+                    continue;
+                }
             }
         }
         // The proven run rests where it stopped: a fresh run from there continues it exactly.
         const qsizetype from = proven.end;
-        Segment continued = own.highlightSegment(
-            code, language, theme, request(from, std::min(next, partCount - 1), from));
+        if (!continued) {
+            continued = own.highlightSegment(code, language, theme,
+                                             request(from, std::min(next, partCount - 1), from));
+        }
         ++statistics.continuations;
-        iterations += continued.iterations;
-        appendRanges(ranges, proven, provenFrom, from);
-        proven = std::move(continued);
-        provenFrom = from;
-        firstHandOver = firstHandOver < 0 ? from : firstHandOver;
+        iterations += continued->iterations;
+        handOver(std::move(*continued), from);
         ++next;
     }
     if (proven.outcome != Segment::Outcome::Finished || proven.end != length) {

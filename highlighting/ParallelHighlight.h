@@ -24,7 +24,9 @@
 // pending, no mode or embedded language open and no scan half done. There highlight.js's state is
 // the same in both runs, and what follows depends only on the state and the text, so the later
 // part is the pass from there on. When two parts meet at no such position, the part before is
-// continued from its last resting position instead (which is exact for the same reason). Any
+// continued from its last resting position instead (which is exact for the same reason), while
+// the later parts get a second start in another state (inside a quoted span of their first run),
+// which again counts only where it meets the proven run. Any
 // failure in a proven stretch (an illegal construct, an error) gives the result of a single pass
 // over the whole text, computed as such.
 //
@@ -52,11 +54,12 @@ public:
     static constexpr qsizetype defaultMinimumPartLength = 64 * 1024;
     static constexpr qsizetype defaultOverlap = 8 * 1024;
 
-    // What the last call did (for tests and benchmarks): parts run, continuations needed, and
-    // whether it fell back to a single pass.
+    // What the last call did (for tests and benchmarks): parts run, continuations needed, parts
+    // that met the pass only from a second start, and whether it fell back to a single pass.
     struct Statistics {
         int parts = 0;
         int continuations = 0;
+        int alternatives = 0; // parts taken from their second start
         bool singlePass = true;
     };
     Statistics lastStatistics() const { return statistics; }

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -199,7 +200,7 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void measureColours(int lines) {
+void measureColours(int lines, bool wholeTextPasses) {
     const QString text = shellScript(lines);
     HVCodeEditorTextView editor;
     editor.resize(900, 700);
@@ -211,6 +212,8 @@ void measureColours(int lines) {
         std::printf("window not exposed\n");
     }
     HVCodeEditorSyntaxtHighlighter* highlighter = editor.syntaxtHilighter();
+    highlighter->setWholeTextPasses(wholeTextPasses);
+    const char* mode = wholeTextPasses ? "single passes" : "split passes ";
     int applied = 0;
     QObject::connect(highlighter, &HVCodeEditorSyntaxtHighlighter::highlightApplied,
                      [&applied] { ++applied; });
@@ -269,19 +272,26 @@ void measureColours(int lines) {
     serveUntil([&] { return !highlighter->isPassPending(); }, longestTurn);
     const double afterLastKey = msSince(clock, lastKey);
 
-    std::printf("%6d lines: opened: in view %6.1f ms, whole %6.1f ms (medians of 3)\n", lines,
-                median(inView), median(whole));
-    std::printf("%6d lines: one key to final colours: median %6.1f ms, worst %6.1f ms; the key's "
-                "own handling worst %5.2f ms; longest turn of the event loop %5.1f ms\n",
-                lines, median(keyToColours),
+    std::printf("%6d lines, %s: opened: in view %6.1f ms, whole %6.1f ms (medians of 3)\n",
+                lines, mode, median(inView), median(whole));
+    std::printf("%6d lines, %s: one key to final colours: median %6.1f ms, worst %6.1f ms; the "
+                "key's own handling worst %5.2f ms; longest turn of the event loop %5.1f ms\n",
+                lines, mode, median(keyToColours),
                 *std::max_element(keyToColours.begin(), keyToColours.end()),
                 *std::max_element(keyHandling.begin(), keyHandling.end()), longestAlone);
-    std::printf("%6d lines: 80 keys 60 ms apart: %d colour passes applied while typing (%.1f per "
-                "second), last key to final colours %6.1f ms, a key's own handling worst %5.2f "
-                "ms, longest turn of the event loop %5.1f ms\n",
-                lines, appliedWhileTyping, appliedWhileTyping / typingSeconds, afterLastKey,
+    std::printf("%6d lines, %s: 80 keys 60 ms apart: %d colour passes applied while typing (%.1f "
+                "per second), last key to final colours %6.1f ms, a key's own handling worst "
+                "%5.2f ms, longest turn of the event loop %5.1f ms\n",
+                lines, mode, appliedWhileTyping, appliedWhileTyping / typingSeconds, afterLastKey,
                 worstKey, longestTurn);
     std::fflush(stdout);
+}
+
+void printLoad(const char* when) {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly)) {
+        std::printf("load %s: %s", when, file.readAll().constData());
+    }
 }
 
 } // namespace
@@ -294,9 +304,15 @@ int main(int argc, char** argv) {
     UserDefaults::standard().registerDefaults({{QStringLiteral("UseSyntaxtHighlighting"), true}});
     UserDefaults::standard().setValue(QStringLiteral("SyntaxtHighlightThemeName"),
                                       QStringLiteral("solarized-dark"));
+    // Before and after side by side: passes of highlight.js over the whole text on one thread,
+    // and split over helper threads (the same colours).
+    printLoad("before");
     for (int lines : {2000, 40000}) {
-        measureColours(lines);
+        for (bool wholeTextPasses : {true, false}) {
+            measureColours(lines, wholeTextPasses);
+        }
     }
+    printLoad("after");
     if (argc > 1 && QByteArray(argv[1]) == "colours") {
         return 0;
     }

@@ -136,57 +136,61 @@ void TestSyntaxHighlightParallel::partsGiveTheWholePass_data() {
     QTest::addColumn<bool>("ignoreIllegals");
     // Whether the parts must be joined (rather than the pass falling back to a single one).
     QTest::addColumn<bool>("split");
+    // Whether some shape must take a part from its second start (the first ones start in
+    // another state than the pass's there).
+    QTest::addColumn<bool>("secondStarts");
 
     const QString shell = shellText();
     const QString python = pythonText();
     const QString script = javaScriptText();
-    QTest::newRow("shell") << "bash" << shell << false << true;
+    QTest::newRow("shell") << "bash" << shell << false << true << false;
     QTest::newRow("shell, a quote typed inside a string")
         << "bash" << edited(shell, 0.5, QStringLiteral("name_"), QStringLiteral("name_x=\"a\"b"))
-        << false << true;
+        << false << true << false;
     QTest::newRow("shell, an unmatched quote")
         << "bash" << edited(shell, 0.45, QStringLiteral("name_"), QStringLiteral("\"")) << false
-        << true;
+        << true << true;
     QTest::newRow("shell, a heredoc opened and never closed")
         << "bash" << edited(shell, 0.3, QStringLiteral("# block"), QStringLiteral("cat <<STOP\n"))
-        << false << true;
+        << false << true << false;
     QTest::newRow("shell, a heredoc closed early")
         << "bash" << edited(shell, 0.5, QStringLiteral("line one"), QStringLiteral("EOF\n"))
-        << false << true;
+        << false << true << false;
     QTest::newRow("shell, a heredoc's end removed")
-        << "bash" << edited(shell, 0.5, QStringLiteral("EOF\n"), QString(), 1) << false << true;
+        << "bash" << edited(shell, 0.5, QStringLiteral("EOF\n"), QString(), 1) << false << true
+        << false;
     QTest::newRow("shell, a comment marker before a heredoc")
         << "bash" << edited(shell, 0.5, QStringLiteral("cat <<EOF"), QStringLiteral("# ")) << false
-        << true;
-    QTest::newRow("python") << "python" << python << false << true;
+        << true << false;
+    QTest::newRow("python") << "python" << python << false << true << false;
     QTest::newRow("python, a multi-line string opened")
         << "python" << edited(python, 0.5, QStringLiteral("# section"), QStringLiteral("\"\"\"\n"))
-        << false << true;
+        << false << true << true;
     QTest::newRow("python, a multi-line string's end removed")
         << "python"
         << edited(python, 0.4, QStringLiteral("    spanning"), QStringLiteral("    spanning\n"), 1)
-        << false << true;
-    QTest::newRow("javascript") << "javascript" << script << false << true;
+        << false << true << false;
+    QTest::newRow("javascript") << "javascript" << script << false << true << false;
     QTest::newRow("javascript, a template literal opened")
         << "javascript" << edited(script, 0.5, QStringLiteral("// part"), QStringLiteral("`"))
-        << false << true;
+        << false << true << false;
     QTest::newRow("javascript, a block comment opened")
         << "javascript" << edited(script, 0.35, QStringLiteral("function"), QStringLiteral("/*"))
-        << false << true;
+        << false << true << false;
     QTest::newRow("javascript, a comment marker inside a template literal")
         << "javascript" << edited(script, 0.6, QStringLiteral("second"), QStringLiteral("// "))
-        << false << true;
+        << false << true << false;
     // The embedded markup carries its state from one template to the next: no part may start
     // after the first template, so the pass is continued part by part from the first.
     QTest::newRow("javascript, templates continued in later ones")
-        << "javascript" << javaScriptTemplates() << false << true;
+        << "javascript" << javaScriptTemplates() << false << true << false;
     // With illegal constructs not ignored, one anywhere leaves the whole text uncoloured.
     QTest::newRow("javascript, an illegal construct")
         << "javascript" << edited(script, 0.7, QStringLiteral("// part"), QStringLiteral("#1\n"))
-        << false << false;
+        << false << false << false;
     QTest::newRow("javascript, an illegal construct ignored")
         << "javascript" << edited(script, 0.7, QStringLiteral("// part"), QStringLiteral("#1\n"))
-        << true << true;
+        << true << true << false;
 }
 
 void TestSyntaxHighlightParallel::partsGiveTheWholePass() {
@@ -194,7 +198,9 @@ void TestSyntaxHighlightParallel::partsGiveTheWholePass() {
     QFETCH(QString, text);
     QFETCH(bool, ignoreIllegals);
     QFETCH(bool, split);
+    QFETCH(bool, secondStarts);
     QVERIFY(text.size() > 30000);
+    int fromSecondStarts = 0;
     engine->setIgnoreIllegals(ignoreIllegals);
     const QList<HighlightRange> whole = sorted(engine->highlightRanges(text, language, theme));
     QVERIFY(!whole.isEmpty());
@@ -219,6 +225,7 @@ void TestSyntaxHighlightParallel::partsGiveTheWholePass() {
                                       .arg(statistics.parts)
                                       .arg(statistics.continuations);
         QCOMPARE(statistics.singlePass, !split);
+        fromSecondStarts += statistics.alternatives;
         QVERIFY2(parts.size() == whole.size(),
                  qPrintable(QStringLiteral("%1: %2 ranges, whole pass %3")
                                 .arg(shapeText)
@@ -232,6 +239,9 @@ void TestSyntaxHighlightParallel::partsGiveTheWholePass() {
                                     .arg(i)
                                     .arg(describe(parts[i]), describe(whole[i]))));
         }
+    }
+    if (secondStarts) {
+        QVERIFY(fromSecondStarts > 0);
     }
     engine->setIgnoreIllegals(false);
 }
