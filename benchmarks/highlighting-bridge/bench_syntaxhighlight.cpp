@@ -11,6 +11,7 @@
 #include "BuiltInThemes.h"
 #include "HighlightedHTMLParser.h"
 #include "JSCScriptContext.h"
+#include "ParallelHighlight.h"
 #include "SyntaxHighlight.h"
 #include "hljs/HighlightScripts.h"
 
@@ -293,6 +294,40 @@ int main(int argc, char* argv[]) {
         "(medians of %d and %d rounds; ratio = highlightRanges / Node's hljs.highlight; "
         "bridge = highlightRanges - hljs in JSC, per round;\n share = bridge / hljs in JSC)\n",
         rounds20k, rounds1m);
+
+    // 4. A whole pass split over helper threads (the same ranges) against a single pass on the
+    //    1 MB text, in alternation.
+    {
+        const QString& code = texts.back().code;
+        const double residentBefore = residentMegabytes();
+        ParallelHighlight parallel(ParallelHighlight::defaultParts());
+        std::vector<double> single, split;
+        ParallelHighlight::Statistics statistics;
+        bool same = true;
+        for (int i = -1; i < rounds1m; ++i) {
+            auto start = Clock::now();
+            const QList<HighlightRange> whole =
+                engine.highlightRanges(code, QStringLiteral("bash"), theme);
+            const double singleMs = millisecondsSince(start);
+            start = Clock::now();
+            const QList<HighlightRange> parts =
+                parallel.highlightRanges(engine, code, QStringLiteral("bash"), theme);
+            const double splitMs = millisecondsSince(start);
+            statistics = parallel.lastStatistics();
+            same = same && parts.size() == whole.size();
+            if (i >= 0) { // the first round makes the helpers' engines
+                single.push_back(singleMs);
+                split.push_back(splitMs);
+            }
+        }
+        std::printf("\n1 MB, a whole pass: single %.1f ms, split over %d parts %.1f ms (%d "
+                    "continued, %d from second starts%s; medians of %d)\n",
+                    median(single), statistics.parts, median(split), statistics.continuations,
+                    statistics.alternatives, same ? "" : "; RANGE COUNTS DIFFER", rounds1m);
+        std::printf("  resident memory: %.1f MB more with the helpers' engines\n",
+                    residentMegabytes() - residentBefore);
+
+    }
 
     // Engines made and ended one after the other must not add up.
     const double before = residentMegabytes();
