@@ -334,8 +334,9 @@ void TarnwickAppDelegate::setUpScriptOptions() {
                 tellOutcome(script, ExecutionResult::success(running));
             });
     connect(&executorValue, &ScriptExecutorManager::deferredStartFailed, this,
-            [this](const ScriptPtr& script, const AppError& error) {
-                tellOutcome(script, ExecutionResult::failure(error));
+            [this](const ScriptPtr& script, const AppError& error, const RunningScriptPtr& shown) {
+                ExecutionResult result = ExecutionResult::failure(error);
+                tellOutcome(script, result.withFailedStart(shown));
             });
 }
 
@@ -346,7 +347,7 @@ void TarnwickAppDelegate::tellOutcome(const ScriptPtr& script, const ExecutionRe
     if (result) {
         runOutcomeNotifier().follow(result.runningScript(), script);
     } else {
-        runOutcomeNotifier().startFailed(script, result.error());
+        runOutcomeNotifier().startFailed(script, result.error(), result.failedStart());
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const char* const SidebarViewController::selectionChangedNotification = "SelectionChanged";
 const char* const SidebarViewController::selectionKey = "selection";
@@ -93,6 +94,7 @@ SidebarViewController::~SidebarViewController() {
     // The outline's model and delegate must not call back into a half-destroyed controller.
     scriptsManagerSubsriction.cancel();
     scriptExecutorSubsriction.cancel();
+    failedStartsSubscription.cancel();
     if (outline) {
         outline->setOutlineDelegate(nullptr);
         outline->setDropDataSource(nullptr);
@@ -116,8 +118,11 @@ void SidebarViewController::setScriptExecutor(ScriptExecutorManager* value) {
     scriptExecutorSubsriction.cancel();
     if (executor) {
         scriptExecutorSubsriction = executor->runningScripts.subscribe(
-            [this](const RunningScriptList& list) { rebuildRunningScripts(list); });
+            [this](const RunningScriptList&) { rebuildRunningRows(); });
+        failedStartsSubscription = executor->failedStarts.subscribe(
+            [this](const RunningScriptList&) { rebuildRunningRows(); });
     } else {
+        failedStartsSubscription.cancel();
         rebuildRunningScripts({});
     }
 }
@@ -185,6 +190,20 @@ bool SidebarViewController::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The runs and the starts that failed, in one list by the time they began.
+void SidebarViewController::rebuildRunningRows() {
+    if (!executor) {
+        return;
+    }
+    RunningScriptList rows = executor->runningScripts.value();
+    rows += executor->failedStarts.value();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const RunningScriptPtr& a, const RunningScriptPtr& b) {
+                         return a->startDate() < b->startDate();
+                     });
+    rebuildRunningScripts(rows);
 }
 
 void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts) {
@@ -300,8 +319,9 @@ std::unique_ptr<QMenu> SidebarViewController::menu(const QModelIndex& item) {
     }
     if (const RunningScriptPtr running = node->runningScript()) {
         auto m = std::make_unique<QMenu>();
-        addItem(m.get(), tr("Delete log"), QVariant::fromValue(running),
-                &NilTargetActions::deleteRunningScript);
+        // A start that failed has no log file to delete, only its row.
+        addItem(m.get(), running->neverStarted() ? tr("Remove") : tr("Delete log"),
+                QVariant::fromValue(running), &NilTargetActions::deleteRunningScript);
         return m;
     }
     return nullptr;

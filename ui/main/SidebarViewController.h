@@ -75,6 +75,7 @@ public:
     void rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts);
 
 private:
+    void rebuildRunningRows();
     void refreshSection(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
     void selectionDidChange();
     void postSelection(const std::shared_ptr<QObject>& object);
@@ -90,6 +91,7 @@ private:
     Subscription scriptsManagerSubsriction;
     ScriptsManager* manager = nullptr;
     Subscription scriptExecutorSubsriction;
+    Subscription failedStartsSubscription;
     ScriptExecutorManager* executor = nullptr;
     std::unique_ptr<SidebarNode> root;
     SidebarHeaderNode* runningSection = nullptr;
