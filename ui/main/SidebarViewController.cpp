@@ -148,6 +148,9 @@ void SidebarViewController::rebuildScripts(const QList<ScriptPtr>& scripts) {
         nodes.push_back(std::make_unique<SidebarNode>(record->name(), record));
     }
     refreshSection(scriptsSection, std::move(nodes));
+    if (expandedBeforeFilter && !query.isEmpty()) {
+        showSectionsWithMatches();
+    }
 }
 
 void SidebarViewController::setFilterText(const QString& text) {
@@ -155,11 +158,37 @@ void SidebarViewController::setFilterText(const QString& text) {
 }
 
 void SidebarViewController::filterChanged() {
-    rebuildScripts(manager ? manager->scripts.value() : QList<ScriptPtr>{});
-    // The matches are shown even when the user had closed the section.
-    if (!filter->text().trimmed().isEmpty()) {
-        outline->expand(itemModel->index(scriptsSection));
+    const bool filtering = !filter->text().trimmed().isEmpty();
+    if (filtering && !expandedBeforeFilter) {
+        expandedBeforeFilter = std::pair{outline->isExpanded(itemModel->index(runningSection)),
+                                         outline->isExpanded(itemModel->index(scriptsSection))};
     }
+    rebuildScripts(manager ? manager->scripts.value() : QList<ScriptPtr>{});
+    if (!filtering && expandedBeforeFilter) {
+        // Cleared: the sections are as the user had left them.
+        outline->setExpanded(itemModel->index(runningSection), expandedBeforeFilter->first);
+        outline->setExpanded(itemModel->index(scriptsSection), expandedBeforeFilter->second);
+        expandedBeforeFilter.reset();
+    }
+}
+
+// While filtering, a section is open exactly when it holds a match, even when the user had
+// closed it: the runs match by their script.
+void SidebarViewController::showSectionsWithMatches() {
+    QSet<QString> names;
+    for (int i = 0; i < scriptsSection->childCount(); ++i) {
+        if (const ScriptPtr record = scriptsSection->child(i)->script()) {
+            names.insert(record->name());
+        }
+    }
+    bool runMatches = false;
+    for (int i = 0; i < runningSection->childCount() && !runMatches; ++i) {
+        if (const RunningScriptPtr running = runningSection->child(i)->runningScript()) {
+            runMatches = names.contains(running->name());
+        }
+    }
+    outline->setExpanded(itemModel->index(runningSection), runMatches);
+    outline->setExpanded(itemModel->index(scriptsSection), !names.isEmpty());
 }
 
 bool SidebarViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -214,6 +243,13 @@ void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>&
     }
     const bool wasEmpty = runningSection->childCount() == 0;
     refreshSection(runningSection, std::move(nodes));
+    if (expandedBeforeFilter) {
+        // The first run opens the section once the filter is cleared.
+        expandedBeforeFilter->first =
+            expandedBeforeFilter->first || (wasEmpty && runningSection->childCount() > 0);
+        showSectionsWithMatches();
+        return;
+    }
     // The first run shows itself: a run started from the window would otherwise vanish into
     // the closed section. Closed by the user while runs are listed, the section stays closed.
     if (wasEmpty && runningSection->childCount() > 0) {
