@@ -13,7 +13,9 @@
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
 #include "LauncherHotKeyPreference.h"
+#include "LauncherHotKeyStatus.h"
 #include "MainWindowContoller.h"
+#include "PaneHotKeys.h"
 #include "Preferences.h"
 #include "PreferencesWindowController.h"
 #include "QuickLauncher.h"
@@ -462,6 +464,7 @@ void TarnwickAppDelegate::registerLauncherHotKey() {
     HotKeyManager::unregisterHotKey(identifier);
     const auto hotKey = LauncherHotKeyPreference::stored();
     if (!hotKey) {
+        LauncherHotKeyStatus::shared().report(std::nullopt);
         return;
     }
     QPointer<TarnwickAppDelegate> self(this);
@@ -476,5 +479,11 @@ void TarnwickAppDelegate::registerLauncherHotKey() {
         });
     if (!registered) {
         AppLogger::error(QStringLiteral("the quick launcher's hot key could not be registered"));
+        // Shown in the settings as a script's refused hot key is.
+        LauncherHotKeyStatus::shared().report(LauncherHotKeyStatus::Refusal{
+            hotKey->key, hotKey->modifiers,
+            PaneHotKeys::refusalReason(hotKey->key, hotKey->modifiers, identifier)});
+    } else {
+        LauncherHotKeyStatus::shared().report(std::nullopt);
     }
 }
