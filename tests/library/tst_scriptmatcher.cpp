@@ -168,6 +168,33 @@ private slots:
         QCOMPARE(RunStatistics(path).entry("B")->runCount, 1);
     }
 
+    // The pairs of characters looked at before reading a text never hide a word it holds:
+    // every piece of a text (non-ASCII, surrogate pairs, at its start and end) is found in it,
+    // and a piece it does not hold is not.
+    void everyPieceOfTheTextIsFound() {
+        const QString text = QString::fromUtf8("#!/bin/sh\nrsync -a ~/Fotos /mnt/bäckup \U0001F600"
+                                               "\tÉté=ok;exit 0");
+        const ScriptList scripts = library({{"Job", "", text}});
+        const ScriptMatcher matcher(scripts);
+        const QString folded = ScriptMatcher::fold(text);
+        int pieces = 0;
+        for (qsizetype start = 0; start < folded.size(); ++start) {
+            for (qsizetype length = 1; length <= 6 && start + length <= folded.size(); ++length) {
+                const QString piece = folded.mid(start, length);
+                if (piece.contains(QLatin1Char(' ')) || piece.front().isLowSurrogate() ||
+                    piece.back().isHighSurrogate()) {
+                    continue;
+                }
+                ++pieces;
+                QVERIFY2(matcher.match(piece).size() == 1, qPrintable(piece));
+            }
+        }
+        QVERIFY(pieces > 200);
+        QVERIFY(matcher.match("rsyncx").isEmpty());
+        QVERIFY(matcher.match(QString::fromUtf8("bäcku")).size() == 1);
+        QVERIFY(matcher.match(QString::fromUtf8("ÉTÉ")).size() == 1);
+    }
+
     // Nothing is written into a folder that other users can change, as the library's store
     // refuses it; one they can merely read is made private first.
     void statisticsFolderAccess_data() {
