@@ -67,8 +67,10 @@ public:
     // and benchmarks.
     bool waitForPendingPass(int timeoutMs = 10000);
 
-    // The estimated cost of a pass (ms) above which highlight.js runs off the main thread.
-    static constexpr double synchronousBudgetMs = 6.0;
+    // The estimated cost of a pass (ms) above which highlight.js runs off the main thread: well
+    // below a frame, so that a key's own handling stays short also on a busy machine, where a
+    // pass takes several times as long.
+    static constexpr double synchronousBudgetMs = 3.0;
     // Forces every pass onto the worker (true) or onto the main thread (false); unset: by cost.
     void setForcedMode(std::optional<bool> asynchronous) { forcedAsync = asynchronous; }
     // Runs every pass of the worker as one pass of highlight.js over the whole text, never split

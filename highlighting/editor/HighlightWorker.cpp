@@ -205,8 +205,11 @@ void HighlightWorker::run() {
         const QList<HighlightRange> ranges =
             parallel.highlightRanges(*engine, job.text, job.language, job.theme);
         const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        const double perUnit =
-            job.text.size() >= 2000 ? elapsed / static_cast<double>(job.text.size()) : 0.0;
+        // The cost of a single pass per unit (what a pass on the main thread would cost); a
+        // split pass's time says nothing of that.
+        const double perUnit = job.text.size() >= 2000 && parallel.lastStatistics().singlePass
+                                   ? elapsed / static_cast<double>(job.text.size())
+                                   : 0.0;
         {
             // A finished pass is delivered even when a newer one waits: the highlighter maps it
             // through the edits made since, so the colours shown never fall more than a pass
