@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -28,9 +29,13 @@ qsizetype meetingPoint(const Segment& proven, qsizetype provenFrom, const Segmen
     return -1;
 }
 
-// Where a part's second start goes: just inside the first quoted span of its first run near its
-// cut, or -1. A guess only: a second start counts only where it meets the proven run.
+// Where a part's second start goes: just past the opening quotes of the first quoted span of its
+// first run near its cut (double quotes before backquotes before single quotes: a string in
+// double quotes is the likeliest to run over many lines), or -1. A guess only: a second start
+// counts only where it meets the proven run.
 qsizetype secondStart(const QString& code, const Segment& first, qsizetype cut, qsizetype overlap) {
+    static constexpr std::array<char16_t, 3> quotes{u'"', u'`', u'\''};
+    std::array<qsizetype, 3> found{-1, -1, -1};
     qsizetype coveredUntil = -1;
     for (const HighlightRange& range : first.ranges) {
         const qsizetype location = range.range.location;
@@ -38,17 +43,29 @@ qsizetype secondStart(const QString& code, const Segment& first, qsizetype cut, 
             continue; // inside a span already looked at
         }
         coveredUntil = location + range.range.length;
-        if (location < cut) {
+        if (location < cut || range.range.length < 2) {
             continue;
         }
         if (location + 1 >= cut + overlap / 2) {
             break;
         }
         const QChar opening = code.at(location);
-        if (range.range.length >= 2 &&
-            (opening == QLatin1Char('"') || opening == QLatin1Char('\'') ||
-             opening == QLatin1Char('`'))) {
-            return location + 1;
+        for (std::size_t kind = 0; kind < quotes.size(); ++kind) {
+            if (opening == QChar(quotes[kind]) && found[kind] < 0) {
+                qsizetype after = location + 1;
+                while (after < coveredUntil - 1 && code.at(after) == opening) {
+                    ++after; // a delimiter of several quotes, as Python's
+                }
+                found[kind] = after;
+            }
+        }
+        if (found[0] >= 0) {
+            break;
+        }
+    }
+    for (const qsizetype position : found) {
+        if (position >= 0) {
+            return position;
         }
     }
     return -1;
