@@ -10,6 +10,8 @@
 
 #include <QtTest>
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace {
 
@@ -121,11 +123,25 @@ private slots:
 private:
     ThemeAttributes theme;
     std::unique_ptr<SyntaxHighlight> engine;
+    // Parts, the length of each, and the overlap: meeting soon, late, or by continuing. Made once:
+    // their helpers' engines serve every row.
+    struct Shape {
+        int parts;
+        qsizetype minimumLength;
+        qsizetype overlap;
+    };
+    static constexpr std::array shapes{Shape{4, 7000, 2048}, Shape{3, 9000, 24},
+                                       Shape{6, 5000, 300}};
+    std::vector<std::unique_ptr<ParallelHighlight>> splitters;
 };
 
 void TestSyntaxHighlightParallel::initTestCase() {
     theme = BuiltInThemes::theme(QStringLiteral("solarized-dark")).value_or(ThemeAttributes());
     engine = std::make_unique<SyntaxHighlight>();
+    for (const Shape& shape : shapes) {
+        splitters.push_back(
+            std::make_unique<ParallelHighlight>(shape.parts, shape.minimumLength, shape.overlap));
+    }
     QVERIFY(
         !engine->highlightRanges(QStringLiteral("x=1\n"), QStringLiteral("bash"), theme).isEmpty());
 }
@@ -199,21 +215,14 @@ void TestSyntaxHighlightParallel::partsGiveTheWholePass() {
     QFETCH(bool, ignoreIllegals);
     QFETCH(bool, split);
     QFETCH(bool, secondStarts);
-    QVERIFY(text.size() > 30000);
+    QVERIFY(text.size() > 30000); // every shape splits it
     int fromSecondStarts = 0;
     engine->setIgnoreIllegals(ignoreIllegals);
     const QList<HighlightRange> whole = sorted(engine->highlightRanges(text, language, theme));
     QVERIFY(!whole.isEmpty());
-    // Parts, the length of each, and the overlap: meeting soon, late, or by continuing.
-    struct Shape {
-        int parts;
-        qsizetype minimumLength;
-        qsizetype overlap;
-    };
-    const std::array shapes{Shape{4, text.size() / 5, 2048}, Shape{3, text.size() / 4, 24},
-                            Shape{6, text.size() / 7, 300}};
-    for (const Shape& shape : shapes) {
-        ParallelHighlight parallel(shape.parts, shape.minimumLength, shape.overlap);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& shape = shapes[i];
+        ParallelHighlight& parallel = *splitters[i];
         const QList<HighlightRange> parts =
             sorted(parallel.highlightRanges(*engine, text, language, theme));
         const ParallelHighlight::Statistics statistics = parallel.lastStatistics();
