@@ -35,6 +35,12 @@ struct HighlightResult;
 // pass then starts from the current text; so while typing goes on the colours shown are never
 // more than one pass behind. Between passes the colours move with the characters they belong
 // to. The colours a text ends with are the same either way.
+//
+// Every pass covers the whole text, also after a small edit: highlight.js's rules may read far
+// from where they match (a JSX tag is coloured only when its closing tag follows anywhere in the
+// text, lookaheads cross line breaks, one illegal construct uncolours all when illegals count),
+// so colouring only near an edit could differ from a whole pass. A long text's pass is split over
+// threads instead (ParallelHighlight), which gives exactly the whole pass.
 class HVCodeEditorSyntaxtHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
