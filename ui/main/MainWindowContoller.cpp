@@ -669,6 +669,19 @@ void MainWindowContoller::saveTo(QObject* sender) {
 void MainWindowContoller::pinWindow() {
     const bool pinned = !isPinned();
     UserDefaults::standard().setValue(QLatin1String(MainWindow::pinnedKey), pinned);
+    if (MainWindow::pinningUnavailable()) {
+        // Said where the user looks, not left to a click that seems to do nothing.
+        const QString key = QStringLiteral("windowPinning");
+        if (pinned) {
+            WindowNotices::shared().post(
+                {key,
+                 tr("This Wayland desktop does not let applications keep a window above the "
+                    "others or on every workspace; the pin takes effect in an X11 session."),
+                 {}});
+        } else {
+            WindowNotices::shared().dismiss(key);
+        }
+    }
     if (QAction* item = toolbarItem(QLatin1String(pinWindowItemIdentifier))) {
         const QString symbol = pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin");
         item->setIcon(symbolImage(symbol));

@@ -85,6 +85,10 @@ void WidgetProbe::answer(QLocalSocket* socket) {
             if (QWidget* focus = QApplication::focusWidget()) {
                 reply.insert("focus", focus->objectName());
                 reply.insert("focusClass", QString::fromLatin1(focus->metaObject()->className()));
+                // Toolbar buttons have no names of their own: their text tells them apart.
+                if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
+                    reply.insert("focusText", button->text());
+                }
             }
         } else {
             reply.insert("error", QString::fromUtf8("unknown command " + command));
