@@ -596,6 +596,11 @@ private slots:
         QVERIFY2(waitUntil([&] { return noticeSays("Meta+Shift+Y"); }, 10000),
                  qPrintable(
                      named("hotKeyNoticeLabel").value_or(QJsonObject()).value("text").toString()));
+        // The picture in the README.
+        const QImage picture = photograph("wayland-hot-key");
+        const auto window = windowTitled("Tarnwick");
+        QVERIFY(window);
+        QVERIFY(coloursIn(picture, window->rect) > 10);
     }
 
     void settingsWindowOpens() {
