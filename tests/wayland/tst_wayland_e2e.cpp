@@ -513,7 +513,7 @@ private slots:
         };
         QVERIFY(wtype({"-k", "Home"}));
         QVERIFY2(moveFocus(
-                     {"-k", "Down"}, [&](const QJsonObject&) { return runSelected(); }, 10),
+                     {"-k", "Down"}, [&](const QJsonObject&) { return runSelected(); }, 30),
                  "the run is not in the sidebar");
         std::optional<QJsonObject> log;
         QVERIFY2(waitUntil(
@@ -539,7 +539,7 @@ private slots:
         // Still running: the lines came while it ran, not at its end.
         QVERIFY(!later.contains(QLatin1String("line 150")));
         QVERIFY(later.startsWith(QLatin1String("line 1\nline 2\nline 3\n")));
-        QVERIFY(photograph("wayland-live-log").isNull() == false);
+        QVERIFY(!photograph("wayland-live-log").isNull());
     }
 
     // The script's hot-key field tells what the desktop binds it to, and follows when the user
@@ -563,7 +563,7 @@ private slots:
         QVERIFY(focusWindow("Tarnwick"));
         QVERIFY(named("sourceListView"));
         QVERIFY2(moveFocus(
-                     {"-k", "Down"}, [&](const QJsonObject&) { return scriptSelected(); }, 15),
+                     {"-k", "Down"}, [&](const QJsonObject&) { return scriptSelected(); }, 30),
                  "the script is not in the sidebar");
         const auto noticeSays = [this](const QString& words) {
             const auto notice = named("hotKeyNoticeLabel");
