@@ -372,6 +372,16 @@ private slots:
             return tree.value("focusText").toString() ==
                    QLatin1String("Keep the window above the others");
         };
+        // Its tool tip tells before it is pressed.
+        const auto toolbar = named("main");
+        QVERIFY(toolbar);
+        QString toolTip;
+        for (const auto& action : toolbar->value("actions").toArray()) {
+            if (action.toObject().value("name").toString() == QLatin1String("pinWindow")) {
+                toolTip = action.toObject().value("toolTip").toString();
+            }
+        }
+        QVERIFY2(toolTip.contains(QLatin1String("Wayland")), qPrintable(toolTip));
         // Before any script is open: the script editor takes Tab as text.
         QVERIFY(focusWindow("Tarnwick"));
         QVERIFY2(moveFocus({"-k", "Tab"}, onPin), "Tab does not reach the pin");
@@ -382,6 +392,7 @@ private slots:
         };
         QVERIFY(waitUntil([&] { return noticeSays("Wayland"); }, 10000));
         QVERIFY(noticeSays("above the others"));
+        QVERIFY(!photograph("wayland-pin-notice").isNull());
         const auto after = windowTitled("Tarnwick");
         QVERIFY(after);
         QCOMPARE(after->conId, before->conId);

@@ -259,6 +259,11 @@ QAction* MainWindowContoller::makeToolbarItem(const QString& identifier) {
         }
         action->setToolTip(key.isEmpty() ? tr(item.toolTip)
                                          : QStringLiteral("%1 (%2)").arg(tr(item.toolTip), key));
+        if (identifier == QLatin1String(pinWindowItemIdentifier) &&
+            MainWindow::pinningUnavailable()) {
+            action->setToolTip(tr("Keep the window above the others (an X11 session only: on "
+                                  "Wayland the desktop decides)"));
+        }
         if (item.action) {
             connect(action, &QAction::triggered, this, item.action);
         } else {

@@ -133,8 +133,10 @@ QJsonObject WidgetProbe::describe(QWidget* w) {
         QJsonArray items;
         for (QAction* a : bar->actions()) {
             QWidget* item = bar->widgetForAction(a);
-            QJsonObject entry{
-                {"name", a->objectName()}, {"text", a->text()}, {"enabled", a->isEnabled()}};
+            QJsonObject entry{{"name", a->objectName()},
+                              {"text", a->text()},
+                              {"toolTip", a->toolTip()},
+                              {"enabled", a->isEnabled()}};
             if (item && item->isVisible()) {
                 entry.insert("rect", rectObject(globalRect(item, item->rect())));
             }
