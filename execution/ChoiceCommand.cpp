@@ -73,7 +73,7 @@ ChoiceCommand::Result ChoiceCommand::run(const QString& command, const RunContex
     output += process.readAllStandardOutput();
     errors += process.readAllStandardError();
     if (timedOut) {
-        result.error = QStringLiteral("The command did not end within %1 s.").arg(limitMs / 1000);
+        result.error = QStringLiteral("The command did not end within %1 s.").arg((limitMs + 999) / 1000);
         return result;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {

@@ -7,6 +7,8 @@
 #include "FileIO.h"
 #include "HistoryTrigger.h"
 #include "MainWindow.h"
+#include "ParameterMemory.h"
+#include "ParameterPrompt.h"
 #include "NotificationCenter.h"
 #include "PreferenceKeys.h"
 #include "SaveLocationPanel.h"
@@ -521,11 +523,13 @@ void MainWindowContoller::startScript() {
     if (!record || !executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "startScript(_:)", __LINE__);
-    }
+    ParameterPrompt::start(*executor, record, RunTrigger::window, QStringLiteral("window"),
+                           [](const ExecutionResult& result) {
+                               if (!result) {
+                                   AppLogger::error(result.error(), "startScript(_:)", __LINE__);
+                               }
+                           },
+                           windowValue.data());
 }
 
 void MainWindowContoller::stopScript() {
@@ -549,11 +553,13 @@ void MainWindowContoller::run(QObject* sender) {
     if (!script || !executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(script, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "run(_:)", __LINE__);
-    }
+    ParameterPrompt::start(*executor, script, RunTrigger::window, QStringLiteral("window"),
+                           [](const ExecutionResult& result) {
+                               if (!result) {
+                                   AppLogger::error(result.error(), "run(_:)", __LINE__);
+                               }
+                           },
+                           windowValue.data());
 }
 
 void MainWindowContoller::deleteScript(QObject* sender) {
@@ -577,6 +583,9 @@ void MainWindowContoller::deleteRecord(const ScriptPtr& script) {
     }
     if (ScriptOptionsStore* options = executor ? executor->optionsStore() : nullptr) {
         options->remove(id);
+    }
+    if (ParameterMemory* lastValues = ParameterPrompt::memory()) {
+        lastValues->remove(id);
     }
     if (!store) {
         return;

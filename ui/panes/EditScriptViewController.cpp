@@ -11,6 +11,7 @@
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
 #include "PreferenceKeys.h"
+#include "ParameterPrompt.h"
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
@@ -576,11 +577,14 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
-    }
+    ParameterPrompt::start(*executor, record, RunTrigger::window, QStringLiteral("window"),
+                           [](const ExecutionResult& result) {
+                               if (!result) {
+                                   AppLogger::error(result.error(), "executeScript(_:)",
+                                                    __LINE__);
+                               }
+                           },
+                           window());
 }
 
 void EditScriptViewController::focusCodeEditor() {
