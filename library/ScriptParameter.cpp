@@ -233,8 +233,10 @@ ParameterBinding ParameterBinding::bind(const std::vector<ScriptParameter>& decl
         const auto found = given.find(declaration.name);
         const QString value = found != given.end() ? *found : declaration.defaultValue;
         if (declaration.required && value.isEmpty()) {
-            binding.error = tr("The parameter %1 (%2) needs a value.")
-                                .arg(quoted(declaration.name), declaration.shownLabel());
+            binding.error = declaration.label.isEmpty() || declaration.label == declaration.name
+                                ? tr("The parameter %1 needs a value.").arg(quoted(declaration.name))
+                                : tr("The parameter %1 (%2) needs a value.")
+                                      .arg(quoted(declaration.name), declaration.label);
             return binding;
         }
         if (declaration.kind == ScriptParameter::Kind::choice && !declaration.choicesFromCommand() &&
