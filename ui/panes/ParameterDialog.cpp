@@ -38,7 +38,7 @@ ParameterDialog::ParameterDialog(const QString& scriptName,
     setWindowTitle(scriptName);
     setObjectName(QStringLiteral("parameterDialog"));
     auto* form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     rows.reserve(parameters.size());
     for (ScriptParameter& parameter : parameters) {
         Row row;
