@@ -46,12 +46,13 @@ ParameterListEditor::ParameterListEditor(QWidget* parent) : QWidget(parent) {
     tableValue = new QTableWidget(0, columnCount, this);
     tableValue->setObjectName(QStringLiteral("parameterTable"));
     tableValue->setHorizontalHeaderLabels({tr("Name"), tr("Label"), tr("Kind"), tr("Default"),
-                                           tr("Required"), tr("Choice values (a|b) or $ command")});
+                                           tr("Required"), tr("Values (a|b, or $ command)")});
     tableValue->verticalHeader()->hide();
     tableValue->horizontalHeader()->setStretchLastSection(true);
     tableValue->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableValue->setSelectionMode(QAbstractItemView::SingleSelection);
     tableValue->setTabKeyNavigation(false);
+    tableValue->setWordWrap(false);
     tableValue->setMinimumHeight(tableValue->fontMetrics().lineSpacing() * 6);
 
     add = new QPushButton(tr("Add"), this);
