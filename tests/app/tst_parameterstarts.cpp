@@ -194,10 +194,14 @@ private slots:
 
     void theSecretIsKeptNowhere() {
         QFile values(data() + "/ParameterValues.json");
-        QVERIFY(waitUntil([&] { return values.exists(); }));
-        QVERIFY(values.open(QIODevice::ReadOnly));
-        const QByteArray text = values.readAll();
-        QVERIFY2(text.contains("\"who\": \"bea\""), text.constData()); // the last one
+        QByteArray text;
+        // Written in the background: the last start's values come shortly after it.
+        QVERIFY2(waitUntil([&] {
+                     QFile file(values.fileName());
+                     text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                     return text.contains("\"who\": \"bea\"");
+                 }),
+                 text.constData());
         QCOMPARE(values.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         int looked = 0;
