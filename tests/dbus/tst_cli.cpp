@@ -4,6 +4,9 @@
 #include "TarnwickProcess.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
@@ -245,6 +248,14 @@ private slots:
         }
         QVERIFY(looked > 3);
         QVERIFY(historyHasOthers); // the values that are not secret are recorded
+        // As "Run again" would read them: the values given, the secret left out.
+        const CommandResult recorded = tarnwick({"history", "Params", "--json", "--limit", "1"});
+        QCOMPARE(recorded.exitCode, 0);
+        const QJsonArray runs = QJsonDocument::fromJson(recorded.out).array();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first()["parameters"].toObject(),
+                 (QJsonObject{{"who", "s"}, {"mode", "dev"}}));
+        QCOMPARE(runs.first()["arguments"].toArray(), QJsonArray());
 #ifndef TARNWICK_HEADLESS
         // The instance's log was there to be looked at above (after start-up it logs errors
         // only, so this run added nothing to it).

@@ -5,7 +5,6 @@
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
-#include "HistoryTrigger.h"
 #include "MainWindow.h"
 #include "ParameterMemory.h"
 #include "ParameterPrompt.h"

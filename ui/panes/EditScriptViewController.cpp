@@ -5,7 +5,6 @@
 #include "HVCodeEditorTextView.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
-#include "HistoryTrigger.h"
 #include "LinkedFileFollower.h"
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
