@@ -465,15 +465,14 @@ void TarnwickAppDelegate::showLauncher() {
                 return infos ? HotKeyText::of(infos->modifiers, infos->key) : QString();
             });
         launcher->onRun = [this](const ScriptPtr& script) {
-            ParameterPrompt::start(executorValue, script, RunTrigger::window,
-                                   QStringLiteral("launcher"),
-                                   [this, script](const ExecutionResult& result) {
-                                       tellOutcome(script, result);
-                                       if (!result) {
-                                           AppLogger::error(result.error(), "showLauncher()",
-                                                            __LINE__);
-                                       }
-                                   });
+            ParameterPrompt::start(
+                executorValue, script, RunTrigger::window, QStringLiteral("launcher"),
+                [this, script](const ExecutionResult& result) {
+                    tellOutcome(script, result);
+                    if (!result) {
+                        AppLogger::error(result.error(), "showLauncher()", __LINE__);
+                    }
+                });
         };
         launcher->onOpen = [this](const ScriptPtr& script) { openMainWindowOn(script); };
     }

@@ -73,14 +73,15 @@ ChoiceCommand::Result ChoiceCommand::run(const QString& command, const RunContex
     output += process.readAllStandardOutput();
     errors += process.readAllStandardError();
     if (timedOut) {
-        result.error = QStringLiteral("The command did not end within %1 s.").arg((limitMs + 999) / 1000);
+        result.error =
+            QStringLiteral("The command did not end within %1 s.").arg((limitMs + 999) / 1000);
         return result;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        result.error = process.exitStatus() != QProcess::NormalExit
-                           ? QStringLiteral("The command was killed.")
-                           : QStringLiteral("The command ended with status %1.")
-                                 .arg(process.exitCode());
+        result.error =
+            process.exitStatus() != QProcess::NormalExit
+                ? QStringLiteral("The command was killed.")
+                : QStringLiteral("The command ended with status %1.").arg(process.exitCode());
         if (const QString reason = firstLine(errors); !reason.isEmpty()) {
             result.error += QStringLiteral(" ") + reason;
         }

@@ -29,6 +29,5 @@ public:
                       std::function<void(const Result&)> done, int limitMs = timeLimitMs);
 
     // The run itself, blocking the calling thread (the worker's body).
-    static Result run(const QString& command, const RunContext& context,
-                      int limitMs = timeLimitMs);
+    static Result run(const QString& command, const RunContext& context, int limitMs = timeLimitMs);
 };

@@ -4,9 +4,9 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 #include <vector>
-#include <optional>
 
 // What the history keeps of one run besides its output: which script, how it was started, when,
 // and how it ended. One line of the history's index holds one of these, as JSON.

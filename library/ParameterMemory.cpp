@@ -133,8 +133,7 @@ void ParameterMemory::save() {
         }
         document[script.key().toStdString()] = std::move(values);
     }
-    const std::string text =
-        document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     writer->write(path, QByteArray(text.data(), qsizetype(text.size())));
 }
 
@@ -154,8 +153,7 @@ bool ParameterMemory::setAside(const QString& target, QString* asidePath) {
             return false;
         }
         AppLogger::error(
-            QStringLiteral("the last parameter values could not be loaded; set aside as ") +
-            aside);
+            QStringLiteral("the last parameter values could not be loaded; set aside as ") + aside);
         if (asidePath) {
             *asidePath = aside;
         }

@@ -88,8 +88,8 @@ QStringList ScriptParameter::declarationErrors(const std::vector<ScriptParameter
     return errors;
 }
 
-std::optional<std::vector<ScriptParameter>>
-ScriptParameter::decodeList(const nlohmann::json& value, QString* error) {
+std::optional<std::vector<ScriptParameter>> ScriptParameter::decodeList(const nlohmann::json& value,
+                                                                        QString* error) {
     const auto fail = [&](const QString& what) {
         if (error) {
             *error = what;
@@ -157,10 +157,10 @@ ScriptParameter::decodeList(const nlohmann::json& value, QString* error) {
             }
         }
         for (auto it = item.begin(); it != item.end(); ++it) {
-            static const QSet<QString> known{
-                QStringLiteral("name"),    QStringLiteral("label"),    QStringLiteral("kind"),
-                QStringLiteral("default"), QStringLiteral("required"), QStringLiteral("choices"),
-                QStringLiteral("command")};
+            static const QSet<QString> known{QStringLiteral("name"),     QStringLiteral("label"),
+                                             QStringLiteral("kind"),     QStringLiteral("default"),
+                                             QStringLiteral("required"), QStringLiteral("choices"),
+                                             QStringLiteral("command")};
             if (!known.contains(QString::fromStdString(it.key()))) {
                 parameter.unknown[it.key()] = it.value();
             }
@@ -233,14 +233,16 @@ ParameterBinding ParameterBinding::bind(const std::vector<ScriptParameter>& decl
         const auto found = given.find(declaration.name);
         const QString value = found != given.end() ? *found : declaration.defaultValue;
         if (declaration.required && value.isEmpty()) {
-            binding.error = declaration.label.isEmpty() || declaration.label == declaration.name
-                                ? tr("The parameter %1 needs a value.").arg(quoted(declaration.name))
-                                : tr("The parameter %1 (%2) needs a value.")
-                                      .arg(quoted(declaration.name), declaration.label);
+            binding.error =
+                declaration.label.isEmpty() || declaration.label == declaration.name
+                    ? tr("The parameter %1 needs a value.").arg(quoted(declaration.name))
+                    : tr("The parameter %1 (%2) needs a value.")
+                          .arg(quoted(declaration.name), declaration.label);
             return binding;
         }
-        if (declaration.kind == ScriptParameter::Kind::choice && !declaration.choicesFromCommand() &&
-            !value.isEmpty() && !declaration.choices.contains(value)) {
+        if (declaration.kind == ScriptParameter::Kind::choice &&
+            !declaration.choicesFromCommand() && !value.isEmpty() &&
+            !declaration.choices.contains(value)) {
             binding.error = tr("%1 is not a value of the parameter %2 (one of: %3).")
                                 .arg(quoted(value), quoted(declaration.name),
                                      declaration.choices.join(QStringLiteral(", ")));

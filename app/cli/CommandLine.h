@@ -30,7 +30,7 @@ public:
     struct Parsed {
         Command command = Command::startApplication;
         QString target; // run: the script's id or name; stop: the run's id; history, log
-        QStringList scriptArguments; // run: what follows "--" and the name
+        QStringList scriptArguments;       // run: what follows "--" and the name
         QMap<QString, QString> parameters; // run: --param NAME=VALUE, by name
         bool wait = false;
         bool json = false;       // list, run: print JSON (see the README for the schema)

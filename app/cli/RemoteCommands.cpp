@@ -95,8 +95,8 @@ int RemoteCommands::stop(const QString& runId) {
     return 0;
 }
 
-int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
-                        const QStringList& arguments, const QMap<QString, QString>& parameters) {
+int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QStringList& arguments,
+                        const QMap<QString, QString>& parameters) {
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
     if (!wait) {
         // The older method when there is nothing to give, so that an older instance still answers.

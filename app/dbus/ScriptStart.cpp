@@ -43,9 +43,8 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
     Outcome outcome;
     outcome.script = script;
     RunContext context = executor.contextFor(script, RunTrigger::commandLine, arguments);
-    const ScriptOptions options = executor.optionsStore()
-                                      ? executor.optionsStore()->options(script->id())
-                                      : ScriptOptions{};
+    const ScriptOptions options =
+        executor.optionsStore() ? executor.optionsStore()->options(script->id()) : ScriptOptions{};
     const ParameterBinding binding = ParameterBinding::bind(options.parameters, parameters);
     if (!binding.ok()) {
         outcome.failure = Failure::badParameter;

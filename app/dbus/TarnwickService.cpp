@@ -181,8 +181,7 @@ QString TarnwickService::RunScriptWithParameters(const QString& idOrName,
 QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStringList& arguments,
                                              const QDBusUnixFileDescriptor& standardOutput,
                                              const QDBusUnixFileDescriptor& standardError) {
-    return RunScriptWithParametersAndOutput(idOrName, {}, arguments, standardOutput,
-                                            standardError);
+    return RunScriptWithParametersAndOutput(idOrName, {}, arguments, standardOutput, standardError);
 }
 
 QString TarnwickService::RunScriptWithParametersAndOutput(

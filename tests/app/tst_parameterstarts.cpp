@@ -32,8 +32,7 @@ QString waitForWindow(const QString& title, int timeoutMs = 20000) {
     QString id;
     waitUntil(
         [&] {
-            id = tool("xdotool", {"search", "--onlyvisible", "--name", title})
-                     .section('\n', 0, 0);
+            id = tool("xdotool", {"search", "--onlyvisible", "--name", title}).section('\n', 0, 0);
             return !id.isEmpty();
         },
         timeoutMs);
@@ -187,7 +186,8 @@ private slots:
             xdotool({"key", "ctrl+r"}); // the ▶ button's key
             return !waitForWindow("^Deploy", 1000).isEmpty();
         }));
-        QVERIFY(!fillAndRun("^Deploy", {"ctrl+a", "type:bea", "Tab", "type:x", "Return"}).isEmpty());
+        QVERIFY(
+            !fillAndRun("^Deploy", {"ctrl+a", "type:bea", "Tab", "type:x", "Return"}).isEmpty());
         QVERIFY(waitUntil([&] { return !received("window").isEmpty(); }));
         QCOMPARE(received("window"), QByteArray("first=bea\nwho=bea\ntokenlength=1\n"));
     }
@@ -202,7 +202,8 @@ private slots:
                      return text.contains("\"who\": \"bea\"");
                  }),
                  text.constData());
-        QCOMPARE(values.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(values.permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
         QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         int looked = 0;
         while (files.hasNext()) {

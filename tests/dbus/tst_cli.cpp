@@ -17,10 +17,9 @@ const QByteArray uuidLine = R"(^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-
 
 // Prints what it got of its parameters; of the secret only its length, so that the secret's
 // text can be looked for everywhere afterwards.
-const QByteArray printsParameters =
-    "#!/bin/sh\necho \"count=$# first=$1 fourth=$4\"\n"
-    "echo \"who=$TARNWICK_PARAM_who mode=$TARNWICK_PARAM_mode\"\n"
-    "echo \"token=${#TARNWICK_PARAM_token}\"\n";
+const QByteArray printsParameters = "#!/bin/sh\necho \"count=$# first=$1 fourth=$4\"\n"
+                                    "echo \"who=$TARNWICK_PARAM_who mode=$TARNWICK_PARAM_mode\"\n"
+                                    "echo \"token=${#TARNWICK_PARAM_token}\"\n";
 
 // Declarations of both: values also as arguments; "Params" with "$1" the first of them.
 const QByteArray parameterOptions =
@@ -161,8 +160,9 @@ private slots:
             << QStringList{"run", "Params", "--wait", "--param", "who=ann"}
             << QByteArray("count=3 first=ann fourth=\nwho=ann mode=dev\ntoken=0\n");
         QTest::newRow("all given, then arguments")
-            << QStringList{"run",        "Params", "--param=mode=prod", "--wait", "--param", token,
-                           "--param",    "who=a b=c", "--", "x", "y"}
+            << QStringList{"run", "Params",  "--param=mode=prod", "--wait", "--param",
+                           token, "--param", "who=a b=c",         "--",     "x",
+                           "y"}
             << "count=5 first=a b=c fourth=x\nwho=a b=c mode=prod\ntoken=" +
                    QByteArray::number(secretValue.size()) + "\n";
         QTest::newRow("after the three by default")
@@ -184,8 +184,8 @@ private slots:
         QTest::newRow("required missing")
             << QStringList{"run", "Params"}
             << QByteArray("tarnwick: The parameter \xE2\x80\x9Cwho\xE2\x80\x9D needs a value.\n");
-        QTest::newRow("required empty") << QStringList{"run", "Params", "--param", "who="}
-                                        << QByteArray("needs a value");
+        QTest::newRow("required empty")
+            << QStringList{"run", "Params", "--param", "who="} << QByteArray("needs a value");
         QTest::newRow("unknown name")
             << QStringList{"run", "Params", "--param", "who=a", "--param", "nope=1"}
             << QByteArray("has no parameter \xE2\x80\x9Cnope\xE2\x80\x9D (its parameters: who, "
@@ -194,14 +194,13 @@ private slots:
             << QStringList{"run", "Params", "--param", "who=a", "--param", "mode=test"}
             << QByteArray("is not a value of the parameter");
         QTest::newRow("script without parameters")
-            << QStringList{"run", "Succeed", "--param", "x=1"}
-            << QByteArray("(it declares none)");
+            << QStringList{"run", "Succeed", "--param", "x=1"} << QByteArray("(it declares none)");
         QTest::newRow("no value") << QStringList{"run", "Params", "--param", "who"}
                                   << QByteArray("--param needs NAME=VALUE, not who");
         QTest::newRow("nothing after --param")
             << QStringList{"run", "Params", "--param"} << QByteArray("--param needs NAME=VALUE");
-        QTest::newRow("twice") << QStringList{"run", "Params", "--param", "who=a", "--param",
-                                              "who=b"}
+        QTest::newRow("twice") << QStringList{"run",   "Params",  "--param",
+                                              "who=a", "--param", "who=b"}
                                << QByteArray("--param who is given twice");
     }
     void badParametersAreRefused() {

@@ -204,8 +204,7 @@ private slots:
                                               "B0000000-0000-4000-8000-000000000006"};
         QTest::newRow("a name with a line break is left out, its id is not")
             << QStringList{"tarnwick", "run", "\"Tab"} << QStringList{};
-        QTest::newRow("--param") << QStringList{"tarnwick", "run", "--p"}
-                                 << QStringList{"--param"};
+        QTest::newRow("--param") << QStringList{"tarnwick", "run", "--p"} << QStringList{"--param"};
         QTest::newRow("parameter names")
             << QStringList{"tarnwick", "run", "B0000000-0000-4000-8000-000000000001", "--param", ""}
             << QStringList{"who=", "mode=", "what="};
@@ -213,8 +212,9 @@ private slots:
             << QStringList{"tarnwick", "run", "--wait", "Sleeper", "--param", "x=1", "--param", "w"}
             << QStringList{};
         QTest::newRow("parameter names by name, after another")
-            << QStringList{"tarnwick", "run", "B0000000-0000-4000-8000-000000000001", "--param",
-                           "who=x", "--param", "w"}
+            << QStringList{"tarnwick", "run",   "B0000000-0000-4000-8000-000000000001",
+                           "--param",  "who=x", "--param",
+                           "w"}
             << QStringList{"who=", "what="};
         QTest::newRow("nothing after the operand")
             << QStringList{"tarnwick", "run", "Sleeper", "Ba"} << QStringList{};

@@ -17,15 +17,14 @@
 namespace {
 
 // Prints "$1", each argument on a line of its own and the parameters' variables.
-const QString showParameters =
-    QStringLiteral("#!/bin/sh\n"
-                   "echo \"first=$1\"\n"
-                   "echo \"count=$#\"\n"
-                   "for a in \"$@\"; do echo \"arg=$a\"; done\n"
-                   "echo \"who=${TARNWICK_PARAM_who-unset}\"\n"
-                   "echo \"Mixed=${TARNWICK_PARAM_Mixed_Case-unset}\"\n"
-                   "echo \"upper=${TARNWICK_PARAM_WHO-unset}\"\n"
-                   "echo \"key=${TARNWICK_PARAM_key-unset}\"\n");
+const QString showParameters = QStringLiteral("#!/bin/sh\n"
+                                              "echo \"first=$1\"\n"
+                                              "echo \"count=$#\"\n"
+                                              "for a in \"$@\"; do echo \"arg=$a\"; done\n"
+                                              "echo \"who=${TARNWICK_PARAM_who-unset}\"\n"
+                                              "echo \"Mixed=${TARNWICK_PARAM_Mixed_Case-unset}\"\n"
+                                              "echo \"upper=${TARNWICK_PARAM_WHO-unset}\"\n"
+                                              "echo \"key=${TARNWICK_PARAM_key-unset}\"\n");
 
 QStringList lines(const RunningScriptPtr& running) {
     return running->logs.value().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -196,7 +195,8 @@ private slots:
         QTest::newRow("fails") << "echo nope >&2; exit 3" << QString()
                                << "The command ended with status 3. nope";
         QTest::newRow("prints nothing") << "true" << QString() << "The command printed no values.";
-        QTest::newRow("missing folder") << "echo a" << "/nonexistent/folder"
+        QTest::newRow("missing folder") << "echo a"
+                                        << "/nonexistent/folder"
                                         << "The working folder \u201C/nonexistent/folder\u201D "
                                            "does not exist.";
     }

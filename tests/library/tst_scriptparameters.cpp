@@ -93,12 +93,12 @@ private slots:
             << QByteArray("[{\"name\": \"a-b\"}]") << "parameter 1: \"name\" is not a name";
         QTest::newRow("duplicate") << QByteArray("[{\"name\": \"a\"}, {\"name\": \"a\"}]")
                                    << "Parameter 2: \u201Ca\u201D is declared twice.";
-        QTest::newRow("unknown kind") << QByteArray("[{\"name\": \"a\", \"kind\": \"number\"}]")
-                                      << "\"kind\" is not one of";
+        QTest::newRow("unknown kind")
+            << QByteArray("[{\"name\": \"a\", \"kind\": \"number\"}]") << "\"kind\" is not one of";
         QTest::newRow("required not boolean")
             << QByteArray("[{\"name\": \"a\", \"required\": \"yes\"}]") << "\"required\"";
-        QTest::newRow("label not text") << QByteArray("[{\"name\": \"a\", \"label\": 3}]")
-                                        << "\"label\" is not a text";
+        QTest::newRow("label not text")
+            << QByteArray("[{\"name\": \"a\", \"label\": 3}]") << "\"label\" is not a text";
         QTest::newRow("choices not texts")
             << QByteArray("[{\"name\": \"a\", \"kind\": \"choice\", \"choices\": [1]}]")
             << "\"choices\" is not a list of texts";
@@ -175,8 +175,8 @@ private slots:
         QFETCH(QStringList, given);
         QFETCH(QStringList, bound);
         QFETCH(QString, error);
-        ScriptParameter mode = parameter("mode", ScriptParameter::Kind::choice, "dev", true,
-                                         {"dev", "prod"});
+        ScriptParameter mode =
+            parameter("mode", ScriptParameter::Kind::choice, "dev", true, {"dev", "prod"});
         mode.label = "Mode";
         const std::vector<ScriptParameter> declarations{
             mode, parameter("who", ScriptParameter::Kind::text),
@@ -215,7 +215,8 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, mode_t(0600));
         ParameterMemory again(path);
-        QCOMPARE(again.values("A"), (QMap<QString, QString>{{"who", "ann"}, {"notes", "two\nlines"}}));
+        QCOMPARE(again.values("A"),
+                 (QMap<QString, QString>{{"who", "ann"}, {"notes", "two\nlines"}}));
         QVERIFY(again.values("B").isEmpty());
     }
 

@@ -93,7 +93,8 @@ class TestParameterForm : public QObject {
             who.required = true;
             ScriptParameter mode = declared("mode", ScriptParameter::Kind::choice, "dev");
             mode.choices = {"dev", "prod"};
-            options.parameters = {who, mode, declared("notes", ScriptParameter::Kind::multiLineText),
+            options.parameters = {who, mode,
+                                  declared("notes", ScriptParameter::Kind::multiLineText),
                                   declared("key", ScriptParameter::Kind::secret)};
             options.parametersAsArguments = true;
             options.argumentsFirst = true;

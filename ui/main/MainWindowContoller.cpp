@@ -6,9 +6,9 @@
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
 #include "MainWindow.h"
+#include "NotificationCenter.h"
 #include "ParameterMemory.h"
 #include "ParameterPrompt.h"
-#include "NotificationCenter.h"
 #include "PreferenceKeys.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
@@ -522,13 +522,14 @@ void MainWindowContoller::startScript() {
     if (!record || !executor) {
         return;
     }
-    ParameterPrompt::start(*executor, record, RunTrigger::window, QStringLiteral("window"),
-                           [](const ExecutionResult& result) {
-                               if (!result) {
-                                   AppLogger::error(result.error(), "startScript(_:)", __LINE__);
-                               }
-                           },
-                           windowValue.data());
+    ParameterPrompt::start(
+        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        [](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "startScript(_:)", __LINE__);
+            }
+        },
+        windowValue.data());
 }
 
 void MainWindowContoller::stopScript() {
@@ -552,13 +553,14 @@ void MainWindowContoller::run(QObject* sender) {
     if (!script || !executor) {
         return;
     }
-    ParameterPrompt::start(*executor, script, RunTrigger::window, QStringLiteral("window"),
-                           [](const ExecutionResult& result) {
-                               if (!result) {
-                                   AppLogger::error(result.error(), "run(_:)", __LINE__);
-                               }
-                           },
-                           windowValue.data());
+    ParameterPrompt::start(
+        *executor, script, RunTrigger::window, QStringLiteral("window"),
+        [](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "run(_:)", __LINE__);
+            }
+        },
+        windowValue.data());
 }
 
 void MainWindowContoller::deleteScript(QObject* sender) {

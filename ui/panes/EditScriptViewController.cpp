@@ -9,8 +9,8 @@
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
-#include "PreferenceKeys.h"
 #include "ParameterPrompt.h"
+#include "PreferenceKeys.h"
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
@@ -606,14 +606,14 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
-    ParameterPrompt::start(*executor, record, RunTrigger::window, QStringLiteral("window"),
-                           [](const ExecutionResult& result) {
-                               if (!result) {
-                                   AppLogger::error(result.error(), "executeScript(_:)",
-                                                    __LINE__);
-                               }
-                           },
-                           window());
+    ParameterPrompt::start(
+        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        [](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
+            }
+        },
+        window());
 }
 
 void EditScriptViewController::focusCodeEditor() {

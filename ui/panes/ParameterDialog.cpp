@@ -30,8 +30,7 @@ QLabel* messageLabel(QWidget* parent) {
 
 } // namespace
 
-ParameterDialog::ParameterDialog(const QString& scriptName,
-                                 std::vector<ScriptParameter> parameters,
+ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptParameter> parameters,
                                  const QMap<QString, QString>& lastValues,
                                  const RunContext& context, QWidget* parent)
     : QDialog(parent) {
@@ -44,10 +43,10 @@ ParameterDialog::ParameterDialog(const QString& scriptName,
         Row row;
         row.parameter = std::move(parameter);
         // A secret is never remembered; anything else starts from its last value.
-        const QString value = row.parameter.isSecret()
-                                  ? QString()
-                                  : lastValues.value(row.parameter.name,
-                                                     row.parameter.defaultValue);
+        const QString value =
+            row.parameter.isSecret()
+                ? QString()
+                : lastValues.value(row.parameter.name, row.parameter.defaultValue);
         row.message = messageLabel(this);
         QWidget* field = makeField(row, value);
         QString label = row.parameter.shownLabel();
@@ -161,8 +160,8 @@ void ParameterDialog::loadChoices(size_t index, const RunContext& context) {
                              row.failed = !result.error.isEmpty();
                              if (row.failed) {
                                  row.choice->addItem(tr("No values"));
-                                 row.message->setText(tr("The values could not be read: %1")
-                                                          .arg(result.error));
+                                 row.message->setText(
+                                     tr("The values could not be read: %1").arg(result.error));
                                  row.message->show();
                              } else {
                                  row.choice->addItems(result.values);
