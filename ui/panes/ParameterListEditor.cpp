@@ -183,6 +183,7 @@ ScriptParameter ParameterListEditor::parameterAt(int row) const {
 
 std::vector<ScriptParameter> ParameterListEditor::parameters() const {
     std::vector<ScriptParameter> list;
+    list.reserve(size_t(tableValue->rowCount()));
     for (int row = 0; row < tableValue->rowCount(); ++row) {
         list.push_back(parameterAt(row));
     }
