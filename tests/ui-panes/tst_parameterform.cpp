@@ -291,6 +291,17 @@ private slots:
         QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
         QCOMPARE(store.options(script->id()).parameters.size(), size_t(1));
         QCOMPARE(store.options(script->id()).parameters.front().name, QStringLiteral("first"));
+        // A secret's default cell is emptied and cannot be edited: nothing of it is stored.
+        table->item(0, ParameterListEditor::defaultValue)->setText("typed");
+        QCOMPARE(store.options(script->id()).parameters.front().defaultValue,
+                 QStringLiteral("typed"));
+        qobject_cast<QComboBox*>(table->cellWidget(0, ParameterListEditor::kind))
+            ->setCurrentIndex(int(ScriptParameter::Kind::secret));
+        QCOMPARE(store.options(script->id()).parameters.front().kind,
+                 ScriptParameter::Kind::secret);
+        QVERIFY(store.options(script->id()).parameters.front().defaultValue.isEmpty());
+        QVERIFY(table->item(0, ParameterListEditor::defaultValue)->text().isEmpty());
+        QVERIFY(!(table->item(0, ParameterListEditor::defaultValue)->flags() & Qt::ItemIsEditable));
     }
 
     void badRowsAreToldAndNotStored_data() {

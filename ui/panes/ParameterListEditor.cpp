@@ -145,6 +145,7 @@ void ParameterListEditor::insertRow(int at, const ScriptParameter& parameter) {
     requiredItem->setCheckState(parameter.required ? Qt::Checked : Qt::Unchecked);
     tableValue->setItem(at, required, requiredItem);
     tableValue->setItem(at, values, textItem(valuesText(parameter)));
+    lockSecretDefault(at);
     showing = wasShowing;
 }
 
@@ -227,6 +228,11 @@ void ParameterListEditor::edited() {
     if (showing) {
         return;
     }
+    showing = true;
+    for (int row = 0; row < tableValue->rowCount(); ++row) {
+        lockSecretDefault(row);
+    }
+    showing = false;
     const QStringList errors = ScriptParameter::declarationErrors(parameters());
     message->setText(errors.join(QLatin1Char('\n')) +
                      (errors.isEmpty() ? QString() : tr("\nNot saved until mended.")));
@@ -234,6 +240,24 @@ void ParameterListEditor::edited() {
     updateButtons();
     if (errors.isEmpty()) {
         emit changed();
+    }
+}
+
+// A secret has no default: it is never stored.
+void ParameterListEditor::lockSecretDefault(int row) {
+    const auto* kinds = qobject_cast<QComboBox*>(tableValue->cellWidget(row, kind));
+    QTableWidgetItem* item = tableValue->item(row, defaultValue);
+    if (!kinds || !item) {
+        return;
+    }
+    const bool secret = kinds->currentIndex() == static_cast<int>(ScriptParameter::Kind::secret);
+    if (secret) {
+        item->setText(QString());
+        item->setToolTip(tr("A secret has no default: its value is never stored."));
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    } else {
+        item->setToolTip(QString());
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
 }
 

@@ -49,6 +49,7 @@ private:
     void moveRow(int from, int to);
     void edited();
     void updateButtons();
+    void lockSecretDefault(int row);
 
     QTableWidget* tableValue;
     QLabel* message;
