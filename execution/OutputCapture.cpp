@@ -1,12 +1,12 @@
 #include "OutputCapture.h"
 
+#include "OutputBacklog.h"
 #include "Utf8StreamDecoder.h"
 
 #include <QPointer>
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <fcntl.h>
 #include <mutex>
@@ -21,10 +21,14 @@
 namespace {
 
 constexpr qsizetype readSize = 256 * 1024;
+// A read at least this large is handed over in the buffer it was read into; a smaller one is
+// copied out, so that a chunk never takes much more memory than its bytes.
+constexpr qsizetype keptReadSize = readSize / 4;
 constexpr int pipeSize = 1024 * 1024;
 // Beyond this a burst's buffer is given back rather than kept for the next delivery.
 constexpr qsizetype spareCapacityKept = 2 * 1024 * 1024;
-// Bytes read and not yet taken by the main thread beyond which reading waits.
+// Bytes read and not yet done with (by the main thread or a consumer that holds them) beyond
+// which reading waits.
 constexpr qsizetype pendingLimit = 512 * 1024;
 // The free space of the log file's file system is looked at after every this many bytes.
 constexpr qint64 spaceCheckInterval = 16 * 1024 * 1024;
@@ -46,6 +50,11 @@ struct OutputCapture::Shared {
         UniqueFd readEnd;
         Utf8StreamDecoder decoder;
     };
+    struct Chunk {
+        OutputStream stream;
+        QByteArray bytes;
+        OutputBacklog::Hold hold; // until the chunk has been handed to every sink
+    };
 
     std::array<Stream, 2> streams; // standard output, standard error
     UniqueFd outputWriteEnd;
@@ -53,6 +62,7 @@ struct OutputCapture::Shared {
     UniqueFd wake; // an eventfd: a drain request or the request to stop
     std::atomic<bool> stopRequested{false};
     std::thread thread;
+    const std::shared_ptr<OutputBacklog> backlog = OutputBacklog::create(pendingLimit);
 
     // The reader's only, once started; `logClosing` and `log` (under the mutex) are shared.
     UniqueFd logFile;
@@ -62,11 +72,9 @@ struct OutputCapture::Shared {
 
     // Between the reader and the owner's thread.
     mutable std::mutex mutex;
-    std::condition_variable roomForMore;
     LogFileStatus log;
     QString pending;
-    std::vector<std::pair<OutputStream, QByteArray>> pendingChunks;
-    qsizetype pendingBytes = 0;
+    std::vector<Chunk> pendingChunks;
     bool deliveryScheduled = false;
     std::uint64_t drainRequested = 0;
     std::uint64_t drainCompleted = 0;
@@ -75,22 +83,23 @@ struct OutputCapture::Shared {
     // The owner's thread only. The two texts take turns, so that their memory is reused
     // instead of being allocated (and faulted in) anew for every delivery.
     QString spare;
-    std::vector<std::pair<OutputStream, QByteArray>> spareChunks;
+    std::vector<Chunk> spareChunks;
     Sink sink;
     ChunkSink chunkSink;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> drainWaiters;
 
     void run(OutputCapture* owner);
     void push(OutputCapture* owner, QString text, bool mustSchedule);
-    void pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes);
+    void pushBytes(OutputCapture* owner, Stream& stream, QByteArray bytes);
     void writeToLog(QByteArrayView bytes);
     void endLog(LogFileStatus::State state, int error);
     OutputStream kindOf(const Stream& stream) const {
         return &stream == &streams[0] ? OutputStream::standardOutput : OutputStream::standardError;
     }
     bool schedule(bool mustSchedule); // with the mutex held
-    bool readOnce(Stream& stream, std::vector<char>& buffer, OutputCapture* owner);
-    void drain(std::vector<char>& buffer, OutputCapture* owner);
+    ssize_t readChunk(Stream& stream, QByteArray& buffer, OutputCapture* owner);
+    bool readOnce(Stream& stream, QByteArray& buffer, OutputCapture* owner);
+    void drain(QByteArray& buffer, OutputCapture* owner);
     void closeStream(Stream& stream, OutputCapture* owner);
 };
 
@@ -129,11 +138,8 @@ OutputCapture::OutputCapture() : shared(std::make_shared<Shared>()) {}
 
 OutputCapture::~OutputCapture() {
     if (shared->thread.joinable()) {
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->stopRequested = true;
-        }
-        shared->roomForMore.notify_all();
+        shared->stopRequested = true;
+        shared->backlog->cancel();
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
         shared->thread.join();
@@ -163,6 +169,10 @@ void OutputCapture::closeLogFile() {
     shared->logClosing = true;
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
+}
+
+OutputBacklog::Hold OutputCapture::holdOutput(qint64 bytes) {
+    return shared->backlog->hold(bytes);
 }
 
 OutputCapture::LogFileStatus OutputCapture::logFileStatus() const {
@@ -225,12 +235,10 @@ void OutputCapture::deliver() {
         std::lock_guard lock(keep->mutex);
         std::swap(keep->pending, keep->spare);
         std::swap(keep->pendingChunks, keep->spareChunks);
-        keep->pendingBytes = 0;
         keep->deliveryScheduled = false;
         completed = keep->drainCompleted;
         ended = keep->ended;
     }
-    keep->roomForMore.notify_all();
     if (ended && keep->thread.joinable()) {
         // The reader has posted its last delivery and is returning: nothing of it is left
         // behind a finished run (its descriptors are closed, its thread gone).
@@ -242,25 +250,26 @@ void OutputCapture::deliver() {
     QPointer<OutputCapture> alive(this);
     if (keep->chunkSink) {
         auto chunkSink = keep->chunkSink;
-        for (const auto& [stream, bytes] : keep->spareChunks) {
-            chunkSink(stream, bytes);
+        for (const Shared::Chunk& chunk : keep->spareChunks) {
+            chunkSink(chunk.stream, chunk.bytes);
             if (!alive) {
                 return;
             }
         }
     }
-    keep->spareChunks.clear();
     if (!keep->spare.isEmpty() && keep->sink) {
         auto sink = keep->sink;
         sink(keep->spare);
     }
+    // Done with: the reader may go on (their holds go with them).
+    keep->spareChunks.clear();
     if (keep->spare.capacity() > spareCapacityKept || ended) {
         keep->spare = QString();
     } else {
         keep->spare.resize(0);
     }
     if (ended) {
-        keep->spareChunks = {};
+        std::vector<Shared::Chunk>().swap(keep->spareChunks);
     }
     if (!alive) {
         return;
@@ -302,21 +311,23 @@ void OutputCapture::Shared::push(OutputCapture* owner, QString text, bool mustSc
     }
 }
 
-// Decodes straight into the text that waits for delivery: no copy of the chunk on the way.
-void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes) {
+// Queues a chunk once the backlog has room, and decodes it straight into the text that waits
+// for delivery when there is a text sink (no copy of the chunk on the way).
+void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByteArray bytes) {
     writeToLog(bytes);
-    QByteArray chunk(bytes.data(), bytes.size());
+    // Waits while the main thread or a consumer has not done with what came before (see the
+    // class comment).
+    OutputBacklog::Hold hold = backlog->acquire(bytes.capacity());
+    if (stopRequested) {
+        return;
+    }
     bool post = false;
     {
-        std::unique_lock lock(mutex);
-        // Wait while the main thread has not taken what came before (see the class comment).
-        roomForMore.wait(lock, [&] { return pendingBytes < pendingLimit || stopRequested; });
-        if (stopRequested) {
-            return;
+        std::lock_guard lock(mutex);
+        if (sink) {
+            stream.decoder.decodeAppending(bytes, pending);
         }
-        pendingChunks.emplace_back(kindOf(stream), std::move(chunk));
-        pendingBytes += bytes.size();
-        stream.decoder.decodeAppending(bytes, pending);
+        pendingChunks.push_back(Chunk{kindOf(stream), std::move(bytes), std::move(hold)});
         post = schedule(false);
     }
     if (post) {
@@ -388,16 +399,34 @@ void OutputCapture::Shared::writeToLog(QByteArrayView bytes) {
 
 void OutputCapture::Shared::closeStream(Stream& stream, OutputCapture* owner) {
     stream.readEnd.reset();
-    push(owner, stream.decoder.finish(), false);
+    if (sink) {
+        push(owner, stream.decoder.finish(), false);
+    }
+}
+
+// One read of a pipe, handed over: the number of bytes, 0 at its end, -1 with errno.
+ssize_t OutputCapture::Shared::readChunk(Stream& stream, QByteArray& buffer, OutputCapture* owner) {
+    if (buffer.size() != readSize) {
+        buffer = QByteArray(readSize, Qt::Uninitialized);
+    }
+    const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), static_cast<size_t>(readSize));
+    if (n <= 0) {
+        return n;
+    }
+    if (n >= keptReadSize) {
+        buffer.truncate(n);
+        pushBytes(owner, stream, std::exchange(buffer, QByteArray()));
+    } else {
+        pushBytes(owner, stream, QByteArray(buffer.constData(), n));
+    }
+    return n;
 }
 
 // Reads what one pipe offers now; false once it has reached its end.
-bool OutputCapture::Shared::readOnce(Stream& stream, std::vector<char>& buffer,
-                                     OutputCapture* owner) {
+bool OutputCapture::Shared::readOnce(Stream& stream, QByteArray& buffer, OutputCapture* owner) {
     for (;;) {
-        const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), buffer.size());
+        const ssize_t n = readChunk(stream, buffer, owner);
         if (n > 0) {
-            pushBytes(owner, stream, QByteArrayView(buffer.data(), n));
             return true;
         }
         if (n < 0 && errno == EINTR) {
@@ -413,7 +442,7 @@ bool OutputCapture::Shared::readOnce(Stream& stream, std::vector<char>& buffer,
 
 // Reads at least what each pipe holds at this moment, so that a writer that goes on (a child
 // of the script) cannot keep the drain from completing.
-void OutputCapture::Shared::drain(std::vector<char>& buffer, OutputCapture* owner) {
+void OutputCapture::Shared::drain(QByteArray& buffer, OutputCapture* owner) {
     for (auto& stream : streams) {
         if (!stream.readEnd) {
             continue;
@@ -424,9 +453,8 @@ void OutputCapture::Shared::drain(std::vector<char>& buffer, OutputCapture* owne
         }
         qsizetype left = available;
         for (;;) {
-            const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), buffer.size());
+            const ssize_t n = readChunk(stream, buffer, owner);
             if (n > 0) {
-                pushBytes(owner, stream, QByteArrayView(buffer.data(), n));
                 left -= n;
                 if (left <= 0) {
                     break;
@@ -445,7 +473,7 @@ void OutputCapture::Shared::drain(std::vector<char>& buffer, OutputCapture* owne
 }
 
 void OutputCapture::Shared::run(OutputCapture* owner) {
-    std::vector<char> buffer(readSize);
+    QByteArray buffer;
     while (!stopRequested.load()) {
         pollfd fds[3] = {{wake.get(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
         int open = 0;

@@ -194,6 +194,7 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
     if (tailBytes != wholeLog) {
         running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
     }
+    running->setKeepsLogText(keepsLogText);
     const QString logFile = *location + QStringLiteral(".log");
     if (UniqueFd fd = createLogFile(logFile)) {
         running->setLogFile(logFile, std::move(fd), fileLimit);

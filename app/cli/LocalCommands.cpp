@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +56,21 @@ std::vector<RegisteredHotKey> storedHotKeys() {
         return {};
     }
     return RegisteredHotKey::decode(*data).value_or(std::vector<RegisteredHotKey>());
+}
+
+// A larger buffer for a pipe on standard output (`| cat`) means fewer waits on both of its
+// ends for a talkative script; the system may refuse (a per-user limit), which only costs
+// speed. Never made smaller.
+void enlargeOutputPipe() {
+    constexpr int pipeSize = 1024 * 1024;
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+        return;
+    }
+    const int size = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    if (size >= 0 && size < pipeSize) {
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, pipeSize);
+    }
 }
 
 } // namespace
@@ -134,9 +151,9 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
     }
     ScriptExecutorManager executor;
     // The output goes to this command's own standard output and error; nobody looks at a log
-    // here, so none is written and only a little of its end is kept.
+    // here, so none is written and the output is not decoded into text either.
     executor.setLogFileLimit(0);
-    executor.setLogTailBytes(64 * 1024);
+    executor.setKeepsLogText(false);
     // Read only here: the running instance is the one that changes the options.
     ScriptOptionsStore options;
     executor.setOptionsStore(&options);
@@ -188,6 +205,7 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
     }
 
     running = started.running;
+    enlargeOutputPipe();
     // Each chunk goes out as it came, to the stream it came from, and is not kept here.
     QObject::connect(running.get(), &RunningScript::outputReceived, running.get(),
                      [](OutputStream stream, const QByteArray& bytes) {
