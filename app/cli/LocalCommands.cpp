@@ -18,9 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,21 +54,6 @@ std::vector<RegisteredHotKey> storedHotKeys() {
         return {};
     }
     return RegisteredHotKey::decode(*data).value_or(std::vector<RegisteredHotKey>());
-}
-
-// A larger buffer for a pipe on standard output (`| cat`) means fewer waits on both of its
-// ends for a talkative script; the system may refuse (a per-user limit), which only costs
-// speed. Never made smaller.
-void enlargeOutputPipe() {
-    constexpr int pipeSize = 1024 * 1024;
-    struct stat status {};
-    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode)) {
-        return;
-    }
-    const int size = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
-    if (size >= 0 && size < pipeSize) {
-        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, pipeSize);
-    }
 }
 
 } // namespace
@@ -205,7 +188,7 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
     }
 
     running = started.running;
-    enlargeOutputPipe();
+    Console::enlargeOutputPipe();
     // Each chunk goes out as it came, to the stream it came from, and is not kept here.
     QObject::connect(running.get(), &RunningScript::outputReceived, running.get(),
                      [](OutputStream stream, const QByteArray& bytes) {

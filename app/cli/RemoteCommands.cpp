@@ -139,6 +139,7 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
                          handleSignal(proxy, follower.runId(), signalNumber, ++interrupts);
                      });
 
+    Console::enlargeOutputPipe();
     QDBusPendingReply<QString> started = proxy.RunScriptWithOutput(
         idOrName, arguments, QDBusUnixFileDescriptor(Console::openOutput(STDOUT_FILENO)),
         QDBusUnixFileDescriptor(Console::openOutput(STDERR_FILENO)));
