@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <fcntl.h>
 #include <mutex>
@@ -27,9 +28,13 @@ constexpr qsizetype keptReadSize = readSize / 4;
 constexpr int pipeSize = 1024 * 1024;
 // Beyond this a burst's buffer is given back rather than kept for the next delivery.
 constexpr qsizetype spareCapacityKept = 2 * 1024 * 1024;
-// Bytes read and not yet done with (by the main thread or a consumer that holds them) beyond
-// which reading waits.
+// Bytes read and not yet taken by the main thread beyond which reading waits.
 constexpr qsizetype pendingLimit = 512 * 1024;
+// Bytes read and not yet done with, by the main thread or by consumers that keep chunks to
+// write them on threads of their own, beyond which reading waits. Deeper than what may wait
+// for the main thread: a writer thread that a busy machine leaves without a processor for a
+// while then does not stall the others at once.
+constexpr qsizetype heldLimit = 8 * 1024 * 1024;
 // The free space of the log file's file system is looked at after every this many bytes.
 constexpr qint64 spaceCheckInterval = 16 * 1024 * 1024;
 
@@ -62,7 +67,7 @@ struct OutputCapture::Shared {
     UniqueFd wake; // an eventfd: a drain request or the request to stop
     std::atomic<bool> stopRequested{false};
     std::thread thread;
-    const std::shared_ptr<OutputBacklog> backlog = OutputBacklog::create(pendingLimit);
+    const std::shared_ptr<OutputBacklog> backlog = OutputBacklog::create(heldLimit);
 
     // The reader's only, once started; `logClosing` and `log` (under the mutex) are shared.
     UniqueFd logFile;
@@ -72,9 +77,11 @@ struct OutputCapture::Shared {
 
     // Between the reader and the owner's thread.
     mutable std::mutex mutex;
+    std::condition_variable roomForMore;
     LogFileStatus log;
     QString pending;
     std::vector<Chunk> pendingChunks;
+    qsizetype pendingBytes = 0;
     bool deliveryScheduled = false;
     std::uint64_t drainRequested = 0;
     std::uint64_t drainCompleted = 0;
@@ -138,7 +145,11 @@ OutputCapture::OutputCapture() : shared(std::make_shared<Shared>()) {}
 
 OutputCapture::~OutputCapture() {
     if (shared->thread.joinable()) {
-        shared->stopRequested = true;
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->stopRequested = true;
+        }
+        shared->roomForMore.notify_all();
         shared->backlog->cancel();
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
@@ -235,10 +246,12 @@ void OutputCapture::deliver() {
         std::lock_guard lock(keep->mutex);
         std::swap(keep->pending, keep->spare);
         std::swap(keep->pendingChunks, keep->spareChunks);
+        keep->pendingBytes = 0;
         keep->deliveryScheduled = false;
         completed = keep->drainCompleted;
         ended = keep->ended;
     }
+    keep->roomForMore.notify_all();
     if (ended && keep->thread.joinable()) {
         // The reader has posted its last delivery and is returning: nothing of it is left
         // behind a finished run (its descriptors are closed, its thread gone).
@@ -318,12 +331,14 @@ void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByt
     // Waits while the main thread or a consumer has not done with what came before (see the
     // class comment).
     OutputBacklog::Hold hold = backlog->acquire(bytes.capacity());
-    if (stopRequested) {
-        return;
-    }
     bool post = false;
     {
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
+        roomForMore.wait(lock, [&] { return pendingBytes < pendingLimit || stopRequested; });
+        if (stopRequested) {
+            return;
+        }
+        pendingBytes += bytes.size();
         if (sink) {
             stream.decoder.decodeAppending(bytes, pending);
         }

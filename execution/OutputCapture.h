@@ -19,9 +19,9 @@
 // given, written to it on the reading thread as it arrives.
 //
 // What has been read and is not yet done with is bounded: beyond about half a megabyte
-// (waiting for the main thread, or held by a consumer that writes the chunks on a thread of
-// its own) the reader stops reading until some of it is done with, so a writer faster than
-// the window, or than wherever its output goes, waits on its full pipe as it would in a
+// waiting for the main thread, or 8 MiB in all with what consumers keep to write on threads
+// of their own, the reader stops reading until some of it is done with, so a writer faster
+// than the window, or than wherever its output goes, waits on its full pipe as it would in a
 // terminal, instead of filling the memory.
 // Reading stops at the end of both pipes or when the capture goes; at the end the thread is
 // joined and every descriptor of the capture is closed.

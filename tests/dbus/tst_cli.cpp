@@ -357,7 +357,7 @@ private slots:
                 last = now;
                 return still;
             },
-            30000, 300));
+            30000, 1000));
         // Proves that it does not go on (a wait for something that must not happen).
         QThread::msleep(1000);
         QCOMPARE(count(), last);

@@ -640,16 +640,17 @@ private slots:
         QVERIFY(waitUntil(
             [&] {
                 const int now = written();
-                const bool still = now > 0 && now == last && received >= 512 * 1024;
+                const bool still = now > 0 && now == last && received >= 8 * 1024 * 1024;
                 last = now;
                 return still;
             },
-            20000, 300));
+            30000, 1000));
         // Proves that it does not go on (a wait for something that must not happen).
         QTest::qWait(1000);
         QCOMPARE(written(), last);
-        QVERIFY2(last < 8, qPrintable(QString::number(last)));
-        QVERIFY2(received <= 1024 * 1024, qPrintable(QString::number(received)));
+        // 8 MiB held, one chunk beyond, and what the pipe holds.
+        QVERIFY2(last < 16, qPrintable(QString::number(last)));
+        QVERIFY2(received <= 9 * 1024 * 1024, qPrintable(QString::number(received)));
         QVERIFY(running->isRunning());
         holding = false;
         holds.clear();

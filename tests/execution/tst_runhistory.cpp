@@ -214,19 +214,23 @@ private slots:
             QFile file(progress);
             return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
         };
+        qint64 received = 0;
+        connect(running.get(), &RunningScript::outputReceived, running.get(),
+                [&](OutputStream, const QByteArray& bytes) { received += bytes.size(); });
+        // Until what the writer holds is at its bound and the script stops getting further.
         int last = -1;
         QVERIFY(waitUntil(
             [&] {
                 const int now = written();
-                const bool still = now > 0 && now == last;
+                const bool still = now > 0 && now == last && received >= 8 * 1024 * 1024;
                 last = now;
                 return still;
             },
-            20000, 300));
+            30000, 1000));
         // Proves that it does not go on (a wait for something that must not happen).
         QTest::qWait(1000);
         QCOMPARE(written(), last);
-        QVERIFY2(last < 8, qPrintable(QString::number(last)));
+        QVERIFY2(last < 16, qPrintable(QString::number(last)));
         QVERIFY(!running->hasEnded());
         QCOMPARE(::flock(lock.get(), LOCK_UN), 0);
         QSignalSpy ended(running.get(), &RunningScript::ended);
