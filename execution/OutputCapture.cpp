@@ -69,6 +69,9 @@ struct OutputCapture::Shared {
     std::thread thread;
     const std::shared_ptr<OutputBacklog> backlog = OutputBacklog::create(heldLimit);
 
+    // Set before the reader starts: whether the output is decoded for a text sink.
+    bool decodes = false;
+
     // The reader's only, once started; `logClosing` and `log` (under the mutex) are shared.
     UniqueFd logFile;
     qint64 logLimit = 0;
@@ -203,6 +206,7 @@ void OutputCapture::start(Sink sink, ChunkSink chunks) {
     if (shared->thread.joinable()) {
         return;
     }
+    shared->decodes = static_cast<bool>(sink);
     shared->sink = std::move(sink);
     shared->chunkSink = std::move(chunks);
     shared->thread = std::thread([s = shared.get(), this] { s->run(this); });
@@ -339,7 +343,7 @@ void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByt
             return;
         }
         pendingBytes += bytes.size();
-        if (sink) {
+        if (decodes) {
             stream.decoder.decodeAppending(bytes, pending);
         }
         pendingChunks.push_back(Chunk{kindOf(stream), std::move(bytes), std::move(hold)});
@@ -414,7 +418,7 @@ void OutputCapture::Shared::writeToLog(QByteArrayView bytes) {
 
 void OutputCapture::Shared::closeStream(Stream& stream, OutputCapture* owner) {
     stream.readEnd.reset();
-    if (sink) {
+    if (decodes) {
         push(owner, stream.decoder.finish(), false);
     }
 }
