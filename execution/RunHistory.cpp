@@ -61,6 +61,7 @@ void RunHistory::workerLoop() {
         lock.unlock();
         for (auto& job : batch) {
             job();
+            job = nullptr; // what it holds goes now, not after the whole batch
         }
         lock.lock();
     }
@@ -94,6 +95,12 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
     start.scriptName = running->name();
     start.trigger = trigger;
     start.start = running->startDate();
+    for (const ParameterValue& parameter : running->parameters()) {
+        if (!parameter.secret) {
+            start.parameters.emplace_back(parameter.name, parameter.value);
+        }
+    }
+    start.arguments = running->arguments();
 
     // Shared by the jobs of this run, used on the writer thread only.
     auto writer = std::make_shared<std::unique_ptr<RunRecordWriter>>();
@@ -118,12 +125,16 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
         openWriters.insert(writer->get());
     });
     RunningScript* source = running.get();
+    // Each chunk waiting for the writer holds back the reading of the run's output, so that a
+    // writer slower than the script makes the script wait rather than the queue grow.
     connect(source, &RunningScript::outputReceived, this,
-            [this, writer](OutputStream stream, const QByteArray& bytes) {
-                post([writer, stream, bytes] {
+            [this, writer, source](OutputStream stream, const QByteArray& bytes) {
+                auto hold = std::make_shared<OutputBacklog::Hold>(source->holdOutput(bytes.size()));
+                post([writer, stream, bytes, hold] {
                     if (*writer) {
                         (*writer)->append(stream, bytes);
                     }
+                    hold->reset();
                 });
             });
     connect(source, &RunningScript::ended, this, [this, writer, start, source] {

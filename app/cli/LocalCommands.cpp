@@ -119,7 +119,8 @@ std::optional<QList<ScriptDetails>> LocalCommands::scriptDetails(QString* error)
     return ScriptDetails::of(manager.scripts.value(), storedHotKeys());
 }
 
-int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
+int LocalCommands::run(const QString& idOrName, const QStringList& arguments,
+                       const QMap<QString, QString>& parameters) {
     ScriptsManager manager;
     QString error;
     if (!loadLibrary(manager, &error)) {
@@ -134,9 +135,9 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
     }
     ScriptExecutorManager executor;
     // The output goes to this command's own standard output and error; nobody looks at a log
-    // here, so none is written and only a little of its end is kept.
+    // here, so none is written and the output is not decoded into text either.
     executor.setLogFileLimit(0);
-    executor.setLogTailBytes(64 * 1024);
+    executor.setKeepsLogText(false);
     // Read only here: the running instance is the one that changes the options.
     ScriptOptionsStore options;
     executor.setOptionsStore(&options);
@@ -181,13 +182,18 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
             }
         });
     const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, nullptr, arguments);
+        ScriptStart::start(found.script, executor, nullptr, arguments, parameters);
+    if (started.failure == ScriptStart::Failure::badParameter) {
+        Console::error(started.message);
+        return CommandLine::usageError;
+    }
     if (started.failure != ScriptStart::Failure::none) {
         Console::error(started.message);
         return CommandLine::cannotStart;
     }
 
     running = started.running;
+    Console::enlargeOutputPipe();
     // Each chunk goes out as it came, to the stream it came from, and is not kept here.
     QObject::connect(running.get(), &RunningScript::outputReceived, running.get(),
                      [](OutputStream stream, const QByteArray& bytes) {
