@@ -13,7 +13,9 @@
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
 #include "LauncherHotKeyPreference.h"
+#include "LogindSleepWatcher.h"
 #include "MainWindowContoller.h"
+#include "PreferenceKeys.h"
 #include "Preferences.h"
 #include "PreferencesWindowController.h"
 #include "QuickLauncher.h"
@@ -26,6 +28,7 @@
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
 #include "TrayStatusBar.h"
+#include "TriggerScheduler.h"
 #include "UnreadableFileNotice.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
@@ -166,6 +169,7 @@ void TarnwickAppDelegate::step(int index) {
         break;
     case 9:
         setUpMainWindow();
+        setUpTriggers();
         break;
     default:
         break;
@@ -256,6 +260,8 @@ void TarnwickAppDelegate::applicationWillTerminate() {
         return;
     }
     terminated = true;
+    // Nothing starts while the program ends.
+    triggersValue.reset();
     scriptsManager().saveScripts();
     // The end of the program is the one place that waits for the disk: nothing may be lost.
     scriptsManager().flushSaves();
@@ -316,6 +322,45 @@ RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
         outcomeNotifier->openScript = [this](const ScriptPtr& script) { openMainWindowOn(script); };
     }
     return *outcomeNotifier;
+}
+
+void TarnwickAppDelegate::setUpTriggers() {
+    if (triggersValue || !scriptOptions) {
+        return;
+    }
+    triggersValue = std::make_unique<TriggerScheduler>(
+        scriptsManager(), *scriptOptions,
+        [this](const ScriptPtr& script, RunTrigger trigger, const QString& path) {
+            startFromTrigger(script, trigger, path);
+        });
+    // A bus at another address stands in for the system bus's logind in tests.
+    sleepWatcher =
+        std::make_unique<LogindSleepWatcher>(qEnvironmentVariable("TARNWICK_LOGIND_BUS_ADDRESS"));
+    triggersValue->setSleepWatcher(sleepWatcher.get());
+    const auto applyPause = [this] {
+        triggersValue->setPaused(
+            UserDefaults::standard().boolValue(QLatin1String(PreferenceKeys::pauseAllTriggers)));
+    };
+    applyPause();
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this,
+            [applyPause](const QString& key) {
+                if (key == QLatin1String(PreferenceKeys::pauseAllTriggers)) {
+                    applyPause();
+                }
+            });
+    triggersValue->start();
+}
+
+void TarnwickAppDelegate::startFromTrigger(const ScriptPtr& script, RunTrigger trigger,
+                                           const QString& path) {
+    const HistoryTrigger::Scope scope(RunContext::triggerName(trigger));
+    RunContext context = executorValue.contextFor(script, trigger);
+    context.triggerPath = path;
+    const ExecutionResult result = executorValue.startExecution(script, context);
+    tellOutcome(script, result);
+    if (!result) {
+        AppLogger::error(result.error(), "startFromTrigger", __LINE__);
+    }
 }
 
 void TarnwickAppDelegate::setUpScriptOptions() {

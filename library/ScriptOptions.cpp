@@ -53,8 +53,7 @@ QString ScriptOptions::summary() const {
         parts << tr("working folder");
     }
     if (!triggers.empty()) {
-        parts << (triggers.size() == 1 ? tr("1 trigger")
-                                       : tr("%1 triggers").arg(triggers.size()));
+        parts << (triggers.size() == 1 ? tr("1 trigger") : tr("%1 triggers").arg(triggers.size()));
     }
     switch (policy) {
     case Policy::allowAnother:

@@ -25,7 +25,7 @@ public:
     QStringList environment;
     int timeLimitSeconds = 0; // 0: none
     Policy policy = Policy::allowAnother;
-    std::vector<Trigger> triggers; // what starts it without a hand on it
+    std::vector<Trigger> triggers;                     // what starts it without a hand on it
     nlohmann::json unknown = nlohmann::json::object(); // keys of a later version
 
     // Nothing set: such an entry is not stored.

@@ -82,8 +82,7 @@ QString Trigger::describe() const {
         return interval == 1 ? tr(one[index]) : tr(many[index]).arg(interval);
     }
     case Kind::daily:
-        return tr("Daily at %1").arg(time.toString(QStringLiteral("HH:mm"))) +
-               dayRange(weekdays);
+        return tr("Daily at %1").arg(time.toString(QStringLiteral("HH:mm"))) + dayRange(weekdays);
     case Kind::login:
         return tr("At login");
     case Kind::wake:
@@ -152,8 +151,8 @@ std::optional<Trigger> Trigger::fromJson(const nlohmann::json& value, QString* e
     if (!value.is_object()) {
         return fail(QStringLiteral("not an object"));
     }
-    const auto kind = value.contains("kind") ? fromKey<Kind>(kindKeys, value["kind"])
-                                             : std::nullopt;
+    const auto kind =
+        value.contains("kind") ? fromKey<Kind>(kindKeys, value["kind"]) : std::nullopt;
     if (!kind) {
         return fail(QStringLiteral("\"kind\" is not one of every, daily, login, wake, path"));
     }
@@ -178,9 +177,8 @@ std::optional<Trigger> Trigger::fromJson(const nlohmann::json& value, QString* e
             }
             trigger.unit = *unit;
         } else if (key == "time" && trigger.kind == Kind::daily) {
-            const QTime time = item.is_string()
-                                   ? QTime::fromString(text(item), QStringLiteral("HH:mm"))
-                                   : QTime();
+            const QTime time =
+                item.is_string() ? QTime::fromString(text(item), QStringLiteral("HH:mm")) : QTime();
             if (!time.isValid() || text(item).size() != 5) {
                 return fail(QStringLiteral("\"time\" is not HH:MM"));
             }
@@ -203,8 +201,8 @@ std::optional<Trigger> Trigger::fromJson(const nlohmann::json& value, QString* e
             trigger.path = text(item);
         } else if ((key == "catchUp" || key == "alsoWhenNotRunning") && trigger.isTimed()) {
             if (!item.is_boolean()) {
-                return fail(QStringLiteral("\"%1\" is not true or false")
-                                .arg(QString::fromStdString(key)));
+                return fail(
+                    QStringLiteral("\"%1\" is not true or false").arg(QString::fromStdString(key)));
             }
             (key == "catchUp" ? trigger.catchUp : trigger.alsoWhenNotRunning) = item.get<bool>();
         } else {

@@ -21,6 +21,5 @@ public:
     static QDateTime at(const QDate& date, const QTime& time, const QTimeZone& zone);
 
     // "today 23:00", "tomorrow 07:30", "Fri 09:00", "12 Jan 09:00", as seen at `now`.
-    static QString describeNext(const QDateTime& when, const QDateTime& now,
-                                const QTimeZone& zone);
+    static QString describeNext(const QDateTime& when, const QDateTime& now, const QTimeZone& zone);
 };

@@ -63,11 +63,11 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("zero interval") << QByteArray(R"({"kind": "every", "interval": 0})")
                                        << "trigger 2: \"interval\" is not a whole number above 0";
-        QTest::newRow("no interval") << QByteArray(R"({"kind": "every"})")
-                                     << "trigger 2: no \"interval\"";
-        QTest::newRow("bad unit")
-            << QByteArray(R"({"kind": "every", "interval": 3, "unit": "days"})")
-            << "trigger 2: \"unit\" is not one of seconds, minutes, hours";
+        QTest::newRow("no interval")
+            << QByteArray(R"({"kind": "every"})") << "trigger 2: no \"interval\"";
+        QTest::newRow("bad unit") << QByteArray(
+                                         R"({"kind": "every", "interval": 3, "unit": "days"})")
+                                  << "trigger 2: \"unit\" is not one of seconds, minutes, hours";
         QTest::newRow("time 24:00") << QByteArray(R"({"kind": "daily", "time": "24:00"})")
                                     << "trigger 2: \"time\" is not HH:MM";
         QTest::newRow("time 7:00") << QByteArray(R"({"kind": "daily", "time": "7:00"})")
@@ -108,7 +108,8 @@ private slots:
         QTest::newRow("later today") << "23:00" << Trigger::everyDay << "2027-01-04 09:00"
                                      << "2027-01-04 23:00" << 3600;
         QTest::newRow("exactly now is the next day")
-            << "09:00" << Trigger::everyDay << "2027-01-04 09:00" << "2027-01-05 09:00" << 3600;
+            << "09:00" << Trigger::everyDay << "2027-01-04 09:00"
+            << "2027-01-05 09:00" << 3600;
         QTest::newRow("skips to Friday") << "07:30" << (1 | 16) << "2027-01-04 08:00"
                                          << "2027-01-08 07:30" << 3600;
         QTest::newRow("week wraps to Monday") << "07:30" << 1 << "2027-01-04 08:00"
@@ -128,9 +129,9 @@ private slots:
                                             << "2027-03-28 03:30" << 7200;
         QTest::newRow("spring after gap") << "02:30" << Trigger::everyDay << "2027-03-28 04:00"
                                           << "2027-03-29 02:30" << 7200;
-        QTest::newRow("spring day normal time") << "08:00" << Trigger::everyDay
-                                                << "2027-03-28 00:00" << "2027-03-28 08:00"
-                                                << 7200;
+        QTest::newRow("spring day normal time")
+            << "08:00" << Trigger::everyDay << "2027-03-28 00:00"
+            << "2027-03-28 08:00" << 7200;
         // Fall back on 2027-10-31: 03:00 becomes 02:00; 02:30 happens twice.
         QTest::newRow("fall first 02:30") << "02:30" << Trigger::everyDay << "2027-10-30 12:00"
                                           << "2027-10-31 02:30" << 7200;
@@ -143,8 +144,8 @@ private slots:
         QFETCH(QString, after);
         QFETCH(QString, expected);
         QFETCH(int, expectedOffset);
-        const QDateTime next = TriggerSchedule::next(daily(time, weekdays), berlinTime(after),
-                                                     berlin);
+        const QDateTime next =
+            TriggerSchedule::next(daily(time, weekdays), berlinTime(after), berlin);
         QVERIFY(next.isValid());
         QCOMPARE(next.toTimeZone(berlin).toString(QStringLiteral("yyyy-MM-dd HH:mm")), expected);
         QCOMPARE(next.offsetFromUtc(), expectedOffset);
@@ -154,8 +155,8 @@ private slots:
     // not the second 02:30 an hour on.
     void fallBackRunsOnce() {
         const Trigger trigger = daily(QStringLiteral("02:30"), Trigger::everyDay);
-        const QDateTime first = TriggerSchedule::next(trigger, berlinTime("2027-10-30 12:00"),
-                                                      berlin);
+        const QDateTime first =
+            TriggerSchedule::next(trigger, berlinTime("2027-10-30 12:00"), berlin);
         QCOMPARE(first.toUTC(), QDateTime(QDate(2027, 10, 31), QTime(0, 30), Qt::UTC));
         const QDateTime second = TriggerSchedule::next(trigger, first, berlin);
         QCOMPARE(second.toUTC(), QDateTime(QDate(2027, 11, 1), QTime(1, 30), Qt::UTC));
@@ -181,17 +182,21 @@ private slots:
     void describesTheNextTime_data() {
         QTest::addColumn<QString>("when");
         QTest::addColumn<QString>("text");
-        QTest::newRow("today") << "2027-01-04 23:00" << "today 23:00";
-        QTest::newRow("tomorrow") << "2027-01-05 07:30" << "tomorrow 07:30";
-        QTest::newRow("this week") << "2027-01-08 09:00" << "Fri 09:00";
-        QTest::newRow("later") << "2027-01-12 09:00" << "12 Jan 09:00";
+        QTest::newRow("today") << "2027-01-04 23:00"
+                               << "today 23:00";
+        QTest::newRow("tomorrow") << "2027-01-05 07:30"
+                                  << "tomorrow 07:30";
+        QTest::newRow("this week") << "2027-01-08 09:00"
+                                   << "Fri 09:00";
+        QTest::newRow("later") << "2027-01-12 09:00"
+                               << "12 Jan 09:00";
     }
     void describesTheNextTime() {
         QFETCH(QString, when);
         QFETCH(QString, text);
-        QCOMPARE(TriggerSchedule::describeNext(berlinTime(when), berlinTime("2027-01-04 10:00"),
-                                               berlin),
-                 text);
+        QCOMPARE(
+            TriggerSchedule::describeNext(berlinTime(when), berlinTime("2027-01-04 10:00"), berlin),
+            text);
     }
 };
 
