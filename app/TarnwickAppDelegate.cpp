@@ -27,8 +27,10 @@
 #include "SidebarViewController.h"
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
+#include "SystemdUserManager.h"
 #include "TrayStatusBar.h"
 #include "TriggerScheduler.h"
+#include "TriggerUnits.h"
 #include "UnreadableFileNotice.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
@@ -262,6 +264,7 @@ void TarnwickAppDelegate::applicationWillTerminate() {
     terminated = true;
     // Nothing starts while the program ends.
     triggersValue.reset();
+    unitsValue.reset();
     scriptsManager().saveScripts();
     // The end of the program is the one place that waits for the disk: nothing may be lost.
     scriptsManager().flushSaves();
@@ -337,6 +340,14 @@ void TarnwickAppDelegate::setUpTriggers() {
     sleepWatcher =
         std::make_unique<LogindSleepWatcher>(qEnvironmentVariable("TARNWICK_LOGIND_BUS_ADDRESS"));
     triggersValue->setSleepWatcher(sleepWatcher.get());
+    systemdValue = std::make_unique<SystemdUserManager>();
+    unitsValue = std::make_unique<TriggerUnits>(scriptsManager(), *scriptOptions, *systemdValue,
+                                                QCoreApplication::applicationFilePath());
+    // A timer that systemd runs reaches this instance through the command line: not twice.
+    triggersValue->handledOutside = [this](const QString& scriptId, const Trigger& trigger) {
+        return trigger.alsoWhenNotRunning && unitsValue->isInstalled(scriptId);
+    };
+    unitsValue->start();
     const auto applyPause = [this] {
         triggersValue->setPaused(
             UserDefaults::standard().boolValue(QLatin1String(PreferenceKeys::pauseAllTriggers)));

@@ -23,7 +23,9 @@ class RunOutcomeNotifier;
 class RunStatistics;
 class RunStatisticsRecorder;
 class SleepWatcher;
+class SystemdUserManager;
 class TriggerScheduler;
+class TriggerUnits;
 class Updater;
 class UpdateUserDriver;
 
@@ -86,6 +88,8 @@ public:
     RunStatistics& runStatistics();
     // Fires the scripts' triggers (made at the last start-up step).
     TriggerScheduler* triggerScheduler() const { return triggersValue.get(); }
+    // The systemd units of the triggers that also run while Tarnwick is closed.
+    TriggerUnits* triggerUnits() const { return unitsValue.get(); }
 
 signals:
     // "Settings…" was chosen (the settings window is opened too, when it is part of the build).
@@ -131,5 +135,7 @@ private:
     std::unique_ptr<RunStatisticsRecorder> runStatisticsRecorder;
     std::unique_ptr<QuickLauncher> launcher;
     std::unique_ptr<SleepWatcher> sleepWatcher;
+    std::unique_ptr<SystemdUserManager> systemdValue;
+    std::unique_ptr<TriggerUnits> unitsValue;
     std::unique_ptr<TriggerScheduler> triggersValue;
 };

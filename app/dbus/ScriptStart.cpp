@@ -41,10 +41,15 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
     Outcome outcome;
     outcome.script = script;
     // Without a caller's function the command line runs it itself; else the bus asked.
-    const HistoryTrigger::Scope trigger(function ? QStringLiteral("bus")
-                                                 : QStringLiteral("command line"));
-    const ExecutionResult result =
-        executor.startExecution(script, RunTrigger::commandLine, arguments);
+    // A systemd timer's service (never a run of ours) says it is the schedule.
+    const bool timer = !function && !qEnvironmentVariableIsEmpty("INVOCATION_ID") &&
+                       qgetenv("TARNWICK_TRIGGER") == "schedule" &&
+                       qEnvironmentVariableIsEmpty("TARNWICK_RUN_ID");
+    const HistoryTrigger::Scope trigger(timer      ? QStringLiteral("schedule")
+                                        : function ? QStringLiteral("bus")
+                                                   : QStringLiteral("command line"));
+    const ExecutionResult result = executor.startExecution(
+        script, timer ? RunTrigger::schedule : RunTrigger::commandLine, arguments);
     if (result.isDeferred()) {
         outcome.failure = Failure::deferred;
         outcome.message = QStringLiteral("The script ") + quoted(script->name()) +
