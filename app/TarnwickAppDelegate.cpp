@@ -3,6 +3,7 @@
 #include "AppActions.h"
 #include "AppHotKeyManager.h"
 #include "AppLogger.h"
+#include "AppTriggerStatus.h"
 #include "BuildConfig.h"
 #include "FileManagerReveal.h"
 #include "HistorySettings.h"
@@ -170,8 +171,9 @@ void TarnwickAppDelegate::step(int index) {
                 });
         break;
     case 9:
-        setUpMainWindow();
+        // Before the window, which shows the triggers' state.
         setUpTriggers();
+        setUpMainWindow();
         break;
     default:
         break;
@@ -263,6 +265,7 @@ void TarnwickAppDelegate::applicationWillTerminate() {
     }
     terminated = true;
     // Nothing starts while the program ends.
+    triggerStatus.reset();
     triggersValue.reset();
     unitsValue.reset();
     scriptsManager().saveScripts();
@@ -348,6 +351,8 @@ void TarnwickAppDelegate::setUpTriggers() {
         return trigger.alsoWhenNotRunning && unitsValue->isInstalled(scriptId);
     };
     unitsValue->start();
+    triggerStatus = std::make_unique<AppTriggerStatus>(*scriptOptions, *triggersValue, *unitsValue);
+    TriggerStatus::setShared(triggerStatus.get());
     const auto applyPause = [this] {
         triggersValue->setPaused(
             UserDefaults::standard().boolValue(QLatin1String(PreferenceKeys::pauseAllTriggers)));

@@ -23,6 +23,7 @@ class RunOutcomeNotifier;
 class RunStatistics;
 class RunStatisticsRecorder;
 class SleepWatcher;
+class AppTriggerStatus;
 class SystemdUserManager;
 class TriggerScheduler;
 class TriggerUnits;
@@ -138,4 +139,5 @@ private:
     std::unique_ptr<SystemdUserManager> systemdValue;
     std::unique_ptr<TriggerUnits> unitsValue;
     std::unique_ptr<TriggerScheduler> triggersValue;
+    std::unique_ptr<AppTriggerStatus> triggerStatus;
 };

@@ -67,6 +67,7 @@ void TriggerScheduler::setPaused(bool value) {
         return;
     }
     paused = value;
+    emit pausedChanged();
     if (!paused && started) {
         // Times passed while paused are not made up for.
         const QDateTime now = clock();

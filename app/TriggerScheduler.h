@@ -62,6 +62,7 @@ public:
 signals:
     // A trigger started (or tried to start) its script.
     void fired(const QString& scriptId, RunTrigger trigger);
+    void pausedChanged();
 
 private:
     struct Entry {

@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class QSpinBox;
 class QToolButton;
 class ScriptOptionsStore;
+class TriggersEditor;
 
 // The collapsible "Run options" section of the script editor pane: the working folder, the
 // environment lines, the time limit and what a start does while a run still goes on. Closed
@@ -35,11 +36,13 @@ public:
     QComboBox* policyField() const { return policy; }
     QLabel* folderMessage() const { return folderError; }
     QLabel* environmentMessage() const { return environmentError; }
+    TriggersEditor* triggersEditor() const { return triggers; }
 
 private:
     void showOptions();
     void store();
     void updateHeader();
+    void storeTriggers(const std::vector<Trigger>& value);
 
     const QString id;
     ScriptOptionsStore* optionsStore = nullptr;
@@ -53,4 +56,5 @@ private:
     QLabel* environmentError;
     QSpinBox* timeLimit;
     QComboBox* policy;
+    TriggersEditor* triggers;
 };
