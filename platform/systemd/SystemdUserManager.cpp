@@ -27,6 +27,8 @@ void SystemdUserManager::probe() {
     QDBusMessage message = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << manager << QStringLiteral("Version");
+    // A bus that would start one on demand is not asked to: a user systemd runs or it does not.
+    message.setAutoStartService(false);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) {

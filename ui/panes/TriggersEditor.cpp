@@ -144,10 +144,12 @@ void TriggersEditor::openEditor(int row) {
     } else if (status->outsideAvailable(nullptr)) {
         reason.clear();
     }
-    openDialog = new TriggerDialog(initial, reason, this);
-    openDialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(openDialog, &QDialog::accepted, this, [this, row] {
-        const Trigger edited = openDialog->trigger();
+    auto* dialog = new TriggerDialog(initial, reason, this);
+    openDialog = dialog;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this] { openDialog = nullptr; });
+    connect(dialog, &QDialog::accepted, this, [this, row, dialog] {
+        const Trigger edited = dialog->trigger();
         if (row >= 0 && size_t(row) < current.size()) {
             current[size_t(row)] = edited;
         } else {
@@ -157,5 +159,5 @@ void TriggersEditor::openEditor(int row) {
         listWidget->setCurrentRow(row >= 0 ? row : int(current.size()) - 1);
         emit triggersChanged(current);
     });
-    openDialog->open();
+    dialog->open();
 }
