@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-PathTriggerWatch::PathTriggerWatch(QString path, int debounceMs, QObject* parent)
-    : QObject(parent), target(QDir::cleanPath(std::move(path))) {
+PathTriggerWatch::PathTriggerWatch(const QString& path, int debounceMs, QObject* parent)
+    : QObject(parent), target(QDir::cleanPath(path)) {
     debounce.setSingleShot(true);
     debounce.setInterval(debounceMs);
     connect(&debounce, &QTimer::timeout, this, [this] { emit changed(lastChanged); });

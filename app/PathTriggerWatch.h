@@ -11,7 +11,8 @@
 class PathTriggerWatch : public QObject {
     Q_OBJECT
 public:
-    explicit PathTriggerWatch(QString path, int debounceMs = 1000, QObject* parent = nullptr);
+    explicit PathTriggerWatch(const QString& path, int debounceMs = 1000,
+                              QObject* parent = nullptr);
 
     QString path() const { return target; }
     // The path watched now: the target itself, or the folder it is waited for in.

@@ -115,7 +115,9 @@ void TriggerScheduler::reload() {
         }
     }
     std::vector<Entry> entries;
-    for (const auto& [scriptId, triggers] : next) {
+    for (const auto& item : next) {
+        const QString& scriptId = item.first;
+        const std::vector<Trigger>& triggers = item.second;
         for (size_t index = 0; index < triggers.size(); ++index) {
             const Trigger& trigger = triggers[index];
             if (!trigger.isTimed() || !trigger.problem().isEmpty()) {
