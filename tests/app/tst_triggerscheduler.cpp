@@ -167,6 +167,29 @@ private slots:
         QCOMPARE(started.size(), 1);
     }
 
+    // The clock put back a day: the daily time is counted again from the new "now" (it would
+    // otherwise wait a day too long); an interval keeps its real length.
+    void clockPutBack() {
+        QDateTime now(QDate(2027, 1, 5), QTime(10, 0), QTimeZone("Europe/Berlin"));
+        scheduler->zone = QTimeZone("Europe/Berlin");
+        scheduler->clock = [&] { return now; };
+        Trigger hourly = every(3600);
+        const ScriptPtr nightly =
+            addScript(QStringLiteral("Nightly"), {daily(QTime(23, 0), false)});
+        const ScriptPtr interval = addScript(QStringLiteral("Hourly"), {hourly});
+        scheduler->start();
+        QCOMPARE(scheduler->nextTime(nightly->id(), 0).date(), QDate(2027, 1, 5));
+        const QDateTime hourlyDue = scheduler->nextTime(interval->id(), 0);
+        now = now.addDays(-1);
+        scheduler->check();
+        QVERIFY(started.isEmpty());
+        QCOMPARE(scheduler->nextTime(nightly->id(), 0),
+                 QDateTime(QDate(2027, 1, 4), QTime(23, 0), QTimeZone("Europe/Berlin")));
+        // Up to the time the check itself took, the interval is one hour from the new now.
+        QVERIFY(qAbs(now.secsTo(scheduler->nextTime(interval->id(), 0)) - 3600) <= 2);
+        QVERIFY(hourlyDue != scheduler->nextTime(interval->id(), 0));
+    }
+
     void pausedTriggersDoNotStart() {
         QDateTime now(QDate(2027, 1, 4), QTime(22, 59, 58), QTimeZone("Europe/Berlin"));
         scheduler->zone = QTimeZone("Europe/Berlin");

@@ -193,6 +193,32 @@ private slots:
         QVERIFY(!units->isInstalled(script->id()));
     }
 
+    void aDeletedScriptTakesItsUnits() {
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
+                                   QDBusConnection::ExportAllSlots |
+                                       QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        const ScriptPtr gone = addScript(QStringLiteral("Gone"), {nightly()});
+        const ScriptPtr kept = addScript(QStringLiteral("Kept"), {nightly()});
+        makeUnits();
+        units->start();
+        QVERIFY(settle());
+        QVERIFY(QFile::exists(unitPath(gone, ".timer")));
+        fake->calls.clear();
+        ScriptList list = scripts->scripts.value();
+        list.removeOne(gone);
+        scripts->scripts.set(list);
+        QVERIFY(settle());
+        QVERIFY(!QFile::exists(unitPath(gone, ".timer")));
+        QVERIFY(!QFile::exists(unitPath(gone, ".service")));
+        QVERIFY(QFile::exists(unitPath(kept, ".timer")));
+        QCOMPARE(fake->calls, (QStringList{"StopUnit " + timer(gone) + " replace",
+                                           "DisableUnitFiles " + timer(gone) + " 0", "Reload"}));
+        QVERIFY(units->isInstalled(kept->id()));
+    }
+
     void aRefusalStaysWithItsScript() {
         QDBusConnection bus = QDBusConnection::connectToBus(
             qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
