@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "JsonOutput.h"
 #include "RunFollower.h"
+#include "ScriptStart.h"
 #include "TarnwickBus.h"
 #include "TarnwickInterface.h"
 #include "UnixSignalWatcher.h"
@@ -139,9 +140,13 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
                          handleSignal(proxy, follower.runId(), signalNumber, ++interrupts);
                      });
 
-    QDBusPendingReply<QString> started = proxy.RunScriptWithOutput(
-        idOrName, arguments, QDBusUnixFileDescriptor(Console::openOutput(STDOUT_FILENO)),
-        QDBusUnixFileDescriptor(Console::openOutput(STDERR_FILENO)));
+    const QDBusUnixFileDescriptor out(Console::openOutput(STDOUT_FILENO));
+    const QDBusUnixFileDescriptor err(Console::openOutput(STDERR_FILENO));
+    // A trigger's systemd timer hands its run over as one of the schedule.
+    QDBusPendingReply<QString> started =
+        arguments.isEmpty() && ScriptStart::startedBySystemdTimer()
+            ? proxy.RunScheduledScriptWithOutput(idOrName, out, err)
+            : proxy.RunScriptWithOutput(idOrName, arguments, out, err);
     started.waitForFinished();
     if (started.isError()) {
         reportError(started.error());

@@ -36,15 +36,19 @@ ScriptStart::Outcome ScriptStart::find(const ScriptList& scripts, const QString&
     return outcome;
 }
 
+bool ScriptStart::startedBySystemdTimer() {
+    return !qEnvironmentVariableIsEmpty("INVOCATION_ID") &&
+           qgetenv("TARNWICK_TRIGGER") == "schedule" &&
+           qEnvironmentVariableIsEmpty("TARNWICK_RUN_ID");
+}
+
 ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorManager& executor,
-                                        const char* function, const QStringList& arguments) {
+                                        const char* function, const QStringList& arguments,
+                                        bool scheduled) {
     Outcome outcome;
     outcome.script = script;
     // Without a caller's function the command line runs it itself; else the bus asked.
-    // A systemd timer's service (never a run of ours) says it is the schedule.
-    const bool timer = !function && !qEnvironmentVariableIsEmpty("INVOCATION_ID") &&
-                       qgetenv("TARNWICK_TRIGGER") == "schedule" &&
-                       qEnvironmentVariableIsEmpty("TARNWICK_RUN_ID");
+    const bool timer = scheduled || (!function && startedBySystemdTimer());
     const HistoryTrigger::Scope trigger(timer      ? QStringLiteral("schedule")
                                         : function ? QStringLiteral("bus")
                                                    : QStringLiteral("command line"));

@@ -27,6 +27,11 @@ public:
     // (the command line tells its user directly).
     // `arguments` follow the three that start a script ("$1" is the first). A start that its
     // options defer (queue, stop the running one first) fails as `deferred`, with a sentence.
+    // `scheduled`: a systemd timer of Tarnwick's asked (TARNWICK_TRIGGER is "schedule").
     static Outcome start(const ScriptPtr& script, ScriptExecutorManager& executor,
-                         const char* function, const QStringList& arguments = {});
+                         const char* function, const QStringList& arguments = {},
+                         bool scheduled = false);
+    // This process is the service of a systemd timer that Tarnwick wrote (and not a script's
+    // run, which inherits TARNWICK_TRIGGER too).
+    static bool startedBySystemdTimer();
 };

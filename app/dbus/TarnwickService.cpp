@@ -170,6 +170,20 @@ QString TarnwickService::RunScriptWithArguments(const QString& idOrName,
 QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStringList& arguments,
                                              const QDBusUnixFileDescriptor& standardOutput,
                                              const QDBusUnixFileDescriptor& standardError) {
+    return startWithOutput(idOrName, arguments, standardOutput, standardError, false);
+}
+
+QString
+TarnwickService::RunScheduledScriptWithOutput(const QString& idOrName,
+                                              const QDBusUnixFileDescriptor& standardOutput,
+                                              const QDBusUnixFileDescriptor& standardError) {
+    return startWithOutput(idOrName, {}, standardOutput, standardError, true);
+}
+
+QString TarnwickService::startWithOutput(const QString& idOrName, const QStringList& arguments,
+                                         const QDBusUnixFileDescriptor& standardOutput,
+                                         const QDBusUnixFileDescriptor& standardError,
+                                         bool scheduled) {
     if (!callerAllowed()) {
         return {};
     }
@@ -187,7 +201,7 @@ QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStr
         return {};
     }
     const QString caller = calledFromDBus() ? message().service() : QString();
-    const QString runId = start(idOrName, arguments);
+    const QString runId = start(idOrName, arguments, scheduled);
     const auto it = runs.find(runId);
     if (runId.isEmpty() || it == runs.end()) {
         return runId; // the error has been answered
@@ -216,7 +230,8 @@ QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStr
     return runId;
 }
 
-QString TarnwickService::start(const QString& idOrName, const QStringList& arguments) {
+QString TarnwickService::start(const QString& idOrName, const QStringList& arguments,
+                               bool scheduled) {
     const ScriptStart::Outcome found = ScriptStart::find(scriptsManager.scripts.value(), idOrName);
     if (found.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(found.failure), found.message);
@@ -224,7 +239,7 @@ QString TarnwickService::start(const QString& idOrName, const QStringList& argum
     }
     startingScript = found.script;
     const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments);
+        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments, scheduled);
     startingScript.reset();
     if (started.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(started.failure), started.message);

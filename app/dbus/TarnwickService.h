@@ -60,6 +60,9 @@ public:
                                 const QDBusUnixFileDescriptor& standardOutput,
                                 const QDBusUnixFileDescriptor& standardError);
     QString RunScriptWithArguments(const QString& idOrName, const QStringList& arguments);
+    QString RunScheduledScriptWithOutput(const QString& idOrName,
+                                         const QDBusUnixFileDescriptor& standardOutput,
+                                         const QDBusUnixFileDescriptor& standardError);
     void StopRun(const QString& runId);
     void ForceStopRun(const QString& runId);
     void ShowMainWindow();
@@ -88,7 +91,11 @@ private:
     };
 
     bool callerAllowed();
-    QString start(const QString& idOrName, const QStringList& arguments = {});
+    QString start(const QString& idOrName, const QStringList& arguments = {},
+                  bool scheduled = false);
+    QString startWithOutput(const QString& idOrName, const QStringList& arguments,
+                            const QDBusUnixFileDescriptor& standardOutput,
+                            const QDBusUnixFileDescriptor& standardError, bool scheduled);
     RunningScriptPtr runToStop(const QString& runId, bool evenIfStopped);
     void runsChanged(const RunningScriptList& list);
     Run& track(const RunningScriptPtr& running, const QString& scriptId);

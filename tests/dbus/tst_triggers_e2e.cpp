@@ -92,7 +92,7 @@ private slots:
                                             record(loginId, "Boot", recorder(out("login"))),
                                             record(dropId, "Drop", recorder(out("drop"))),
                                             record(wakeId, "Wake", recorder(out("wake"))),
-                                            record(nightlyId, "Nightly", "#!/bin/sh\ntrue\n")}
+                                            record(nightlyId, "Nightly", recorder(out("nightly")))}
                               .join(",\n") +
                           "\n]\n");
         const QByteArray options =
@@ -188,6 +188,33 @@ private slots:
         QVERIFY(service.open(QIODevice::ReadOnly));
         QVERIFY(service.readAll().contains("ExecStart=\"" TARNWICK_EXECUTABLE "\" run \"" +
                                            nightlyId + "\" --wait"));
+    }
+
+    // What the timer's service runs, by hand: as the service, with the instance running (the
+    // run is handed over) and then without one (the command line runs it itself).
+    void theTimersCommandIsASchedule() {
+        QProcessEnvironment environment = home.environment();
+        environment.insert("INVOCATION_ID", "0123456789abcdef0123456789abcdef");
+        environment.insert("TARNWICK_TRIGGER", "schedule");
+        CommandResult result =
+            home.command({"run", QString::fromLatin1(nightlyId), "--wait"}, environment);
+        QVERIFY2(result.exitCode == 0, result.err.constData());
+        QCOMPARE(linesOf(out("nightly")), QStringList{"schedule none"});
+        stopInstance(instance);
+        QVERIFY(waitForInstance(false, 30000));
+        result = home.command({"run", QString::fromLatin1(nightlyId), "--wait"}, environment);
+        QVERIFY2(result.exitCode == 0, result.err.constData());
+        QCOMPARE(linesOf(out("nightly")), (QStringList{"schedule none", "schedule none"}));
+        const CommandResult history = home.command({"history", "Nightly", "--json"});
+        const QJsonArray runs = QJsonDocument::fromJson(history.out).array();
+        QCOMPARE(runs.size(), 2);
+        for (const auto& run : runs) {
+            QCOMPARE(run.toObject().value("trigger").toString(), QStringLiteral("schedule"));
+        }
+        // The same command from a terminal (no service) is the command line's.
+        result = home.command({"run", QString::fromLatin1(nightlyId), "--wait"});
+        QVERIFY2(result.exitCode == 0, result.err.constData());
+        QCOMPARE(linesOf(out("nightly")).last(), QStringLiteral("command-line none"));
     }
 };
 
