@@ -23,6 +23,10 @@ TriggerUnits::TriggerUnits(ScriptsManager& scripts, ScriptOptionsStore& options,
         emit changed();
         sync();
     });
+    // Options change as the user types; one round for a burst of changes.
+    coalesce.setSingleShot(true);
+    coalesce.setInterval(300);
+    connect(&coalesce, &QTimer::timeout, this, &TriggerUnits::sync);
 }
 
 TriggerUnits::~TriggerUnits() {
@@ -30,8 +34,9 @@ TriggerUnits::~TriggerUnits() {
 }
 
 void TriggerUnits::start() {
-    scriptsSubscription = scriptsManager.scripts.subscribe([this](const ScriptList&) { sync(); });
-    optionsSubscription = optionsStore.revision.subscribe([this](quint64) { sync(); });
+    scriptsSubscription =
+        scriptsManager.scripts.subscribe([this](const ScriptList&) { coalesce.start(); });
+    optionsSubscription = optionsStore.revision.subscribe([this](quint64) { coalesce.start(); });
     systemd.probe();
 }
 
@@ -162,6 +167,11 @@ void TriggerUnits::applied(const Written& written) {
     emit changed();
     const QStringList fresh = written.fresh;
     const QStringList rewritten = written.rewritten;
+    if (written.removed.isEmpty()) {
+        // Nothing went: systemd is not asked to reload for nothing.
+        installNext(fresh, rewritten);
+        return;
+    }
     systemd.uninstall(written.removed,
                       [this, token = alive, fresh, rewritten](const QString& error) {
                           if (!*token) {

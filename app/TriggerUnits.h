@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 class ScriptOptionsStore;
@@ -69,6 +70,7 @@ private:
     const QString unitFolder;
     QSet<QString> installed;
     QHash<QString, QString> problems;
+    QTimer coalesce;
     bool busy = false;
     bool again = false;
     bool firstRound = true;

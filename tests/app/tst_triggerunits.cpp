@@ -166,9 +166,8 @@ private slots:
         QVERIFY(readAll(unitPath(script, ".timer"))
                     .contains(QStringLiteral("OnCalendar=*-*-* 23:00:00\nPersistent=true")));
         QVERIFY(!QFile::exists(unitPath(inside, ".timer")));
-        QCOMPARE(fake->calls,
-                 (QStringList{"Reload", "Reload", "EnableUnitFiles " + timer(script) + " 0 1",
-                              "StartUnit " + timer(script) + " replace"}));
+        QCOMPARE(fake->calls, (QStringList{"Reload", "EnableUnitFiles " + timer(script) + " 0 1",
+                                           "StartUnit " + timer(script) + " replace"}));
         QVERIFY(units->isInstalled(script->id()));
         QVERIFY(!units->isInstalled(inside->id()));
 
@@ -179,9 +178,8 @@ private slots:
         QVERIFY(settle());
         QVERIFY(readAll(unitPath(script, ".timer"))
                     .contains(QStringLiteral("OnCalendar=*-*-* 06:15:00")));
-        QCOMPARE(fake->calls,
-                 (QStringList{"Reload", "Reload", "EnableUnitFiles " + timer(script) + " 0 1",
-                              "RestartUnit " + timer(script) + " replace"}));
+        QCOMPARE(fake->calls, (QStringList{"Reload", "EnableUnitFiles " + timer(script) + " 0 1",
+                                           "RestartUnit " + timer(script) + " replace"}));
 
         fake->calls.clear();
         setTriggers(script, {nightly(false)});
@@ -191,6 +189,29 @@ private slots:
         QCOMPARE(fake->calls, (QStringList{"StopUnit " + timer(script) + " replace",
                                            "DisableUnitFiles " + timer(script) + " 0", "Reload"}));
         QVERIFY(!units->isInstalled(script->id()));
+    }
+
+    // Changes that touch no unit (another option, a trigger that stays inside) ask systemd
+    // nothing.
+    void otherChangesAskNothing() {
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
+                                   QDBusConnection::ExportAllSlots |
+                                       QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        const ScriptPtr script = addScript(QStringLiteral("Nightly"), {nightly()});
+        makeUnits();
+        units->start();
+        QVERIFY(settle());
+        fake->calls.clear();
+        ScriptOptions entry = options->options(script->id());
+        entry.environment = QStringList{"A=1"};
+        options->setOptions(entry);
+        addScript(QStringLiteral("Inside"), {nightly(false)});
+        QVERIFY(settle());
+        QCOMPARE(fake->calls, QStringList());
+        QVERIFY(units->isInstalled(script->id()));
     }
 
     void aDeletedScriptTakesItsUnits() {
