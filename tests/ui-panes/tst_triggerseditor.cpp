@@ -88,6 +88,7 @@ private slots:
         makePane();
         TriggerDialog* dialog = openAdd();
         QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("New Trigger"));
         QCOMPARE(dialog->kindField()->currentIndex(), int(Trigger::Kind::daily));
         dialog->timeField()->setText("25:00");
         QVERIFY(!okEnabled(dialog));
@@ -152,7 +153,8 @@ private slots:
         QCOMPARE(store->options(script->id()).triggers.size(), size_t(2));
 
         editor()->list()->setCurrentRow(1);
-        QTest::mouseClick(editor()->removeButton(), Qt::LeftButton);
+        editor()->list()->setFocus();
+        QTest::keyClick(editor()->list(), Qt::Key_Delete);
         QCOMPARE(store->options(script->id()).triggers.size(), size_t(1));
         QCOMPARE(store->options(script->id()).triggers[0].kind, Trigger::Kind::daily);
     }

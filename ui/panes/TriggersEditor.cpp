@@ -5,6 +5,7 @@
 #include "TriggerStatus.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -41,6 +42,7 @@ TriggersEditor::TriggersEditor(QString scriptId, QWidget* parent)
     connect(edit, &QPushButton::clicked, this, [this] { openEditor(listWidget->currentRow()); });
     connect(listWidget, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { openEditor(listWidget->row(item)); });
+    listWidget->installEventFilter(this);
     connect(remove, &QPushButton::clicked, this, [this] {
         const int row = listWidget->currentRow();
         if (row < 0 || size_t(row) >= current.size()) {
@@ -58,6 +60,16 @@ TriggersEditor::TriggersEditor(QString scriptId, QWidget* parent)
         connect(status, &TriggerStatus::changed, this, &TriggersEditor::refresh);
     }
     refresh();
+}
+
+bool TriggersEditor::eventFilter(QObject* watched, QEvent* event) {
+    // Delete in the list removes the trigger chosen, as the button does.
+    if (watched == listWidget && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && remove->isEnabled()) {
+        remove->click();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TriggersEditor::setTriggers(std::vector<Trigger> value) {
@@ -145,6 +157,7 @@ void TriggersEditor::openEditor(int row) {
         reason.clear();
     }
     auto* dialog = new TriggerDialog(initial, reason, this);
+    dialog->setWindowTitle(row >= 0 ? tr("Edit Trigger") : tr("New Trigger"));
     openDialog = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this] { openDialog = nullptr; });

@@ -37,6 +37,9 @@ public:
 signals:
     void triggersChanged(const std::vector<Trigger>& triggers);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void openEditor(int row);
