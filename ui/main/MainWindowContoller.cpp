@@ -259,6 +259,11 @@ QAction* MainWindowContoller::makeToolbarItem(const QString& identifier) {
         }
         action->setToolTip(key.isEmpty() ? tr(item.toolTip)
                                          : QStringLiteral("%1 (%2)").arg(tr(item.toolTip), key));
+        if (identifier == QLatin1String(pinWindowItemIdentifier) &&
+            MainWindow::pinningUnavailable()) {
+            action->setToolTip(tr("Keep the window above the others (an X11 session only: on "
+                                  "Wayland the desktop decides)"));
+        }
         if (item.action) {
             connect(action, &QAction::triggered, this, item.action);
         } else {
@@ -443,6 +448,11 @@ std::shared_ptr<QObject> MainWindowContoller::resolve(const Notification& notifi
         for (const RunningScriptPtr& running : executor->runningScripts.value()) {
             if (running.get() == object) {
                 return running;
+            }
+        }
+        for (const RunningScriptPtr& failed : executor->failedStarts.value()) {
+            if (failed.get() == object) {
+                return failed;
             }
         }
     }
@@ -669,6 +679,19 @@ void MainWindowContoller::saveTo(QObject* sender) {
 void MainWindowContoller::pinWindow() {
     const bool pinned = !isPinned();
     UserDefaults::standard().setValue(QLatin1String(MainWindow::pinnedKey), pinned);
+    if (MainWindow::pinningUnavailable()) {
+        // Said where the user looks, not left to a click that seems to do nothing.
+        const QString key = QStringLiteral("windowPinning");
+        if (pinned) {
+            WindowNotices::shared().post(
+                {key,
+                 tr("This Wayland desktop does not let applications keep a window above the "
+                    "others or on every workspace; the pin takes effect in an X11 session."),
+                 {}});
+        } else {
+            WindowNotices::shared().dismiss(key);
+        }
+    }
     if (QAction* item = toolbarItem(QLatin1String(pinWindowItemIdentifier))) {
         const QString symbol = pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin");
         item->setIcon(symbolImage(symbol));
@@ -752,6 +775,11 @@ RunningScriptPtr MainWindowContoller::runningScript(QObject* sender) const {
     if (auto* running = qobject_cast<RunningScript*>(sender)) {
         if (executor) {
             for (const RunningScriptPtr& r : executor->runningScripts.value()) {
+                if (r.get() == running) {
+                    return r;
+                }
+            }
+            for (const RunningScriptPtr& r : executor->failedStarts.value()) {
                 if (r.get() == running) {
                     return r;
                 }
