@@ -100,16 +100,30 @@ TriggerUnits::Written TriggerUnits::writeFiles(const QString& folder,
         bool existed = true;
         bool differs = false;
         QString failure;
+        // Neither file is written while either is a unit of the user's.
+        for (const char* suffix : {".service", ".timer"}) {
+            QFile current(base + QLatin1String(suffix));
+            if (current.exists() &&
+                (!current.open(QIODevice::ReadOnly) || !SystemdUnits::isOurs(current.read(4096)))) {
+                failure = tr("\u201C%1\u201D is a unit of your own: Tarnwick does not replace it.")
+                              .arg(current.fileName());
+            }
+        }
         for (const auto& [suffix, text] : {std::pair{QStringLiteral(".service"), unit.service},
                                            std::pair{QStringLiteral(".timer"), unit.timer}}) {
             const QString path = base + suffix;
             QFile current(path);
             existed = existed && current.exists();
             const QByteArray data = text.toUtf8();
-            if (current.open(QIODevice::ReadOnly) && current.readAll() == data) {
+            const QByteArray before =
+                current.open(QIODevice::ReadOnly) ? current.readAll() : QByteArray();
+            if (before == data) {
                 continue;
             }
             differs = true;
+            if (!failure.isEmpty()) {
+                break;
+            }
             if (!madeFolder) {
                 failure = tr("The folder \u201C%1\u201D cannot be made.").arg(folder);
                 break;
@@ -141,7 +155,13 @@ TriggerUnits::Written TriggerUnits::writeFiles(const QString& folder,
         if (id.isEmpty() || kept.contains(SystemdUnits::baseName(id))) {
             continue;
         }
-        if (QFile::remove(folder + QLatin1Char('/') + name) && name.endsWith(".timer")) {
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile unit(path);
+        if (!unit.open(QIODevice::ReadOnly) || !SystemdUnits::isOurs(unit.read(4096))) {
+            continue; // a unit of the user's with a name like ours
+        }
+        unit.close();
+        if (QFile::remove(path) && name.endsWith(".timer")) {
             written.removed << name;
         }
     }

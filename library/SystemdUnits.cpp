@@ -13,6 +13,10 @@ bool keptInName(char c) {
 
 } // namespace
 
+bool SystemdUnits::isOurs(const QByteArray& unitText) {
+    return unitText.startsWith(QByteArray(marker) + '\n');
+}
+
 QString SystemdUnits::baseName(const QString& scriptId) {
     QString name = QLatin1String(prefix);
     const QByteArray bytes = scriptId.toUtf8();
@@ -143,7 +147,7 @@ QString SystemdUnits::timerText(const QString& scriptId, const QString& scriptNa
     if (outside.empty()) {
         return {};
     }
-    QStringList lines{QStringLiteral("[Unit]"),
+    QStringList lines{QLatin1String(marker), QStringLiteral("[Unit]"),
                       QStringLiteral("Description=Tarnwick: when to run ") + plainValue(scriptName),
                       QString(), QStringLiteral("[Timer]")};
     bool persistent = false;
@@ -167,7 +171,8 @@ QString SystemdUnits::timerText(const QString& scriptId, const QString& scriptNa
 
 QString SystemdUnits::serviceText(const QString& scriptId, const QString& scriptName,
                                   const QString& program) {
-    QStringList lines{QStringLiteral("[Unit]"),
+    QStringList lines{QLatin1String(marker),
+                      QStringLiteral("[Unit]"),
                       QStringLiteral("Description=Tarnwick: run ") + plainValue(scriptName),
                       QString(),
                       QStringLiteral("[Service]"),

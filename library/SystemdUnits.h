@@ -13,6 +13,11 @@ public:
     SystemdUnits() = delete;
 
     static constexpr const char* prefix = "tarnwick-";
+    // The first line of every unit written: only files that start with it are ever changed or
+    // removed, never a unit of the user's that happens to have a name like ours.
+    static constexpr const char* marker =
+        "# Written by Tarnwick for a script's triggers; it changes and removes this file.";
+    static bool isOurs(const QByteArray& unitText);
 
     // "tarnwick-<id>", the id escaped as systemd escapes unit names.
     static QString baseName(const QString& scriptId);

@@ -214,6 +214,47 @@ private slots:
         QVERIFY(units->isInstalled(script->id()));
     }
 
+    // A unit of the user's with a name like ours is neither replaced nor removed.
+    void theUsersOwnUnitsStay() {
+        QDBusConnection bus = QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
+                                   QDBusConnection::ExportAllSlots |
+                                       QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        QVERIFY(QDir().mkpath(unitFolder()));
+        const QByteArray own = "[Timer]\nOnCalendar=daily\n";
+        const QString backup = unitFolder() + QStringLiteral("/tarnwick-backup.timer");
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(own);
+        file.close();
+        const ScriptPtr clash = Script::create("Clash", "#!/bin/sh\n", false);
+        const QString clashTimer = unitPath(clash, ".timer");
+        QFile clashFile(clashTimer);
+        QVERIFY(clashFile.open(QIODevice::WriteOnly));
+        clashFile.write(own);
+        clashFile.close();
+        ScriptList list = scripts->scripts.value();
+        list.append(clash);
+        scripts->scripts.set(list);
+        setTriggers(clash, {nightly()});
+        makeUnits();
+        units->start();
+        QVERIFY(settle());
+        QCOMPARE(readAll(backup).toUtf8(), own);
+        QCOMPARE(readAll(clashTimer).toUtf8(), own);
+        QVERIFY(!QFile::exists(unitPath(clash, ".service")));
+        QVERIFY(!units->isInstalled(clash->id()));
+        QVERIFY2(units->problem(clash->id()).contains(QStringLiteral("unit of your own")),
+                 qPrintable(units->problem(clash->id())));
+        // The trigger goes: the user's file stays all the same.
+        setTriggers(clash, {});
+        QVERIFY(settle());
+        QCOMPARE(readAll(clashTimer).toUtf8(), own);
+        QVERIFY(QFile::exists(backup));
+    }
+
     void aDeletedScriptTakesItsUnits() {
         QDBusConnection bus = QDBusConnection::connectToBus(
             qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
