@@ -12,6 +12,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -177,6 +178,8 @@ private slots:
         const ScriptPtr nightly =
             addScript(QStringLiteral("Nightly"), {daily(QTime(23, 0), false)});
         const ScriptPtr interval = addScript(QStringLiteral("Hourly"), {hourly});
+        QElapsedTimer real;
+        real.start();
         scheduler->start();
         QCOMPARE(scheduler->nextTime(nightly->id(), 0).date(), QDate(2027, 1, 5));
         const QDateTime hourlyDue = scheduler->nextTime(interval->id(), 0);
@@ -185,8 +188,11 @@ private slots:
         QVERIFY(started.isEmpty());
         QCOMPARE(scheduler->nextTime(nightly->id(), 0),
                  QDateTime(QDate(2027, 1, 4), QTime(23, 0), QTimeZone("Europe/Berlin")));
-        // Up to the time the check itself took, the interval is one hour from the new now.
-        QVERIFY(qAbs(now.secsTo(scheduler->nextTime(interval->id(), 0)) - 3600) <= 2);
+        // The interval is one hour from the new now, less the real time the test took between
+        // the start and the check (which the scheduler counts as passed).
+        const qint64 left = now.secsTo(scheduler->nextTime(interval->id(), 0));
+        QVERIFY2(left <= 3600 && left >= 3600 - real.elapsed() / 1000 - 1,
+                 qPrintable(QString::number(left)));
         QVERIFY(hourlyDue != scheduler->nextTime(interval->id(), 0));
     }
 
