@@ -18,6 +18,8 @@
 #include "LogindSleepWatcher.h"
 #include "MainWindowContoller.h"
 #include "PaneHotKeys.h"
+#include "ParameterMemory.h"
+#include "ParameterPrompt.h"
 #include "PreferenceKeys.h"
 #include "Preferences.h"
 #include "PreferencesWindowController.h"
@@ -80,6 +82,7 @@ TarnwickAppDelegate::~TarnwickAppDelegate() {
     outcomeNotifier.reset();
     launcher.reset();
     runStatisticsRecorder.reset();
+    ParameterPrompt::setMemory(nullptr);
 }
 
 const std::vector<TarnwickAppDelegate::StartupStep>& TarnwickAppDelegate::startupSteps() {
@@ -161,13 +164,17 @@ void TarnwickAppDelegate::setUpHotKeys() {
     HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
     prepareHotKeysManager(
         scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
-            const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
-            const ExecutionResult result = executorValue.startExecution(script, RunTrigger::hotkey);
-            tellOutcome(script, result);
-            if (result) {
-                return std::nullopt;
-            }
-            return result.error();
+            // A form, when the script has parameters, tells its own outcome later.
+            auto failure = std::make_shared<std::optional<AppError>>();
+            ParameterPrompt::start(executorValue, script, RunTrigger::hotkey,
+                                   QStringLiteral("hot key"),
+                                   [this, script, failure](const ExecutionResult& result) {
+                                       tellOutcome(script, result);
+                                       if (!result) {
+                                           *failure = result.error();
+                                       }
+                                   });
+            return *failure;
         });
     UnreadableFileNotice::setAsideAndTell(
         QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
@@ -315,12 +322,13 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
-    const ExecutionResult result = executorValue.startExecution(script, RunTrigger::menu);
-    tellOutcome(script, result);
-    if (!result) {
-        AppLogger::error(result.error(), "execute(_:)", 226);
-    }
+    ParameterPrompt::start(executorValue, script, RunTrigger::menu, QStringLiteral("menu"),
+                           [this, script](const ExecutionResult& result) {
+                               tellOutcome(script, result);
+                               if (!result) {
+                                   AppLogger::error(result.error(), "execute(_:)", 226);
+                               }
+                           });
 }
 
 RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
@@ -376,11 +384,36 @@ void TarnwickAppDelegate::startFromTrigger(const ScriptPtr& script, RunTrigger t
     const HistoryTrigger::Scope scope(RunContext::triggerName(trigger));
     RunContext context = executorValue.contextFor(script, trigger);
     context.triggerPath = path;
+    // Nobody is there to fill in a form: parameters take their defaults, as on the command line
+    // without values, and a required one without a default fails the start.
+    const ParameterBinding binding =
+        ParameterBinding::bind(scriptOptions->options(script->id()).parameters, {});
+    if (!binding.ok()) {
+        AppError error;
+        error.domain = QStringLiteral("Trigger");
+        error.code = 1;
+        error.description = tr("A trigger could not start \u201C%1\u201D.").arg(script->name());
+        error.failureReason = binding.error;
+        tellOutcome(script, ExecutionResult::failure(error));
+        AppLogger::error(error, "startFromTrigger", __LINE__);
+        return;
+    }
+    context.parameters = binding.values;
     const ExecutionResult result = executorValue.startExecution(script, context);
     tellOutcome(script, result);
     if (!result) {
         AppLogger::error(result.error(), "startFromTrigger", __LINE__);
     }
+}
+
+void TarnwickAppDelegate::setUpParameterMemory() {
+    parameterMemory = std::make_unique<ParameterMemory>();
+    ParameterPrompt::setMemory(parameterMemory.get());
+    UnreadableFileNotice::setAsideAndTell(
+        QString::fromLatin1(ParameterMemory::fileName),
+        tr("The last values of your scripts' parameter forms are in that file."),
+        [this](QString* aside) { return parameterMemory->setAsideUnreadableFile(aside); },
+        WindowNotices::shared());
 }
 
 void TarnwickAppDelegate::setUpScriptOptions() {
@@ -389,6 +422,7 @@ void TarnwickAppDelegate::setUpScriptOptions() {
     }
     scriptOptions = std::make_unique<ScriptOptionsStore>();
     executorValue.setOptionsStore(scriptOptions.get());
+    setUpParameterMemory();
     UnreadableFileNotice::setAsideAndTell(
         QString::fromLatin1(ScriptOptionsStore::fileName),
         tr("Your scripts' run options are in that file."),
@@ -511,11 +545,14 @@ void TarnwickAppDelegate::showLauncher() {
                 return infos ? HotKeyText::of(infos->modifiers, infos->key) : QString();
             });
         launcher->onRun = [this](const ScriptPtr& script) {
-            const ExecutionResult result = executorValue.startExecution(script);
-            tellOutcome(script, result);
-            if (!result) {
-                AppLogger::error(result.error(), "showLauncher()", __LINE__);
-            }
+            ParameterPrompt::start(
+                executorValue, script, RunTrigger::window, QStringLiteral("launcher"),
+                [this, script](const ExecutionResult& result) {
+                    tellOutcome(script, result);
+                    if (!result) {
+                        AppLogger::error(result.error(), "showLauncher()", __LINE__);
+                    }
+                });
         };
         launcher->onOpen = [this](const ScriptPtr& script) { openMainWindowOn(script); };
     }

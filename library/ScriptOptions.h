@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppError.h"
+#include "ScriptParameter.h"
 #include "Trigger.h"
 
 #include <QByteArray>
@@ -25,6 +26,12 @@ public:
     QStringList environment;
     int timeLimitSeconds = 0; // 0: none
     Policy policy = Policy::allowAnother;
+    // Parameters: asked for by a form at each start from the desktop, given on the command line.
+    std::vector<ScriptParameter> parameters;
+    bool parametersAsArguments = false; // the values also as positional arguments
+    // Without the three that start every script ("/bin/sh", "-c", the file) before the
+    // arguments, so that "$1" is the first parameter or argument.
+    bool argumentsFirst = false;
     std::vector<Trigger> triggers;                     // what starts it without a hand on it
     nlohmann::json unknown = nlohmann::json::object(); // keys of a later version
 

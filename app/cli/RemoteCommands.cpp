@@ -50,6 +50,9 @@ int RemoteCommands::exitCode(const QDBusError& error) {
     if (name == TarnwickBus::noSuchScriptError()) {
         return CommandLine::notFound;
     }
+    if (name == TarnwickBus::badParameterError()) {
+        return CommandLine::usageError;
+    }
     if (name == TarnwickBus::emptyScriptError() || name == TarnwickBus::launchFailedError()) {
         return CommandLine::cannotStart;
     }
@@ -93,14 +96,15 @@ int RemoteCommands::stop(const QString& runId) {
     return 0;
 }
 
-int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
-                        const QStringList& arguments) {
+int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QStringList& arguments,
+                        const QMap<QString, QString>& parameters) {
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
     if (!wait) {
         // The older method when there is nothing to give, so that an older instance still answers.
         QDBusPendingReply<QString> started =
-            arguments.isEmpty() ? proxy.RunScript(idOrName)
-                                : proxy.RunScriptWithArguments(idOrName, arguments);
+            !parameters.isEmpty() ? proxy.RunScriptWithParameters(idOrName, parameters, arguments)
+            : arguments.isEmpty() ? proxy.RunScript(idOrName)
+                                  : proxy.RunScriptWithArguments(idOrName, arguments);
         started.waitForFinished();
         if (started.isError()) {
             reportError(started.error());
@@ -142,9 +146,12 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
 
     const QDBusUnixFileDescriptor out(Console::openOutput(STDOUT_FILENO));
     const QDBusUnixFileDescriptor err(Console::openOutput(STDERR_FILENO));
-    // A trigger's systemd timer hands its run over as one of the schedule.
+    // The older method when there are no parameters, so that an older instance still answers;
+    // a trigger's systemd timer hands its run over as one of the schedule.
     QDBusPendingReply<QString> started =
-        arguments.isEmpty() && ScriptStart::startedBySystemdTimer()
+        !parameters.isEmpty()
+            ? proxy.RunScriptWithParametersAndOutput(idOrName, parameters, arguments, out, err)
+        : arguments.isEmpty() && ScriptStart::startedBySystemdTimer()
             ? proxy.RunScheduledScriptWithOutput(idOrName, out, err)
             : proxy.RunScriptWithOutput(idOrName, arguments, out, err);
     started.waitForFinished();

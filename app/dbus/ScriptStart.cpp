@@ -4,6 +4,7 @@
 #include "HistoryTrigger.h"
 #include "RunOutcome.h"
 #include "ScriptLookup.h"
+#include "ScriptOptionsStore.h"
 
 namespace {
 
@@ -44,16 +45,27 @@ bool ScriptStart::startedBySystemdTimer() {
 
 ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorManager& executor,
                                         const char* function, const QStringList& arguments,
+                                        const QMap<QString, QString>& parameters,
                                         bool scheduled) {
     Outcome outcome;
     outcome.script = script;
     // Without a caller's function the command line runs it itself; else the bus asked.
     const bool timer = scheduled || (!function && startedBySystemdTimer());
+    RunContext context = executor.contextFor(
+        script, timer ? RunTrigger::schedule : RunTrigger::commandLine, arguments);
+    const ScriptOptions options =
+        executor.optionsStore() ? executor.optionsStore()->options(script->id()) : ScriptOptions{};
+    const ParameterBinding binding = ParameterBinding::bind(options.parameters, parameters);
+    if (!binding.ok()) {
+        outcome.failure = Failure::badParameter;
+        outcome.message = binding.error;
+        return outcome;
+    }
+    context.parameters = binding.values;
     const HistoryTrigger::Scope trigger(timer      ? QStringLiteral("schedule")
                                         : function ? QStringLiteral("bus")
                                                    : QStringLiteral("command line"));
-    const ExecutionResult result = executor.startExecution(
-        script, timer ? RunTrigger::schedule : RunTrigger::commandLine, arguments);
+    const ExecutionResult result = executor.startExecution(script, context);
     if (result.isDeferred()) {
         outcome.failure = Failure::deferred;
         outcome.message = QStringLiteral("The script ") + quoted(script->name()) +

@@ -33,6 +33,8 @@ QString errorName(ScriptStart::Failure failure) {
         return TarnwickBus::ambiguousNameError();
     case ScriptStart::Failure::emptyScript:
         return TarnwickBus::emptyScriptError();
+    case ScriptStart::Failure::badParameter:
+        return TarnwickBus::badParameterError();
     case ScriptStart::Failure::none:
     case ScriptStart::Failure::launchFailed:
     case ScriptStart::Failure::deferred:
@@ -167,20 +169,35 @@ QString TarnwickService::RunScriptWithArguments(const QString& idOrName,
     return start(idOrName, arguments);
 }
 
+QString TarnwickService::RunScriptWithParameters(const QString& idOrName,
+                                                 const DBusStringMap& parameters,
+                                                 const QStringList& arguments) {
+    if (!callerAllowed()) {
+        return {};
+    }
+    return start(idOrName, arguments, parameters);
+}
+
 QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStringList& arguments,
                                              const QDBusUnixFileDescriptor& standardOutput,
                                              const QDBusUnixFileDescriptor& standardError) {
-    return startWithOutput(idOrName, arguments, standardOutput, standardError, false);
+    return RunScriptWithParametersAndOutput(idOrName, {}, arguments, standardOutput, standardError);
 }
 
-QString
-TarnwickService::RunScheduledScriptWithOutput(const QString& idOrName,
-                                              const QDBusUnixFileDescriptor& standardOutput,
-                                              const QDBusUnixFileDescriptor& standardError) {
-    return startWithOutput(idOrName, {}, standardOutput, standardError, true);
+QString TarnwickService::RunScheduledScriptWithOutput(
+    const QString& idOrName, const QDBusUnixFileDescriptor& standardOutput,
+    const QDBusUnixFileDescriptor& standardError) {
+    return startWithOutput(idOrName, {}, {}, standardOutput, standardError, true);
 }
 
-QString TarnwickService::startWithOutput(const QString& idOrName, const QStringList& arguments,
+QString TarnwickService::RunScriptWithParametersAndOutput(
+    const QString& idOrName, const DBusStringMap& parameters, const QStringList& arguments,
+    const QDBusUnixFileDescriptor& standardOutput, const QDBusUnixFileDescriptor& standardError) {
+    return startWithOutput(idOrName, parameters, arguments, standardOutput, standardError, false);
+}
+
+QString TarnwickService::startWithOutput(const QString& idOrName, const DBusStringMap& parameters,
+                                         const QStringList& arguments,
                                          const QDBusUnixFileDescriptor& standardOutput,
                                          const QDBusUnixFileDescriptor& standardError,
                                          bool scheduled) {
@@ -201,7 +218,7 @@ QString TarnwickService::startWithOutput(const QString& idOrName, const QStringL
         return {};
     }
     const QString caller = calledFromDBus() ? message().service() : QString();
-    const QString runId = start(idOrName, arguments, scheduled);
+    const QString runId = start(idOrName, arguments, parameters, scheduled);
     const auto it = runs.find(runId);
     if (runId.isEmpty() || it == runs.end()) {
         return runId; // the error has been answered
@@ -231,7 +248,7 @@ QString TarnwickService::startWithOutput(const QString& idOrName, const QStringL
 }
 
 QString TarnwickService::start(const QString& idOrName, const QStringList& arguments,
-                               bool scheduled) {
+                               const DBusStringMap& parameters, bool scheduled) {
     const ScriptStart::Outcome found = ScriptStart::find(scriptsManager.scripts.value(), idOrName);
     if (found.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(found.failure), found.message);
@@ -239,7 +256,8 @@ QString TarnwickService::start(const QString& idOrName, const QStringList& argum
     }
     startingScript = found.script;
     const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments, scheduled);
+        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments, parameters,
+                           scheduled);
     startingScript.reset();
     if (started.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(started.failure), started.message);

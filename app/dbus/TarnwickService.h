@@ -60,6 +60,13 @@ public:
                                 const QDBusUnixFileDescriptor& standardOutput,
                                 const QDBusUnixFileDescriptor& standardError);
     QString RunScriptWithArguments(const QString& idOrName, const QStringList& arguments);
+    QString RunScriptWithParameters(const QString& idOrName, const DBusStringMap& parameters,
+                                    const QStringList& arguments);
+    QString RunScriptWithParametersAndOutput(const QString& idOrName,
+                                             const DBusStringMap& parameters,
+                                             const QStringList& arguments,
+                                             const QDBusUnixFileDescriptor& standardOutput,
+                                             const QDBusUnixFileDescriptor& standardError);
     QString RunScheduledScriptWithOutput(const QString& idOrName,
                                          const QDBusUnixFileDescriptor& standardOutput,
                                          const QDBusUnixFileDescriptor& standardError);
@@ -92,8 +99,9 @@ private:
 
     bool callerAllowed();
     QString start(const QString& idOrName, const QStringList& arguments = {},
-                  bool scheduled = false);
-    QString startWithOutput(const QString& idOrName, const QStringList& arguments,
+                  const DBusStringMap& parameters = {}, bool scheduled = false);
+    QString startWithOutput(const QString& idOrName, const DBusStringMap& parameters,
+                            const QStringList& arguments,
                             const QDBusUnixFileDescriptor& standardOutput,
                             const QDBusUnixFileDescriptor& standardError, bool scheduled);
     RunningScriptPtr runToStop(const QString& runId, bool evenIfStopped);

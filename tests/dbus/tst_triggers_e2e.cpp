@@ -89,7 +89,10 @@ private slots:
 
         home.writeLibrary("[\n" +
                           QList<QByteArray>{record(tickId, "Tick", recorder(out("tick"))),
-                                            record(loginId, "Boot", recorder(out("login"))),
+                                            record(loginId, "Boot",
+                                                   "#!/bin/sh\necho \"$TARNWICK_TRIGGER "
+                                                   "$TARNWICK_PARAM_who\" >> '" +
+                                                       out("login").toUtf8() + "'\n"),
                                             record(dropId, "Drop", recorder(out("drop"))),
                                             record(wakeId, "Wake", recorder(out("wake"))),
                                             record(nightlyId, "Nightly", recorder(out("nightly")))}
@@ -100,7 +103,8 @@ private slots:
             "\", \"triggers\": [{\"kind\": \"every\", \"interval\": 1, \"unit\": \"seconds\"}]},"
             " {\"id\": \"" +
             loginId +
-            "\", \"triggers\": [{\"kind\": \"login\"}]},"
+            "\", \"triggers\": [{\"kind\": \"login\"}], \"parameters\": [{\"name\": \"who\", "
+            "\"default\": \"me\"}]},"
             " {\"id\": \"" +
             dropId + "\", \"triggers\": [{\"kind\": \"path\", \"path\": \"" +
             home.path("drop").toUtf8() + "\"}]}," + " {\"id\": \"" + wakeId +
@@ -138,7 +142,8 @@ private slots:
 
     void loginRunsOnceAtStart() {
         QVERIFY(waitUntil([&] { return !linesOf(out("login")).isEmpty(); }, 30000));
-        QCOMPARE(linesOf(out("login")), QStringList{"login none"});
+        // A parameter takes its default: no form is shown for a trigger.
+        QCOMPARE(linesOf(out("login")), QStringList{"login me"});
     }
 
     void aFileDroppedInAWatchedFolder() {

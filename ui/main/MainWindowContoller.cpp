@@ -5,9 +5,10 @@
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
-#include "HistoryTrigger.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
+#include "ParameterMemory.h"
+#include "ParameterPrompt.h"
 #include "PreferenceKeys.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
@@ -531,11 +532,14 @@ void MainWindowContoller::startScript() {
     if (!record || !executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "startScript(_:)", __LINE__);
-    }
+    ParameterPrompt::start(
+        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        [](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "startScript(_:)", __LINE__);
+            }
+        },
+        windowValue.data());
 }
 
 void MainWindowContoller::stopScript() {
@@ -559,11 +563,14 @@ void MainWindowContoller::run(QObject* sender) {
     if (!script || !executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(script, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "run(_:)", __LINE__);
-    }
+    ParameterPrompt::start(
+        *executor, script, RunTrigger::window, QStringLiteral("window"),
+        [](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "run(_:)", __LINE__);
+            }
+        },
+        windowValue.data());
 }
 
 void MainWindowContoller::deleteScript(QObject* sender) {
@@ -587,6 +594,9 @@ void MainWindowContoller::deleteRecord(const ScriptPtr& script) {
     }
     if (ScriptOptionsStore* options = executor ? executor->optionsStore() : nullptr) {
         options->remove(id);
+    }
+    if (ParameterMemory* lastValues = ParameterPrompt::memory()) {
+        lastValues->remove(id);
     }
     if (!store) {
         return;

@@ -1,5 +1,6 @@
 #include "RunOptionsSection.h"
 
+#include "ParameterListEditor.h"
 #include "ScriptOptionsStore.h"
 #include "TriggersEditor.h"
 
@@ -78,6 +79,7 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     form->addRow(QString(), environmentError);
     form->addRow(tr("Time limit:"), timeLimit);
     form->addRow(tr("While it runs, a new start:"), policy);
+    addParameterEditor(form);
     triggers = new TriggersEditor(id, body);
     form->addRow(tr("Triggers:"), triggers);
     body->hide();
@@ -132,6 +134,7 @@ void RunOptionsSection::showOptions() {
     environment->setPlainText(current.environment.join(QLatin1Char('\n')));
     timeLimit->setValue(current.timeLimitSeconds);
     policy->setCurrentIndex(static_cast<int>(current.policy));
+    parameters->display(current);
     triggers->setTriggers(current.triggers);
     showing = false;
     folderError->hide();
@@ -174,6 +177,22 @@ void RunOptionsSection::store() {
 
 void RunOptionsSection::storeTriggers(const std::vector<Trigger>& value) {
     current.triggers = value;
+    if (optionsStore) {
+        optionsStore->setOptions(current);
+    }
+    updateHeader();
+}
+
+void RunOptionsSection::addParameterEditor(QFormLayout* form) {
+    parameters = new ParameterListEditor(body);
+    form->addRow(tr("Parameters:"), parameters);
+    connect(parameters, &ParameterListEditor::changed, this, &RunOptionsSection::storeParameters);
+}
+
+void RunOptionsSection::storeParameters() {
+    if (showing || !parameters->applyTo(current)) {
+        return;
+    }
     if (optionsStore) {
         optionsStore->setOptions(current);
     }

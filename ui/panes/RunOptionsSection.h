@@ -5,7 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+class ParameterListEditor;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,12 +38,16 @@ public:
     QComboBox* policyField() const { return policy; }
     QLabel* folderMessage() const { return folderError; }
     QLabel* environmentMessage() const { return environmentError; }
+    ParameterListEditor* parameterEditor() const { return parameters; }
     TriggersEditor* triggersEditor() const { return triggers; }
 
 private:
     void showOptions();
     void store();
     void updateHeader();
+    // The parameters' rows, kept apart from the other options' fields.
+    void addParameterEditor(QFormLayout* form);
+    void storeParameters();
     void storeTriggers(const std::vector<Trigger>& value);
 
     const QString id;
@@ -56,5 +62,6 @@ private:
     QLabel* environmentError;
     QSpinBox* timeLimit;
     QComboBox* policy;
+    ParameterListEditor* parameters = nullptr;
     TriggersEditor* triggers;
 };
