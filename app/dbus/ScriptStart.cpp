@@ -45,8 +45,7 @@ bool ScriptStart::startedBySystemdTimer() {
 
 ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorManager& executor,
                                         const char* function, const QStringList& arguments,
-                                        const QMap<QString, QString>& parameters,
-                                        bool scheduled) {
+                                        const QMap<QString, QString>& parameters, bool scheduled) {
     Outcome outcome;
     outcome.script = script;
     // Without a caller's function the command line runs it itself; else the bus asked.

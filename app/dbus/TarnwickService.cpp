@@ -184,9 +184,10 @@ QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStr
     return RunScriptWithParametersAndOutput(idOrName, {}, arguments, standardOutput, standardError);
 }
 
-QString TarnwickService::RunScheduledScriptWithOutput(
-    const QString& idOrName, const QDBusUnixFileDescriptor& standardOutput,
-    const QDBusUnixFileDescriptor& standardError) {
+QString
+TarnwickService::RunScheduledScriptWithOutput(const QString& idOrName,
+                                              const QDBusUnixFileDescriptor& standardOutput,
+                                              const QDBusUnixFileDescriptor& standardError) {
     return startWithOutput(idOrName, {}, {}, standardOutput, standardError, true);
 }
 
@@ -255,9 +256,8 @@ QString TarnwickService::start(const QString& idOrName, const QStringList& argum
         return {};
     }
     startingScript = found.script;
-    const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments, parameters,
-                           scheduled);
+    const ScriptStart::Outcome started = ScriptStart::start(found.script, executor, "RunScript(_:)",
+                                                            arguments, parameters, scheduled);
     startingScript.reset();
     if (started.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(started.failure), started.message);
