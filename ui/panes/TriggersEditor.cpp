@@ -15,7 +15,7 @@ TriggersEditor::TriggersEditor(QString scriptId, QWidget* parent)
     : QWidget(parent), id(std::move(scriptId)) {
     listWidget = new QListWidget(this);
     listWidget->setObjectName(QStringLiteral("triggerList"));
-    listWidget->setFixedHeight(listWidget->fontMetrics().lineSpacing() * 4 + 10);
+    listWidget->setFixedHeight(listWidget->fontMetrics().lineSpacing() * 3 + 10);
     add = new QPushButton(tr("Add…"), this);
     edit = new QPushButton(tr("Edit…"), this);
     remove = new QPushButton(tr("Remove"), this);
