@@ -2,6 +2,7 @@
 
 #include "ParameterListEditor.h"
 #include "ScriptOptionsStore.h"
+#include "TriggersEditor.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -79,6 +80,8 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     form->addRow(tr("Time limit:"), timeLimit);
     form->addRow(tr("While it runs, a new start:"), policy);
     addParameterEditor(form);
+    triggers = new TriggersEditor(id, body);
+    form->addRow(tr("Triggers:"), triggers);
     body->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -92,6 +95,7 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     connect(environment, &QPlainTextEdit::textChanged, this, &RunOptionsSection::store);
     connect(timeLimit, &QSpinBox::valueChanged, this, &RunOptionsSection::store);
     connect(policy, &QComboBox::currentIndexChanged, this, &RunOptionsSection::store);
+    connect(triggers, &TriggersEditor::triggersChanged, this, &RunOptionsSection::storeTriggers);
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getExistingDirectory(
             this, tr("Working Folder"),
@@ -131,6 +135,7 @@ void RunOptionsSection::showOptions() {
     timeLimit->setValue(current.timeLimitSeconds);
     policy->setCurrentIndex(static_cast<int>(current.policy));
     parameters->display(current);
+    triggers->setTriggers(current.triggers);
     showing = false;
     folderError->hide();
     environmentError->hide();
@@ -164,6 +169,14 @@ void RunOptionsSection::store() {
     }
     current.timeLimitSeconds = timeLimit->value();
     current.policy = static_cast<ScriptOptions::Policy>(qMax(0, policy->currentIndex()));
+    if (optionsStore) {
+        optionsStore->setOptions(current);
+    }
+    updateHeader();
+}
+
+void RunOptionsSection::storeTriggers(const std::vector<Trigger>& value) {
+    current.triggers = value;
     if (optionsStore) {
         optionsStore->setOptions(current);
     }
