@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,7 +43,14 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     headerButton->setCheckable(true);
     headerButton->setArrowType(Qt::RightArrow);
 
-    body = new QWidget(this);
+    // The options scroll when the pane is too short for all of them (parameters and triggers
+    // open together), so that they never squash each other or the code editor.
+    bodyScroll = new QScrollArea(this);
+    bodyScroll->setObjectName(QStringLiteral("runOptionsScrollArea"));
+    bodyScroll->setFrameShape(QFrame::NoFrame);
+    bodyScroll->setWidgetResizable(true);
+    bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body = new QWidget(bodyScroll);
     folder = new QLineEdit(body);
     folder->setPlaceholderText(tr("The linked file's folder, else your home folder"));
     auto* choose = new QPushButton(tr("Choose…"), body);
@@ -82,13 +90,17 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     addParameterEditor(form);
     triggers = new TriggersEditor(id, body);
     form->addRow(tr("Triggers:"), triggers);
-    body->hide();
+    bodyScroll->setWidget(body);
+    bodyScroll->hide();
+    // Never taller than the options need (the scroll area's own hint is at most about 24
+    // lines): the pane gives the rest to the code editor.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(headerButton, 0, Qt::AlignLeft);
-    layout->addWidget(body);
+    layout->addWidget(bodyScroll);
 
     connect(headerButton, &QToolButton::toggled, this, &RunOptionsSection::setOpen);
     connect(folder, &QLineEdit::textEdited, this, &RunOptionsSection::store);
@@ -117,11 +129,11 @@ void RunOptionsSection::setStore(ScriptOptionsStore* value) {
 }
 
 bool RunOptionsSection::isOpen() const {
-    return !body->isHidden();
+    return !bodyScroll->isHidden();
 }
 
 void RunOptionsSection::setOpen(bool open) {
-    body->setVisible(open);
+    bodyScroll->setVisible(open);
     headerButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (headerButton->isChecked() != open) {
         headerButton->setChecked(open);

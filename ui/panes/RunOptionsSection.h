@@ -11,6 +11,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 class QSpinBox;
 class QToolButton;
 class ScriptOptionsStore;
@@ -55,6 +56,7 @@ private:
     ScriptOptions current;
     bool showing = false;
     QToolButton* headerButton;
+    QScrollArea* bodyScroll;
     QWidget* body;
     QLineEdit* folder;
     QLabel* folderError;
