@@ -4,6 +4,8 @@
 #include "RunRecordWriter.h"
 #include "ScriptExecutorManager.h"
 
+#include <QPointer>
+#include <QThreadPool>
 #include <map>
 #include <memory>
 
@@ -94,9 +96,23 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
     start.scriptName = running->name();
     start.trigger = trigger;
     start.start = running->startDate();
+    start.arguments = running->arguments();
 
     // Shared by the jobs of this run, used on the writer thread only.
     auto writer = std::make_shared<std::unique_ptr<RunRecordWriter>>();
+    // Output dropped since the last chunk that was queued (main thread only).
+    auto dropped = std::make_shared<qint64>(0);
+    const auto queueGap = [this, writer, dropped] {
+        if (*dropped == 0) {
+            return;
+        }
+        post([writer, bytes = *dropped] {
+            if (*writer) {
+                (*writer)->appendGap(bytes);
+            }
+        });
+        *dropped = 0;
+    };
     post([this, writer, start] {
         // Every time: the folder may have been removed or mended since the last run.
         if (const std::optional<QString> folderProblem = store.prepare()) {
@@ -119,21 +135,31 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
     });
     RunningScript* source = running.get();
     connect(source, &RunningScript::outputReceived, this,
-            [this, writer](OutputStream stream, const QByteArray& bytes) {
-                post([writer, stream, bytes] {
+            [this, writer, dropped, queueGap](OutputStream stream, const QByteArray& bytes) {
+                const qint64 size = bytes.size();
+                if (queuedBytes.load() + size > queueLimit) {
+                    *dropped += size;
+                    return;
+                }
+                queueGap();
+                queuedBytes += size;
+                post([this, writer, stream, bytes, size] {
                     if (*writer) {
                         (*writer)->append(stream, bytes);
                     }
+                    queuedBytes -= size;
                 });
             });
-    connect(source, &RunningScript::ended, this, [this, writer, start, source] {
+    connect(source, &RunningScript::ended, this, [this, writer, start, source, queueGap] {
         disconnect(source, nullptr, this, nullptr);
+        queueGap();
         RunSummary end = start;
         end.end = source->endDate();
         end.exitCode = source->exitCode();
         end.signal = source->terminationSignal();
         end.stopped = source->wasStopped();
         end.forced = source->wasForced();
+        end.timedOut = source->wasTimedOut();
         post([this, writer, end]() mutable {
             if (!*writer) {
                 return;
@@ -171,6 +197,56 @@ void RunHistory::clear(const QString& script) {
         store.clear(script, &error);
         if (!error.isEmpty()) {
             report(error);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, script] { emit cleared(script); }, Qt::QueuedConnection);
+    });
+}
+
+void RunHistory::listRecent(
+    int count, const QString& scriptId, QObject* context,
+    std::function<void(const QList<RunSummary>&, const QString& error)> done) const {
+    QThreadPool::globalInstance()->start([folder = store.folder(), count, scriptId,
+                                          guard = QPointer<QObject>(context),
+                                          done = std::move(done)] {
+        QString error;
+        const QList<RunSummary> all = RunHistoryStore(folder).list(&error);
+        QList<RunSummary> newest;
+        for (auto it = all.crbegin(); it != all.crend() && newest.size() < count; ++it) {
+            if (scriptId.isEmpty() || it->scriptId == scriptId) {
+                newest.append(*it);
+            }
+        }
+        if (QObject* target = guard.data()) {
+            QMetaObject::invokeMethod(
+                target,
+                [guard, done, newest, error] {
+                    if (guard) {
+                        done(newest, error);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void RunHistory::readRecord(
+    const QString& runId, QObject* context,
+    std::function<void(const std::optional<RunRecord>&, const QString& error)> done) const {
+    QThreadPool::globalInstance()->start([folder = store.folder(), runId,
+                                          guard = QPointer<QObject>(context),
+                                          done = std::move(done)] {
+        QString error;
+        const std::optional<RunRecord> record = RunHistoryStore(folder).readRecord(runId, &error);
+        if (QObject* target = guard.data()) {
+            QMetaObject::invokeMethod(
+                target,
+                [guard, done, record, error] {
+                    if (guard) {
+                        done(record, error);
+                    }
+                },
+                Qt::QueuedConnection);
         }
     });
 }

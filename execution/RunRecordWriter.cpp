@@ -43,9 +43,16 @@ QString errnoText(int errnoValue) {
     return QString::fromLocal8Bit(::strerror_r(errnoValue, buffer, sizeof buffer));
 }
 
+struct Merged {
+    qint64 omitted = 0; // left out before the last half (the marker written before it)
+    qint64 written = 0; // output bytes written to the record
+};
+
 // Appends the last `halfLimit` bytes of the tail segments to the record (with a mark of what was
-// left out before them) and removes the segments. Answers the bytes left out in all.
-std::optional<qint64> mergeSegments(const QString& folder, const QString& id, int fd,
+// left out before them) and removes the segments. The first frame of a segment, when it is a
+// mark, tells what was left out before the segment in all; a later mark is a gap in place (the
+// history's queue was full) and stays where it is unless it falls in the part cut off.
+std::optional<Merged> mergeSegments(const QString& folder, const QString& id, int fd,
                                     qint64 halfLimit, QString* error, int lastSegment = -2) {
     // A writer knows its segments; a recovery looks for them.
     QList<int> numbers;
@@ -69,8 +76,9 @@ std::optional<qint64> mergeSegments(const QString& folder, const QString& id, in
         if (data) {
             RunRecord::parseFrames(*data, 0, segmentPieces, nullptr);
         }
-        for (const RunRecord::Piece& piece : segmentPieces) {
-            if (piece.tag == RunRecord::omittedTag) {
+        for (qsizetype p = 0; p < segmentPieces.size(); ++p) {
+            const RunRecord::Piece& piece = segmentPieces.at(p);
+            if (p == 0 && piece.tag == RunRecord::omittedTag) {
                 if (newest) {
                     omitted = piece.omitted;
                 }
@@ -85,16 +93,35 @@ std::optional<qint64> mergeSegments(const QString& folder, const QString& id, in
     }
     qint64 skip = std::max<qint64>(0, kept - halfLimit);
     omitted += skip;
+    // Gaps in the part cut off count with it.
+    for (qint64 left = skip; const RunRecord::Piece& piece : pieces) {
+        if (piece.tag == RunRecord::omittedTag) {
+            omitted += left > 0 ? piece.omitted : 0;
+        } else if (left >= piece.bytes.size()) {
+            left -= piece.bytes.size();
+        } else {
+            break;
+        }
+    }
+    Merged merged;
+    merged.omitted = omitted;
     QByteArray out;
     if (omitted > 0) {
         out += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omitted));
     }
     for (const RunRecord::Piece& piece : pieces) {
+        if (piece.tag == RunRecord::omittedTag) {
+            if (skip == 0) {
+                out += RunRecord::frame(piece.tag, QByteArray::number(piece.omitted));
+            }
+            continue;
+        }
         if (skip >= piece.bytes.size()) {
             skip -= piece.bytes.size();
             continue;
         }
         out += RunRecord::frame(piece.tag, piece.bytes.mid(skip));
+        merged.written += piece.bytes.size() - skip;
         skip = 0;
     }
     if (!FileIO::writeAll(fd, out)) {
@@ -106,7 +133,7 @@ std::optional<qint64> mergeSegments(const QString& folder, const QString& id, in
     for (const int number : numbers) {
         QFile::remove(segmentPath(folder, id, number));
     }
-    return omitted;
+    return merged;
 }
 
 bool writeEnd(int fd, RunSummary& end, QString* error) {
@@ -178,6 +205,27 @@ void RunRecordWriter::append(OutputStream stream, const QByteArray& bytes) {
     writeData(tag, bytes.constData(), bytes.size());
 }
 
+void RunRecordWriter::appendGap(qint64 bytes) {
+    if (bytes <= 0) {
+        return;
+    }
+    outputBytes += bytes;
+    if (failureValue || !record) {
+        omittedBytes += bytes;
+        return;
+    }
+    const QByteArray mark = RunRecord::frame(RunRecord::omittedTag, QByteArray::number(bytes));
+    if (headBytes < halfLimit) {
+        recordBuffer += mark;
+        return;
+    }
+    if (segmentNumber < 0 || segmentBytes >= halfLimit) {
+        openSegment();
+    }
+    segmentBuffer += mark;
+    segmentGaps[segmentNumber] += bytes;
+}
+
 void RunRecordWriter::writeData(char tag, const char* data, qint64 size) {
     while (size > 0 && !failureValue) {
         if (headBytes < halfLimit) {
@@ -213,7 +261,8 @@ void RunRecordWriter::openSegment() {
     // The last half lies in this segment and the one before: the one before that goes.
     if (segmentNumber >= 2) {
         const QString old = segmentPath(folder, id, segmentNumber - 2);
-        omittedBytes += halfLimit;
+        omittedBytes += halfLimit + segmentGaps[segmentNumber - 2];
+        segmentGaps.erase(segmentNumber - 2);
         QFile::remove(old);
     }
     const QByteArray path = QFile::encodeName(segmentPath(folder, id, segmentNumber));
@@ -225,9 +274,8 @@ void RunRecordWriter::openSegment() {
     }
     ::fchmod(segment.get(), 0600);
     segmentBytes = 0;
-    if (omittedBytes > 0) {
-        segmentBuffer += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omittedBytes));
-    }
+    // Always a first mark, even of nothing, so that a later mark reads as a gap in place.
+    segmentBuffer += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omittedBytes));
 }
 
 void RunRecordWriter::flush() {
@@ -255,12 +303,16 @@ std::optional<QString> RunRecordWriter::finish(RunSummary& end) {
     QString error;
     // After a failed write (a full disk) the record is still completed if it can be, so that what
     // it holds stays readable; the output that could not be written counts as left out.
-    const std::optional<qint64> merged =
+    const std::optional<Merged> merged =
         mergeSegments(folder, id, record.get(), halfLimit, &error, segmentNumber);
     if (!merged && !failureValue) {
         failureValue = error;
     }
-    end.omittedBytes = std::max(merged.value_or(0), omittedBytes);
+    // Whatever did not reach the record: cut from the middle, dropped by a full queue, or not
+    // written after a failure.
+    end.omittedBytes = merged && !failureValue
+                           ? outputBytes - headBytes - merged->written
+                           : std::max(merged ? merged->omitted : 0, omittedBytes);
     if (!writeEnd(record.get(), end, &error) && !failureValue) {
         failureValue = error;
     }
@@ -309,7 +361,7 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
         parsed->summary.outputLimit > 0 ? parsed->summary.outputLimit : outputLimit;
     const qint64 halfLimit = std::max<qint64>(1, limit / 2);
     RunSummary end = parsed->summary;
-    const std::optional<qint64> omitted = mergeSegments(folder, id, fd.get(), halfLimit, error);
+    const std::optional<Merged> omitted = mergeSegments(folder, id, fd.get(), halfLimit, error);
     if (!omitted) {
         return std::nullopt;
     }
@@ -318,14 +370,16 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
         merged = RunRecord::parse(*again, nullptr);
     }
     qint64 recorded = 0;
+    qint64 gaps = 0;
     if (merged) {
         for (const RunRecord::Piece& piece : merged->pieces) {
             recorded += piece.bytes.size();
+            gaps += piece.tag == RunRecord::omittedTag ? piece.omitted : 0;
         }
     }
     end.endUnknown = true;
-    end.omittedBytes = *omitted;
-    end.outputBytes = recorded + *omitted;
+    end.omittedBytes = merged ? gaps : omitted->omitted;
+    end.outputBytes = recorded + end.omittedBytes;
     if (!writeEnd(fd.get(), end, error)) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include "RunOutcome.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,9 @@ QString RunSummary::outcomeText() const {
     }
     if (!end.isValid()) {
         return QStringLiteral("Running");
+    }
+    if (timedOut) {
+        return forced ? QStringLiteral("Timed out, forced") : QStringLiteral("Timed out");
     }
     QString result;
     if (signal) {
@@ -78,6 +82,16 @@ QByteArray RunSummary::toJson() const {
     if (signal) {
         object["signal"] = *signal;
     }
+    if (timedOut) {
+        object["timedOut"] = true;
+    }
+    if (!arguments.isEmpty()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const QString& argument : arguments) {
+            list.push_back(utf8(argument));
+        }
+        object["arguments"] = std::move(list);
+    }
     // Names are the user's text: never let a bad UTF-16 sequence throw.
     return QByteArray::fromStdString(
         object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -122,6 +136,10 @@ std::optional<RunSummary> RunSummary::fromJson(const QByteArray& line) {
     summary.stopped = object.value(QLatin1String("stopped")).toBool();
     summary.forced = object.value(QLatin1String("forced")).toBool();
     summary.endUnknown = object.value(QLatin1String("endUnknown")).toBool();
+    summary.timedOut = object.value(QLatin1String("timedOut")).toBool();
+    for (const QJsonValue& argument : object.value(QLatin1String("arguments")).toArray()) {
+        summary.arguments.append(argument.toString());
+    }
     summary.outputBytes = integer(QLatin1String("outputBytes")).value_or(0);
     summary.omittedBytes = integer(QLatin1String("omittedBytes")).value_or(0);
     summary.recordSize = integer(QLatin1String("recordSize")).value_or(0);

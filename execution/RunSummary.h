@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What the history keeps of one run besides its output: which script, how it was started, when,
@@ -22,12 +23,15 @@ struct RunSummary {
     bool stopped = false;    // the user asked it to stop
     bool forced = false;     // it was killed after not stopping
     bool endUnknown = false; // Tarnwick ended before the run did
+    bool timedOut = false;   // stopped at its time limit
+    QStringList arguments;   // what the run was given after its file ("$4" on)
     qint64 outputBytes = 0;  // everything the run wrote
     qint64 omittedBytes = 0; // left out of the record (beyond the per-run limit)
     qint64 recordSize = 0;   // the record file's size on disk
     qint64 outputLimit = 0;  // the per-run limit it was recorded with (0: not told)
 
-    // "Succeeded", "Exited with status 3", "Stopped by signal 2 (SIGINT)", "Unknown (...)".
+    // "Succeeded", "Exited with status 3", "Stopped by signal 2 (SIGINT)", "Timed out",
+    // "Unknown (...)".
     QString outcomeText() const;
     // The status a shell would see: the exit code, or 128 + the signal; absent when unknown.
     std::optional<int> shellStatus() const;

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -43,6 +44,10 @@ public:
     bool isRunning() const { return running; }
     // Notifies on every assignment, even of the same value.
     void setRunning(bool value);
+
+    // What the run was given after its file, as the history records it.
+    const QStringList& arguments() const { return argumentsValue; }
+    void setArguments(const QStringList& value) { argumentsValue = value; }
 
     bool keep() const { return keepValue; }
     void setKeep(bool value) { keepValue = value; }
@@ -133,6 +138,7 @@ private:
     std::shared_ptr<ChildProcess> processValue;
     bool running = false;
     bool keepValue = false;
+    QStringList argumentsValue;
     std::unique_ptr<OutputCapture> capture;
     QDateTime endDateValue;
     std::optional<int> exitCodeValue;

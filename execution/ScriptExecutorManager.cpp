@@ -191,6 +191,7 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
 
     auto running = RunningScript::create(script->name());
     running->setKeep(script->keepLog());
+    running->setArguments(context.arguments);
     if (tailBytes != wholeLog) {
         running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
     }
