@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -58,6 +59,12 @@ public:
     QSize sizeHint() const override { return {220, 400}; }
 
     std::unique_ptr<QMenu> menu(const QModelIndex& item) override;
+    // Adds items to a row's context menu (other sections, such as the history).
+    void setMenuExtender(std::function<void(SidebarNode* node, QMenu& menu)> extender) {
+        menuExtender = std::move(extender);
+    }
+    // Replaces a section's rows, keeping the selection on the same object where it stays.
+    void replaceRows(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
 
     std::unique_ptr<QMimeData> pasteboardWriter(const QModelIndex& item) override;
     Qt::DropAction validateDrop(const QMimeData* data, bool fromOutline,
@@ -75,6 +82,7 @@ public:
     void rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts);
 
 private:
+    std::unique_ptr<QMenu> rowMenu(const QModelIndex& item);
     void refreshSection(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
     void selectionDidChange();
     void postSelection(const std::shared_ptr<QObject>& object);
@@ -94,6 +102,7 @@ private:
     std::unique_ptr<SidebarNode> root;
     SidebarHeaderNode* runningSection = nullptr;
     SidebarHeaderNode* scriptsSection = nullptr;
+    std::function<void(SidebarNode*, QMenu&)> menuExtender;
     // Set while a section is rebuilt: the selection changes then are not the user's.
     bool refreshing = false;
 };

@@ -1,0 +1,222 @@
+#include "HistoryLogViewController.h"
+
+#include "AppLogger.h"
+#include "HistoryTrigger.h"
+#include "RunDuration.h"
+#include "RunHistory.h"
+#include "RunStateIcon.h"
+#include "ScriptExecutorManager.h"
+#include "ScriptsManager.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+// The script of a run, while it is still in the library.
+ScriptPtr scriptOf(const RunSummary& summary, const ScriptsManager* store) {
+    if (!store) {
+        return nullptr;
+    }
+    for (const ScriptPtr& script : store->scripts.value()) {
+        if (script->id() == summary.scriptId) {
+            return script;
+        }
+    }
+    return nullptr;
+}
+
+QString triggerText(const QString& trigger) {
+    if (trigger.isEmpty()) {
+        return {};
+    }
+    return QCoreApplication::translate("HistoryLogViewController", "from the %1").arg(trigger);
+}
+
+} // namespace
+
+HistoryLogViewController::HistoryLogViewController(HistoryRunPtr run, RunHistory* runHistory,
+                                                   ScriptsManager* scriptsStore,
+                                                   ScriptExecutorManager* scriptExecutor,
+                                                   QWidget* parent)
+    : QWidget(parent), runValue(std::move(run)), history(runHistory), store(scriptsStore),
+      executor(scriptExecutor) {
+    setObjectName(QStringLiteral("HistoryLogViewController"));
+    const RunSummary& summary = runValue->summary();
+
+    auto* icon = new QLabel(this);
+    const int side = fontMetrics().height();
+    icon->setPixmap(RunStateIcon::forState(HistoryRun::stateOf(summary)).pixmap(QSize(side, side)));
+    titleValue = new QLabel(summary.scriptName, this);
+    titleValue->setObjectName(QStringLiteral("historyTitleLabel"));
+    QFont bold = titleValue->font();
+    bold.setBold(true);
+    titleValue->setFont(bold);
+    titleValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    QStringList details{
+        summary.outcomeText(),
+        tr("started %1").arg(QLocale().toString(summary.start.toLocalTime(), QLocale::LongFormat))};
+    if (!summary.endUnknown) {
+        details << tr("ran %1").arg(RunDuration::text(summary.durationMilliseconds()));
+    }
+    if (const QString trigger = triggerText(summary.trigger); !trigger.isEmpty()) {
+        details << trigger;
+    }
+    if (!summary.arguments.isEmpty()) {
+        details << tr("arguments: %1").arg(summary.arguments.join(QLatin1Char(' ')));
+    }
+    detailValue = new QLabel(details.join(QStringLiteral(" \u00b7 ")), this);
+    detailValue->setObjectName(QStringLiteral("historyDetailLabel"));
+    detailValue->setWordWrap(true);
+    detailValue->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    runAgainValue = new QPushButton(tr("Run Again"), this);
+    runAgainValue->setObjectName(QStringLiteral("runAgainButton"));
+    connect(runAgainValue, &QPushButton::clicked, this, [this] { runAgain(); });
+    copyValue = new QPushButton(tr("Copy Output"), this);
+    copyValue->setObjectName(QStringLiteral("copyOutputButton"));
+    copyValue->setEnabled(false);
+    connect(copyValue, &QPushButton::clicked, this, [this] { copyOutput(); });
+
+    outputValue = new QPlainTextEdit(this);
+    outputValue->setObjectName(QStringLiteral("historyOutputView"));
+    outputValue->setReadOnly(true);
+    outputValue->setUndoRedoEnabled(false);
+    outputValue->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    outputValue->setPlaceholderText(tr("Reading the record…"));
+    outputValue->setAccessibleName(tr("Output of the run"));
+    outputValue->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(icon);
+    heading->addWidget(titleValue, 1);
+    heading->addWidget(copyValue);
+    heading->addWidget(runAgainValue);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(6);
+    layout->addLayout(heading);
+    layout->addWidget(detailValue);
+    layout->addWidget(outputValue, 1);
+
+    updateRunAgain();
+    if (history) {
+        history->readRecord(summary.id, this,
+                            [this](const std::optional<RunRecord>& record, const QString& error) {
+                                show(record, error);
+                            });
+    } else {
+        show(std::nullopt, tr("the history is not available"));
+    }
+}
+
+void HistoryLogViewController::updateRunAgain() {
+    const bool available = scriptOf(runValue->summary(), store) != nullptr && executor;
+    runAgainValue->setEnabled(available);
+    const QStringList& arguments = runValue->summary().arguments;
+    runAgainValue->setToolTip(!available ? tr("The script is no longer in the library")
+                              : arguments.isEmpty()
+                                  ? tr("Run the script again")
+                                  : tr("Run the script again with the same arguments: %1")
+                                        .arg(arguments.join(QLatin1Char(' '))));
+}
+
+QColor HistoryLogViewController::errorColour(const QPalette& palette) {
+    // Readable on a light and on a dark base alike.
+    return palette.color(QPalette::Base).lightness() < 128 ? QColor(255, 120, 110)
+                                                           : QColor(190, 25, 20);
+}
+
+QString HistoryLogViewController::gapText(qint64 bytes) {
+    return tr("[%1 bytes of output were left out here]").arg(QLocale().toString(bytes));
+}
+
+void HistoryLogViewController::show(const std::optional<RunRecord>& record, const QString& error) {
+    loaded = true;
+    if (!record) {
+        outputValue->setPlaceholderText(tr("The output cannot be shown: %1").arg(error));
+        emit loadFinished();
+        return;
+    }
+    // Neighbouring parts of one stream are decoded together: a character may span two reads.
+    struct Part {
+        char tag;
+        QByteArray bytes;
+        qint64 omitted;
+    };
+    QList<Part> parts;
+    for (const RunRecord::Piece& piece : record->pieces) {
+        if (!parts.isEmpty() && piece.tag != RunRecord::omittedTag &&
+            parts.last().tag == piece.tag) {
+            parts.last().bytes += piece.bytes;
+        } else {
+            parts.append(Part{piece.tag, piece.bytes, piece.omitted});
+        }
+    }
+    QTextCharFormat normal;
+    QTextCharFormat standardError;
+    standardError.setForeground(errorColour(outputValue->palette()));
+    QTextCharFormat gap;
+    gap.setFontItalic(true);
+    gap.setForeground(outputValue->palette().color(QPalette::PlaceholderText));
+    QTextCursor cursor(outputValue->document());
+    cursor.beginEditBlock();
+    for (const Part& part : parts) {
+        QString text;
+        const QTextCharFormat* format = &normal;
+        if (part.tag == RunRecord::omittedTag) {
+            text = gapText(part.omitted);
+            // A mark stands on a line of its own.
+            if (!plainOutput.isEmpty() && !plainOutput.endsWith(QLatin1Char('\n'))) {
+                text.prepend(QLatin1Char('\n'));
+            }
+            text += QLatin1Char('\n');
+            format = &gap;
+        } else {
+            text = QString::fromUtf8(part.bytes);
+            if (part.tag == RunRecord::errorTag) {
+                format = &standardError;
+            }
+        }
+        plainOutput += text;
+        cursor.insertText(text, *format);
+    }
+    cursor.endEditBlock();
+    if (plainOutput.isEmpty()) {
+        outputValue->setPlaceholderText(tr("The run wrote nothing."));
+    }
+    copyValue->setEnabled(!plainOutput.isEmpty());
+    outputValue->moveCursor(QTextCursor::Start);
+    emit loadFinished();
+}
+
+void HistoryLogViewController::runAgain() {
+    const RunSummary& summary = runValue->summary();
+    const ScriptPtr script = scriptOf(summary, store);
+    if (!script || !executor) {
+        updateRunAgain();
+        return;
+    }
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
+    const ExecutionResult result =
+        executor->startExecution(script, RunTrigger::window, summary.arguments);
+    if (!result) {
+        AppLogger::error(result.error(), "runAgain()", __LINE__);
+    }
+}
+
+void HistoryLogViewController::copyOutput() {
+    if (!plainOutput.isEmpty()) {
+        QGuiApplication::clipboard()->setText(plainOutput);
+    }
+}
