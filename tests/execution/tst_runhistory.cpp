@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -410,6 +411,79 @@ private slots:
         const QString next = recorder.run("#!/bin/sh\necho next\n", "A");
         QCOMPARE(store.list().size(), 3);
         QCOMPARE(store.list().last().id, next);
+    }
+
+    // A disk slower than the output: the writer is held at the record's creation (the index's
+    // lock, taken here), so everything the run writes meanwhile waits in the queue. The queue
+    // stays within its limit and the record marks, in place, how much it did not get.
+    void aSlowDiskBoundsTheQueue() {
+        Recorder recorder(folder);
+        const qint64 limit = qint64(1) << 20;
+        recorder.history.setQueueLimit(limit);
+        QVERIFY(QDir().mkpath(folder));
+        const int lock = ::open(QFile::encodeName(folder + "/.lock").constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
+        const ScriptPtr script = Script::create(
+            "Flood", "#!/bin/sh\nprintf first; head -c 8388608 /dev/zero | tr '\\0' a\n", false);
+        const ExecutionResult result = recorder.executor.startExecution(script);
+        QVERIFY(bool(result));
+        const RunningScriptPtr running = result.runningScript();
+        qint64 largestQueue = 0;
+        const QMetaObject::Connection watch =
+            connect(running.get(), &RunningScript::outputReceived, this, [&] {
+                largestQueue = std::max(largestQueue, recorder.history.queuedOutputBytes());
+            });
+        QSignalSpy ended(running.get(), &RunningScript::ended);
+        QVERIFY(running->hasEnded() || ended.wait(30000));
+        disconnect(watch);
+        QVERIFY(largestQueue > 0);
+        QVERIFY2(largestQueue <= limit, qPrintable(QString::number(largestQueue)));
+        ::flock(lock, LOCK_UN);
+        ::close(lock);
+        recorder.history.waitUntilWritten();
+
+        QString error;
+        const auto record = RunHistoryStore(folder).readRecord(running->id(), &error);
+        QVERIFY2(record, qPrintable(error));
+        QVERIFY(record->complete);
+        const qint64 total = 5 + (qint64(8) << 20);
+        QCOMPARE(record->summary.outputBytes, total);
+        qint64 kept = 0;
+        qint64 marked = 0;
+        for (const RunRecord::Piece& piece : record->pieces) {
+            kept += piece.bytes.size();
+            marked += piece.tag == RunRecord::omittedTag ? piece.omitted : 0;
+        }
+        QVERIFY(marked > 0);
+        QCOMPARE(record->summary.omittedBytes, marked);
+        QCOMPARE(kept + marked, total);
+        QVERIFY(joined(*record, RunRecord::outputTag).startsWith("first"));
+    }
+
+    // Timed out, as the run's own pane says, and the arguments it was given.
+    void timeOutAndArgumentsAreRecorded() {
+        Recorder recorder(folder);
+        const ScriptPtr script =
+            Script::create("Slow", "#!/bin/sh\necho \"$4\"\nsleep 20\n", false);
+        RunContext context;
+        context.timeLimitMs = 200;
+        context.arguments = QStringList{"one two", "three"};
+        const ExecutionResult result = recorder.executor.startExecution(script, context);
+        QVERIFY(bool(result));
+        const RunningScriptPtr running = result.runningScript();
+        QSignalSpy ended(running.get(), &RunningScript::ended);
+        QVERIFY(running->hasEnded() || ended.wait(30000));
+        recorder.history.waitUntilWritten();
+        const auto found = RunHistoryStore(folder).find(running->id());
+        QVERIFY(found);
+        QVERIFY(found->timedOut);
+        QCOMPARE(found->outcomeText(), QString("Timed out"));
+        QCOMPARE(found->arguments, (QStringList{"one two", "three"}));
+        const auto record = RunHistoryStore(folder).readRecord(running->id(), nullptr);
+        QVERIFY(record);
+        QCOMPARE(joined(*record, RunRecord::outputTag), QByteArray("one two\n"));
     }
 
 private:
