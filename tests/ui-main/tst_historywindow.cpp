@@ -6,8 +6,8 @@
 #include "LastRunsLine.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
-#include "RunHistory.h"
 #include "RunDuration.h"
+#include "RunHistory.h"
 #include "RunHistoryStore.h"
 #include "RunStateIcon.h"
 #include "ScriptExecutorManager.h"
@@ -20,9 +20,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMenu>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -414,10 +416,8 @@ void TestHistoryWindow::lastRunText() {
 
 // The window with the section and a selected run, for the user guide.
 void TestHistoryWindow::photograph() {
-    const QString out = qEnvironmentVariable("TARNWICK_HISTORY_PHOTO");
-    if (out.isEmpty()) {
-        QSKIP("set TARNWICK_HISTORY_PHOTO to a PNG path (under Xvfb) to take the picture");
-    }
+    const QString out = QStringLiteral(SCREENSHOT_DIR "/history.png");
+    QFile::remove(out);
     const ScriptPtr backup = addScript(
         "Backup home", "#!/bin/sh\necho 'rsync: 1,204 files'\necho 'sent 3.2 MB'\necho done\n");
     const ScriptPtr sync = addScript(
@@ -428,6 +428,7 @@ void TestHistoryWindow::photograph() {
     QVERIFY(!runToEnd(backup).isEmpty());
     QVERIFY(!runToEnd(clean).isEmpty());
     QVERIFY(!runToEnd(sync).isEmpty());
+    controller->window()->setWindowTitle("Tarnwick");
     controller->window()->resize(900, 560);
     controller->window()->show();
     QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
@@ -437,6 +438,30 @@ void TestHistoryWindow::photograph() {
     QVERIFY(waitUntil([pane] { return pane->isLoaded(); }));
     QTest::qWait(300); // let the window manager and the paint settle before the picture
     QVERIFY(QProcess::execute("import", {"-window", "root", out}) == 0);
+    // The picture shows the run's standard error in its tint.
+    QImage picture(out);
+    QVERIFY(!picture.isNull());
+    const QColor red = HistoryLogViewController::errorColour(pane->outputView()->palette());
+    bool tinted = false;
+    for (int y = 0; y < picture.height() && !tinted; ++y) {
+        for (int x = 0; x < picture.width() && !tinted; ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            tinted = std::abs(pixel.red() - red.red()) < 12 &&
+                     std::abs(pixel.green() - red.green()) < 12 &&
+                     std::abs(pixel.blue() - red.blue()) < 12;
+        }
+    }
+    QVERIFY(tinted);
+
+    // The script's pane with its "Last run" line.
+    controller->sidebar()->select(sync.get());
+    auto* editor = qobject_cast<EditScriptViewController*>(controller->contentPane());
+    QVERIFY(editor);
+    QVERIFY(waitUntil([editor] { return editor->lastRunsLine()->lastRun().has_value(); }));
+    QVERIFY(editor->lastRunsLine()->isVisible());
+    QTest::qWait(300); // as above
+    QVERIFY(QProcess::execute("import",
+                              {"-window", "root", SCREENSHOT_DIR "/history-last-run.png"}) == 0);
 }
 
 QTEST_MAIN(TestHistoryWindow)

@@ -327,7 +327,8 @@ bool MainWindowContoller::validateToolbarItem(const QString& identifier) const {
         return running && (running->isRunning() || running->canForceStop());
     }
     if (identifier == QLatin1String(deleteItemIdentifier)) {
-        return selected != nullptr;
+        // A recorded run goes with its script's "Clear History" only.
+        return selected != nullptr && !std::dynamic_pointer_cast<HistoryRun>(selected);
     }
     return true;
 }
