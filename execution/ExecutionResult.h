@@ -35,9 +35,18 @@ public:
         return error ? *error : AppError{};
     }
 
+    // On failure, the entry that shows it beside the runs (ScriptExecutorManager::failedStarts),
+    // when the executor listed one.
+    RunningScriptPtr failedStart() const { return failedStartValue; }
+    ExecutionResult& withFailedStart(RunningScriptPtr entry) {
+        failedStartValue = std::move(entry);
+        return *this;
+    }
+
 private:
     explicit ExecutionResult(RunningScriptPtr running) : value(std::move(running)) {}
     explicit ExecutionResult(AppError error) : value(std::move(error)) {}
 
     std::variant<RunningScriptPtr, AppError> value;
+    RunningScriptPtr failedStartValue;
 };

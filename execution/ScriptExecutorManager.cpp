@@ -5,6 +5,7 @@
 #include "RunEnvironment.h"
 #include "ScriptFile.h"
 #include "ScriptOptionsStore.h"
+#include "StartFailure.h"
 #include "TemporaryFile.h"
 
 #include <QDir>
@@ -125,13 +126,59 @@ void ScriptExecutorManager::startDeferred(const QString& scriptId) {
         emit deferredStartBegan(running, start.script);
     } else if (!result) {
         AppLogger::error(result.error(), "startExecution(of:)", __LINE__);
-        emit deferredStartFailed(start.script, result.error());
+        emit deferredStartFailed(start.script, result.error(), result.failedStart());
         startDeferred(scriptId);
     }
 }
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
                                                       const RunContext& context) {
+    ExecutionResult result = launch(script, context);
+    if (!script || result.isDeferred()) {
+        return result;
+    }
+    const AppError ignored = makeError(ExecutorManagerError::startIgnored);
+    if (!result && result.error().domain == ignored.domain && result.error().code == ignored.code) {
+        return result;
+    }
+    dropFailedStarts(script->id());
+    if (!result && context.trigger != RunTrigger::commandLine) {
+        result.withFailedStart(listFailedStart(script, result.error()));
+    }
+    return result;
+}
+
+RunningScriptPtr ScriptExecutorManager::listFailedStart(const ScriptPtr& script,
+                                                        const AppError& error) {
+    auto entry = RunningScript::create(script->name());
+    entry->recordStartFailure(StartFailure::explanation(script->content(), error));
+    failedStartScripts[entry.get()] = script->id();
+    failedStarts.modify([&](RunningScriptList& list) { list.append(entry); });
+    return entry;
+}
+
+void ScriptExecutorManager::dropFailedStarts(const QString& scriptId) {
+    const RunningScriptList& list = failedStarts.value();
+    const bool any = std::any_of(list.begin(), list.end(), [&](const RunningScriptPtr& entry) {
+        const auto found = failedStartScripts.find(entry.get());
+        return found != failedStartScripts.end() && found->second == scriptId;
+    });
+    if (!any) {
+        return;
+    }
+    failedStarts.modify([&](RunningScriptList& entries) {
+        entries.removeIf([&](const RunningScriptPtr& entry) {
+            const auto found = failedStartScripts.find(entry.get());
+            if (found == failedStartScripts.end() || found->second != scriptId) {
+                return false;
+            }
+            failedStartScripts.erase(found);
+            return true;
+        });
+    });
+}
+
+ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const RunContext& context) {
     if (!script) {
         return ExecutionResult::failure(makeError(ExecutorManagerError::inconsistency));
     }
@@ -381,6 +428,13 @@ void ScriptExecutorManager::forceStop(const RunningScriptPtr& running) {
 
 void ScriptExecutorManager::remove(const RunningScriptPtr& running) {
     if (!running) {
+        return;
+    }
+    if (running->neverStarted()) {
+        if (failedStarts.value().contains(running)) {
+            failedStartScripts.erase(running.get());
+            failedStarts.modify([&](RunningScriptList& list) { list.removeAll(running); });
+        }
         return;
     }
     if (!running->wasStopped()) {

@@ -32,6 +32,16 @@ public:
 
     // In start order; one notification per change.
     Published<RunningScriptList> runningScripts;
+    // Starts that failed, shown beside the runs until removed (`remove`), in the order they
+    // failed: entries that never ran (RunningScript::neverStarted), whose log says why. They
+    // are not runs: never in `runningScripts`, no `runStarted`. One per script: a later start
+    // of the script replaces it. A start refused by the script's options (startIgnored) or
+    // from the command line (the caller is told there) lists none.
+    Published<RunningScriptList> failedStarts;
+    // Whether the entry is in either list.
+    bool lists(const RunningScriptPtr& entry) const {
+        return runningScripts.value().contains(entry) || failedStarts.value().contains(entry);
+    }
 
     // Never throws: answers the new running script (already last in `runningScripts`) or the
     // error (an ExecutorManagerError, or the file system's or the launch's error unchanged).
@@ -92,7 +102,9 @@ public:
 
 signals:
     void deferredStartBegan(const RunningScriptPtr& running, const ScriptPtr& script);
-    void deferredStartFailed(const ScriptPtr& script, const AppError& error);
+    // `shown` is the entry in `failedStarts` that shows the failure.
+    void deferredStartFailed(const ScriptPtr& script, const AppError& error,
+                             const RunningScriptPtr& shown);
     // A start succeeded: `running` is listed now (for the run history).
     void runStarted(const ScriptPtr& script, const RunningScriptPtr& running);
 
@@ -102,6 +114,9 @@ private:
         RunContext context;
     };
     bool hasRunGoingOn(const QString& scriptId) const;
+    ExecutionResult launch(const ScriptPtr& script, const RunContext& context);
+    RunningScriptPtr listFailedStart(const ScriptPtr& script, const AppError& error);
+    void dropFailedStarts(const QString& scriptId);
     void startDeferred(const QString& scriptId);
     void timeOut(ChildProcess* process);
 
@@ -125,4 +140,6 @@ private:
     int killDelay = defaultKillDelay;
     ScriptOptionsStore* optionsStoreValue = nullptr;
     std::vector<Deferred> deferred;
+    // The script of each entry in `failedStarts`.
+    std::map<const RunningScript*, QString> failedStartScripts;
 };

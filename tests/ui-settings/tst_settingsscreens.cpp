@@ -4,6 +4,7 @@
 // (docs/settings-*.png).
 #include "BuiltInThemes.h"
 #include "HVCodeEditorTextView.h"
+#include "LauncherHotKeyStatus.h"
 #include "LayoutCheck.h"
 #include "PreferencesPaneViewController.h"
 #include "PreferencesWindowController.h"
@@ -68,27 +69,6 @@ private slots:
     void panesHoldTheirLayout();
 };
 
-namespace {
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2e, 0x33));
-    dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x20, 0x24));
-    dark.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2e, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x39, 0x3f));
-    dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    return dark;
-}
-
-} // namespace
-
 void TestSettingsScreens::panesHoldTheirLayout_data() {
     QTest::addColumn<QString>("condition");
     QTest::newRow("default") << "";
@@ -108,7 +88,7 @@ void TestSettingsScreens::panesHoldTheirLayout() {
         large.setPointSizeF(originalFont.pointSizeF() * 1.5);
         QApplication::setFont(large);
     } else if (condition == "-dark") {
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(LayoutCheck::darkPalette());
     }
 
     ShownUpdater updater;
@@ -129,6 +109,10 @@ void TestSettingsScreens::panesHoldTheirLayout() {
     QVERIFY(launch);
     launch->click();
     QTRY_VERIFY(window->findChild<QLabel*>("launchAtStartupErrorLabel")->isVisible());
+    // And the line of a launcher hot key that could not be registered.
+    LauncherHotKeyStatus::shared().report(LauncherHotKeyStatus::Refusal{
+        "space", 0x100000, "another application already uses this combination"});
+    QTRY_VERIFY(window->findChild<QLabel*>("launcherHotKeyMessageLabel")->isVisible());
 
     const QString keep = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
     const QStringList names{"general", "update", "scripts", "syntax-highlight"};
@@ -147,6 +131,7 @@ void TestSettingsScreens::panesHoldTheirLayout() {
         }
     }
     holder.reset();
+    LauncherHotKeyStatus::shared().report(std::nullopt);
     QApplication::setFont(originalFont);
     QApplication::setPalette(originalPalette);
 }

@@ -14,6 +14,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QLineEdit;
 class SidebarHeaderNode;
@@ -75,14 +77,16 @@ public:
     void rebuildScripts(const QList<ScriptPtr>& scripts);
 
     // The filter above the outline: narrows the Scripts section to the scripts that match its
-    // text (ScriptMatcher), in library order. Ctrl+F or typing in the outline goes there;
-    // Escape clears it.
+    // text (ScriptMatcher), in library order; a section without a match is closed meanwhile,
+    // and clearing the filter leaves the sections open or closed as before. Ctrl+F or typing
+    // in the outline goes there; Escape clears it.
     QLineEdit* filterField() const { return filter; }
     void setFilterText(const QString& text);
     void rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts);
 
 private:
     std::unique_ptr<QMenu> rowMenu(const QModelIndex& item);
+    void rebuildRunningRows();
     void refreshSection(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
     void selectionDidChange();
     void postSelection(const std::shared_ptr<QObject>& object);
@@ -91,6 +95,7 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void filterChanged();
+    void showSectionsWithMatches();
 
     QPointer<HVOutlineView> outline;
     QLineEdit* filter = nullptr;
@@ -98,11 +103,14 @@ private:
     Subscription scriptsManagerSubsriction;
     ScriptsManager* manager = nullptr;
     Subscription scriptExecutorSubsriction;
+    Subscription failedStartsSubscription;
     ScriptExecutorManager* executor = nullptr;
     std::unique_ptr<SidebarNode> root;
     SidebarHeaderNode* runningSection = nullptr;
     SidebarHeaderNode* scriptsSection = nullptr;
     std::function<void(SidebarNode*, QMenu&)> menuExtender;
+    // While the filter has text: whether Running Scripts and Scripts were open before.
+    std::optional<std::pair<bool, bool>> expandedBeforeFilter;
     // Set while a section is rebuilt: the selection changes then are not the user's.
     bool refreshing = false;
 };
