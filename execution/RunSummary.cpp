@@ -137,7 +137,8 @@ std::optional<RunSummary> RunSummary::fromJson(const QByteArray& line) {
     summary.forced = object.value(QLatin1String("forced")).toBool();
     summary.endUnknown = object.value(QLatin1String("endUnknown")).toBool();
     summary.timedOut = object.value(QLatin1String("timedOut")).toBool();
-    for (const QJsonValue& argument : object.value(QLatin1String("arguments")).toArray()) {
+    const QJsonArray arguments = object.value(QLatin1String("arguments")).toArray();
+    for (const auto& argument : arguments) {
         summary.arguments.append(argument.toString());
     }
     summary.outputBytes = integer(QLatin1String("outputBytes")).value_or(0);
