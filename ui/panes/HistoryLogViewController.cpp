@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,10 +114,10 @@ HistoryLogViewController::HistoryLogViewController(HistoryRunPtr run, RunHistory
     if (history) {
         history->readRecord(summary.id, this,
                             [this](const std::optional<RunRecord>& record, const QString& error) {
-                                show(record, error);
+                                showRecord(record, error);
                             });
     } else {
-        show(std::nullopt, tr("the history is not available"));
+        showRecord(std::nullopt, tr("the history is not available"));
     }
 }
 
@@ -141,9 +142,10 @@ QString HistoryLogViewController::gapText(qint64 bytes) {
     return tr("[%1 bytes of output were left out here]").arg(QLocale().toString(bytes));
 }
 
-void HistoryLogViewController::show(const std::optional<RunRecord>& record, const QString& error) {
-    loaded = true;
+void HistoryLogViewController::showRecord(const std::optional<RunRecord>& record,
+                                          const QString& error) {
     if (!record) {
+        loaded = true;
         outputValue->setPlaceholderText(tr("The output cannot be shown: %1").arg(error));
         emit loadFinished();
         return;
@@ -163,17 +165,9 @@ void HistoryLogViewController::show(const std::optional<RunRecord>& record, cons
             parts.append(Part{piece.tag, piece.bytes, piece.omitted});
         }
     }
-    QTextCharFormat normal;
-    QTextCharFormat standardError;
-    standardError.setForeground(errorColour(outputValue->palette()));
-    QTextCharFormat gap;
-    gap.setFontItalic(true);
-    gap.setForeground(outputValue->palette().color(QPalette::PlaceholderText));
-    QTextCursor cursor(outputValue->document());
-    cursor.beginEditBlock();
     for (const Part& part : parts) {
         QString text;
-        const QTextCharFormat* format = &normal;
+        Kind kind = Kind::output;
         if (part.tag == RunRecord::omittedTag) {
             text = gapText(part.omitted);
             // A mark stands on a line of its own.
@@ -181,22 +175,57 @@ void HistoryLogViewController::show(const std::optional<RunRecord>& record, cons
                 text.prepend(QLatin1Char('\n'));
             }
             text += QLatin1Char('\n');
-            format = &gap;
+            kind = Kind::gap;
         } else {
             text = QString::fromUtf8(part.bytes);
             if (part.tag == RunRecord::errorTag) {
-                format = &standardError;
+                kind = Kind::error;
             }
         }
         plainOutput += text;
-        cursor.insertText(text, *format);
+        pendingParts.push_back({kind, std::move(text)});
     }
-    cursor.endEditBlock();
+    copyValue->setEnabled(!plainOutput.isEmpty());
     if (plainOutput.isEmpty()) {
         outputValue->setPlaceholderText(tr("The run wrote nothing."));
     }
-    copyValue->setEnabled(!plainOutput.isEmpty());
+    appendSlice();
+}
+
+void HistoryLogViewController::appendSlice() {
+    QTextCharFormat formats[3];
+    formats[int(Kind::error)].setForeground(errorColour(outputValue->palette()));
+    formats[int(Kind::gap)].setFontItalic(true);
+    formats[int(Kind::gap)].setForeground(outputValue->palette().color(QPalette::PlaceholderText));
+    QTextCursor cursor(outputValue->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    qsizetype budget = sliceLength;
+    while (budget > 0 && !pendingParts.empty()) {
+        auto& [kind, text] = pendingParts.front();
+        if (text.size() <= budget) {
+            budget -= text.size();
+            cursor.insertText(text, formats[int(kind)]);
+            pendingParts.pop_front();
+            continue;
+        }
+        // Cut after a line end near the budget, so that lines are laid out whole.
+        qsizetype cut = text.lastIndexOf(QLatin1Char('\n'), budget - 1) + 1;
+        if (cut <= 0) {
+            cut = budget;
+        }
+        cursor.insertText(text.left(cut), formats[int(kind)]);
+        text.remove(0, cut);
+        budget = 0;
+    }
+    cursor.endEditBlock();
+    if (!pendingParts.empty()) {
+        // The window answers between slices: a record can hold 10 MiB.
+        QTimer::singleShot(0, this, [this] { appendSlice(); });
+        return;
+    }
     outputValue->moveCursor(QTextCursor::Start);
+    loaded = true;
     emit loadFinished();
 }
 

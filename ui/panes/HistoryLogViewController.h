@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <deque>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QPlainTextEdit;
@@ -33,6 +35,7 @@ public:
 
     // The output as plain text, once read (a mark per part left out).
     const QString& outputText() const { return plainOutput; }
+    // The output is in the view (or the view tells why it cannot be).
     bool isLoaded() const { return loaded; }
 
     QLabel* titleLabel() const { return titleValue; }
@@ -51,7 +54,13 @@ signals:
     void loadFinished();
 
 private:
-    void show(const std::optional<RunRecord>& record, const QString& error);
+    void showRecord(const std::optional<RunRecord>& record, const QString& error);
+    void appendSlice();
+
+    enum class Kind { output, error, gap };
+    // Text read and not yet in the view; it goes in by slices of this many characters.
+    static constexpr qsizetype sliceLength = 64 * 1024;
+    std::deque<std::pair<Kind, QString>> pendingParts;
     void updateRunAgain();
 
     HistoryRunPtr runValue;
