@@ -55,7 +55,13 @@ nlohmann::json jsonOf(const RunSummary& run) {
         {"endUnknown", run.endUnknown},
         {"outputBytes", run.outputBytes},
         {"omittedBytes", run.omittedBytes},
+        {"timedOut", run.timedOut},
     };
+    nlohmann::json arguments = nlohmann::json::array();
+    for (const QString& argument : run.arguments) {
+        arguments.push_back(utf8(argument));
+    }
+    object["arguments"] = std::move(arguments);
     return object;
 }
 
