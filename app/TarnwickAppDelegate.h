@@ -18,6 +18,7 @@ class QMenu;
 class QMessageBox;
 class QWidget;
 class DesktopNotifications;
+class ParameterMemory;
 class QuickLauncher;
 class RunHistory;
 class RunOutcomeNotifier;
@@ -111,6 +112,7 @@ private:
     void tellOutcome(const ScriptPtr& script, const ExecutionResult& result);
     // Loads the scripts' run options and hands them to the executor.
     void setUpScriptOptions();
+    void setUpParameterMemory();
     // Shows the main window with this run's log, or this script, selected (none: as it is).
     void openMainWindowOn(const std::shared_ptr<QObject>& object);
     // Registers the quick launcher's hot key from the preferences (none: nothing registered).
@@ -118,6 +120,7 @@ private:
 
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
+    std::unique_ptr<ParameterMemory> parameterMemory;  // the forms' last values
     ScriptExecutorManager executorValue;
     // Records every run of the executor; goes before it.
     std::unique_ptr<RunHistory> historyValue;

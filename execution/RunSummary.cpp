@@ -73,6 +73,20 @@ QByteArray RunSummary::toJson() const {
     if (outputLimit > 0) {
         object["outputLimit"] = outputLimit;
     }
+    if (!parameters.empty()) {
+        nlohmann::json values = nlohmann::json::array();
+        for (const auto& [name, value] : parameters) {
+            values.push_back({{"name", utf8(name)}, {"value", utf8(value)}});
+        }
+        object["parameters"] = values;
+    }
+    if (!arguments.isEmpty()) {
+        nlohmann::json values = nlohmann::json::array();
+        for (const QString& argument : arguments) {
+            values.push_back(utf8(argument));
+        }
+        object["arguments"] = values;
+    }
     if (end.isValid()) {
         object["end"] = end.toMSecsSinceEpoch();
     }
@@ -84,13 +98,6 @@ QByteArray RunSummary::toJson() const {
     }
     if (timedOut) {
         object["timedOut"] = true;
-    }
-    if (!arguments.isEmpty()) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const QString& argument : arguments) {
-            list.push_back(utf8(argument));
-        }
-        object["arguments"] = std::move(list);
     }
     // Names are the user's text: never let a bad UTF-16 sequence throw.
     return QByteArray::fromStdString(
@@ -124,6 +131,14 @@ std::optional<RunSummary> RunSummary::fromJson(const QByteArray& line) {
     summary.scriptId = object.value(QLatin1String("scriptId")).toString();
     summary.scriptName = object.value(QLatin1String("scriptName")).toString();
     summary.trigger = object.value(QLatin1String("trigger")).toString();
+    for (const QJsonValue entry : object.value(QLatin1String("parameters")).toArray()) {
+        const QJsonObject pair = entry.toObject();
+        summary.parameters.emplace_back(pair.value(QLatin1String("name")).toString(),
+                                        pair.value(QLatin1String("value")).toString());
+    }
+    for (const QJsonValue entry : object.value(QLatin1String("arguments")).toArray()) {
+        summary.arguments << entry.toString();
+    }
     if (const auto end = integer(QLatin1String("end"))) {
         summary.end = QDateTime::fromMSecsSinceEpoch(*end, Qt::UTC);
     }
@@ -137,10 +152,6 @@ std::optional<RunSummary> RunSummary::fromJson(const QByteArray& line) {
     summary.forced = object.value(QLatin1String("forced")).toBool();
     summary.endUnknown = object.value(QLatin1String("endUnknown")).toBool();
     summary.timedOut = object.value(QLatin1String("timedOut")).toBool();
-    const QJsonArray arguments = object.value(QLatin1String("arguments")).toArray();
-    for (const auto& argument : arguments) {
-        summary.arguments.append(argument.toString());
-    }
     summary.outputBytes = integer(QLatin1String("outputBytes")).value_or(0);
     summary.omittedBytes = integer(QLatin1String("omittedBytes")).value_or(0);
     summary.recordSize = integer(QLatin1String("recordSize")).value_or(0);

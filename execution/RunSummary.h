@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What the history keeps of one run besides its output: which script, how it was started, when,
 // and how it ended. One line of the history's index holds one of these, as JSON.
@@ -24,11 +26,13 @@ struct RunSummary {
     bool forced = false;     // it was killed after not stopping
     bool endUnknown = false; // Tarnwick ended before the run did
     bool timedOut = false;   // stopped at its time limit
-    QStringList arguments;   // what the run was given after its file ("$4" on)
     qint64 outputBytes = 0;  // everything the run wrote
     qint64 omittedBytes = 0; // left out of the record (beyond the per-run limit)
     qint64 recordSize = 0;   // the record file's size on disk
     qint64 outputLimit = 0;  // the per-run limit it was recorded with (0: not told)
+    // What the run was given: parameter values (never a secret's) and positional arguments.
+    std::vector<std::pair<QString, QString>> parameters;
+    QStringList arguments;
 
     // "Succeeded", "Exited with status 3", "Stopped by signal 2 (SIGINT)", "Timed out",
     // "Unknown (...)".

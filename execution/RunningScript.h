@@ -5,6 +5,7 @@
 #include "OutputCapture.h"
 #include "OutputStream.h"
 #include "Published.h"
+#include "ScriptParameter.h"
 #include "UniqueFd.h"
 
 #include <QByteArray>
@@ -45,12 +46,17 @@ public:
     // Notifies on every assignment, even of the same value.
     void setRunning(bool value);
 
-    // What the run was given after its file, as the history records it.
-    const QStringList& arguments() const { return argumentsValue; }
-    void setArguments(const QStringList& value) { argumentsValue = value; }
-
     bool keep() const { return keepValue; }
     void setKeep(bool value) { keepValue = value; }
+
+    // What the run was given, for the history and "Run again": the parameter values that are
+    // not secret (a secret's never stays anywhere) and the positional arguments.
+    const ParameterValues& parameters() const { return parametersValue; }
+    const QStringList& arguments() const { return argumentsValue; }
+    void setParameters(ParameterValues parameters, QStringList arguments) {
+        parametersValue = std::move(parameters);
+        argumentsValue = std::move(arguments);
+    }
 
     // The child while attached; cleared when the run is stopped or has ended.
     std::shared_ptr<ChildProcess> process() const { return processValue; }
@@ -143,6 +149,7 @@ private:
     std::shared_ptr<ChildProcess> processValue;
     bool running = false;
     bool keepValue = false;
+    ParameterValues parametersValue;
     QStringList argumentsValue;
     std::unique_ptr<OutputCapture> capture;
     QDateTime endDateValue;

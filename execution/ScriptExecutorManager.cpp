@@ -78,6 +78,8 @@ RunContext ScriptExecutorManager::contextFor(const ScriptPtr& script, RunTrigger
     context.environment = options.environment;
     context.timeLimitMs = options.timeLimitSeconds * 1000;
     context.policy = options.policy;
+    context.parametersAsArguments = options.parametersAsArguments;
+    context.argumentsFirst = options.argumentsFirst;
     if (!options.workingFolder.isEmpty()) {
         const QString folder = options.workingFolder;
         context.workingFolder =
@@ -238,7 +240,6 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
 
     auto running = RunningScript::create(script->name());
     running->setKeep(script->keepLog());
-    running->setArguments(context.arguments);
     if (tailBytes != wholeLog) {
         running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
     }
@@ -249,9 +250,24 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
     AppLogger::debug(QStringLiteral("try to execute ") + urlText(file));
 
     // Executing the file itself lets its interpreter line choose the interpreter; the three
-    // arguments reach the script as its first three positional arguments.
-    QStringList arguments{QStringLiteral("/bin/sh"), QStringLiteral("-c"), file};
+    // arguments reach the script as its first three positional arguments, unless its options
+    // drop them so that "$1" is the first one given.
+    QStringList arguments;
+    if (!context.argumentsFirst) {
+        arguments = {QStringLiteral("/bin/sh"), QStringLiteral("-c"), file};
+    }
+    ParameterValues recorded;
+    for (const ParameterValue& parameter : context.parameters) {
+        environment.set("TARNWICK_PARAM_" + parameter.name.toUtf8(), parameter.value.toUtf8());
+        if (context.parametersAsArguments) {
+            arguments << parameter.value;
+        }
+        if (!parameter.secret) {
+            recorded.push_back(parameter);
+        }
+    }
     arguments += context.arguments;
+    running->setParameters(std::move(recorded), context.arguments);
     auto process = std::make_shared<ChildProcess>(file, arguments);
     environment.set("TARNWICK_SCRIPT_ID", script->id().toUtf8());
     environment.set("TARNWICK_SCRIPT_NAME", script->name().toUtf8());

@@ -57,11 +57,17 @@ nlohmann::json jsonOf(const RunSummary& run) {
         {"omittedBytes", run.omittedBytes},
         {"timedOut", run.timedOut},
     };
+    // What the run was given, for starting it again; a secret's value is never recorded.
+    nlohmann::json parameters = nlohmann::json::object();
+    for (const auto& [name, value] : run.parameters) {
+        parameters[utf8(name)] = utf8(value);
+    }
+    object["parameters"] = parameters;
     nlohmann::json arguments = nlohmann::json::array();
     for (const QString& argument : run.arguments) {
         arguments.push_back(utf8(argument));
     }
-    object["arguments"] = std::move(arguments);
+    object["arguments"] = arguments;
     return object;
 }
 

@@ -5,12 +5,12 @@
 #include "HVCodeEditorTextView.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
-#include "HistoryTrigger.h"
 #include "LastRunsLine.h"
 #include "LinkedFileFollower.h"
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
+#include "ParameterPrompt.h"
 #include "PreferenceKeys.h"
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
@@ -612,11 +612,14 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
-    }
+    ParameterPrompt::start(
+        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        [](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
+            }
+        },
+        window());
 }
 
 void EditScriptViewController::focusCodeEditor() {

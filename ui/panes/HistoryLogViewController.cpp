@@ -2,10 +2,12 @@
 
 #include "AppLogger.h"
 #include "HistoryTrigger.h"
+#include "ParameterPrompt.h"
 #include "RunDuration.h"
 #include "RunHistory.h"
 #include "RunStateIcon.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 
 #include <QClipboard>
@@ -14,12 +16,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -73,6 +77,13 @@ HistoryLogViewController::HistoryLogViewController(HistoryRunPtr run, RunHistory
     if (const QString trigger = triggerText(summary.trigger); !trigger.isEmpty()) {
         details << trigger;
     }
+    if (!summary.parameters.empty()) {
+        QStringList values;
+        for (const auto& [name, value] : summary.parameters) {
+            values << name + QLatin1Char('=') + value;
+        }
+        details << tr("parameters: %1").arg(values.join(QStringLiteral(", ")));
+    }
     if (!summary.arguments.isEmpty()) {
         details << tr("arguments: %1").arg(summary.arguments.join(QLatin1Char(' ')));
     }
@@ -124,12 +135,12 @@ HistoryLogViewController::HistoryLogViewController(HistoryRunPtr run, RunHistory
 void HistoryLogViewController::updateRunAgain() {
     const bool available = scriptOf(runValue->summary(), store) != nullptr && executor;
     runAgainValue->setEnabled(available);
-    const QStringList& arguments = runValue->summary().arguments;
+    const RunSummary& summary = runValue->summary();
+    const bool given = !summary.arguments.isEmpty() || !summary.parameters.empty();
     runAgainValue->setToolTip(!available ? tr("The script is no longer in the library")
-                              : arguments.isEmpty()
-                                  ? tr("Run the script again")
-                                  : tr("Run the script again with the same arguments: %1")
-                                        .arg(arguments.join(QLatin1Char(' '))));
+                              : given    ? tr("Run the script again with the same parameters and "
+                                                 "arguments")
+                                         : tr("Run the script again"));
 }
 
 QColor HistoryLogViewController::errorColour(const QPalette& palette) {
@@ -236,12 +247,38 @@ void HistoryLogViewController::runAgain() {
         updateRunAgain();
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result =
-        executor->startExecution(script, RunTrigger::window, summary.arguments);
-    if (!result) {
-        AppLogger::error(result.error(), "runAgain()", __LINE__);
+    const auto logFailure = [](const ExecutionResult& result) {
+        if (!result) {
+            AppLogger::error(result.error(), "runAgain()", __LINE__);
+        }
+    };
+    const ScriptOptions options = executor->optionsStore()
+                                      ? executor->optionsStore()->options(script->id())
+                                      : ScriptOptions{};
+    // The values recorded for parameters the script still declares. A secret's value is never
+    // recorded, and a parameter declared since has none: then the form asks, as a start does.
+    QMap<QString, QString> given;
+    bool complete = true;
+    for (const ScriptParameter& declared : options.parameters) {
+        const auto recorded =
+            std::find_if(summary.parameters.begin(), summary.parameters.end(),
+                         [&declared](const auto& pair) { return pair.first == declared.name; });
+        if (recorded != summary.parameters.end() && !declared.isSecret()) {
+            given.insert(declared.name, recorded->second);
+        } else {
+            complete = false;
+        }
     }
+    const ParameterBinding binding = ParameterBinding::bind(options.parameters, given);
+    if (!complete || !binding.ok()) {
+        ParameterPrompt::start(*executor, script, RunTrigger::window, QStringLiteral("window"),
+                               logFailure, window());
+        return;
+    }
+    RunContext context = executor->contextFor(script, RunTrigger::window, summary.arguments);
+    context.parameters = binding.values;
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
+    logFailure(executor->startExecution(script, context));
 }
 
 void HistoryLogViewController::copyOutput() {
