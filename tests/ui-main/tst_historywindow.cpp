@@ -6,11 +6,14 @@
 #include "LastRunsLine.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
+#include "ParameterDialog.h"
+#include "ParameterPrompt.h"
 #include "RunDuration.h"
 #include "RunHistory.h"
 #include "RunHistoryStore.h"
 #include "RunStateIcon.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "SidebarHeaderNode.h"
 #include "SidebarModel.h"
@@ -43,6 +46,7 @@ private slots:
     void aRestartListsWhatWasRecorded();
     void selectingARunShowsBothStreams();
     void runAgainStartsTheScriptWithItsArguments();
+    void runAgainReusesParameterValues();
     void copyOutputPutsTheTextOnTheClipboard();
     void clearOneScriptFromItsMenu();
     void clearAllAsksFirst();
@@ -264,6 +268,46 @@ void TestHistoryWindow::runAgainStartsTheScriptWithItsArguments() {
     pane = qobject_cast<HistoryLogViewController*>(controller->contentPane());
     QVERIFY(pane);
     QVERIFY(!pane->runAgainButton()->isEnabled());
+}
+
+void TestHistoryWindow::runAgainReusesParameterValues() {
+    ScriptOptionsStore options(env->path("ScriptOptions.json"));
+    executor->setOptionsStore(&options);
+    const ScriptPtr script = addScript("Deploy", "#!/bin/sh\necho \"to $TARNWICK_PARAM_TARGET\"\n");
+    ScriptOptions declared;
+    declared.id = script->id();
+    ScriptParameter target;
+    target.name = "TARGET";
+    declared.parameters.push_back(target);
+    options.setOptions(declared);
+    RunContext context = executor->contextFor(script, RunTrigger::window);
+    context.parameters = {{"TARGET", "/srv/a", false}};
+    const ExecutionResult first = executor->startExecution(script, context);
+    QVERIFY(bool(first));
+    QVERIFY(waitUntil([&] { return rowOf(first.runningScript()->id()).isValid(); }));
+    controller->sidebar()->select(section()->runs().first().get());
+    auto* pane = qobject_cast<HistoryLogViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QVERIFY(pane->detailLabel()->text().contains("parameters: TARGET=/srv/a"));
+    QTest::mouseClick(pane->runAgainButton(), Qt::LeftButton);
+    const RunningScriptPtr again = executor->runningScripts.value().last();
+    QVERIFY(again != first.runningScript());
+    QVERIFY(waitUntil([&] { return again->hasEnded(); }));
+    QCOMPARE(again->logs.value(), QString("to /srv/a\n"));
+
+    // A secret is never recorded: its form asks again, and nothing starts before it is filled.
+    ScriptParameter secret;
+    secret.name = "TOKEN";
+    secret.kind = ScriptParameter::Kind::secret;
+    declared.parameters.push_back(secret);
+    options.setOptions(declared);
+    const qsizetype runs = executor->runningScripts.value().size();
+    QTest::mouseClick(pane->runAgainButton(), Qt::LeftButton);
+    QDialog* form = ParameterPrompt::openForm(script->id());
+    QVERIFY(form);
+    QCOMPARE(executor->runningScripts.value().size(), runs);
+    form->reject();
+    executor->setOptionsStore(nullptr);
 }
 
 void TestHistoryWindow::copyOutputPutsTheTextOnTheClipboard() {
