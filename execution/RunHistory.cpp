@@ -63,6 +63,7 @@ void RunHistory::workerLoop() {
         lock.unlock();
         for (auto& job : batch) {
             job();
+            job = nullptr; // what it holds goes now, not after the whole batch
         }
         lock.lock();
     }
@@ -105,19 +106,6 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
 
     // Shared by the jobs of this run, used on the writer thread only.
     auto writer = std::make_shared<std::unique_ptr<RunRecordWriter>>();
-    // Output dropped since the last chunk that was queued (main thread only).
-    auto dropped = std::make_shared<qint64>(0);
-    const auto queueGap = [this, writer, dropped] {
-        if (*dropped == 0) {
-            return;
-        }
-        post([writer, bytes = *dropped] {
-            if (*writer) {
-                (*writer)->appendGap(bytes);
-            }
-        });
-        *dropped = 0;
-    };
     post([this, writer, start] {
         // Every time: the folder may have been removed or mended since the last run.
         if (const std::optional<QString> folderProblem = store.prepare()) {
@@ -139,25 +127,20 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
         openWriters.insert(writer->get());
     });
     RunningScript* source = running.get();
+    // Each chunk waiting for the writer holds back the reading of the run's output, so that a
+    // writer slower than the script makes the script wait rather than the queue grow.
     connect(source, &RunningScript::outputReceived, this,
-            [this, writer, dropped, queueGap](OutputStream stream, const QByteArray& bytes) {
-                const qint64 size = bytes.size();
-                if (queuedBytes.load() + size > queueLimit) {
-                    *dropped += size;
-                    return;
-                }
-                queueGap();
-                queuedBytes += size;
-                post([this, writer, stream, bytes, size] {
+            [this, writer, source](OutputStream stream, const QByteArray& bytes) {
+                auto hold = std::make_shared<OutputBacklog::Hold>(source->holdOutput(bytes.size()));
+                post([writer, stream, bytes, hold] {
                     if (*writer) {
                         (*writer)->append(stream, bytes);
                     }
-                    queuedBytes -= size;
+                    hold->reset();
                 });
             });
-    connect(source, &RunningScript::ended, this, [this, writer, start, source, queueGap] {
+    connect(source, &RunningScript::ended, this, [this, writer, start, source] {
         disconnect(source, nullptr, this, nullptr);
-        queueGap();
         RunSummary end = start;
         end.end = source->endDate();
         end.exitCode = source->exitCode();

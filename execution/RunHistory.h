@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -45,13 +44,6 @@ public:
 
     const QString& folder() const { return store.folder(); }
 
-    // Output waiting for the writer, in all runs, is held up to this many bytes (16 MiB by
-    // default); beyond it, on a disk slower than the output, chunks are dropped and the record
-    // gets a mark of how much is missing at that place.
-    static constexpr qint64 defaultQueueLimit = qint64(16) << 20;
-    void setQueueLimit(qint64 bytes) { queueLimit = bytes; }
-    qint64 queuedOutputBytes() const { return queuedBytes.load(); }
-
     // Reads in the background, each call with a store of its own (never on the writer, which
     // may be busy with a large run); `done` is called on `context`'s thread, unless it is gone.
     // The newest `count` completed runs, newest first, of one script (id) or of all (empty).
@@ -86,8 +78,6 @@ private:
     // The records being written, flushed whenever the writer has nothing else to do (writer
     // thread only).
     std::set<RunRecordWriter*> openWriters;
-    std::atomic<qint64> queuedBytes{0};
-    qint64 queueLimit = defaultQueueLimit;
     bool stopping = false;
     std::thread worker;
 };

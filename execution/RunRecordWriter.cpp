@@ -43,16 +43,11 @@ QString errnoText(int errnoValue) {
     return QString::fromLocal8Bit(::strerror_r(errnoValue, buffer, sizeof buffer));
 }
 
-struct Merged {
-    qint64 omitted = 0; // left out before the last half (the marker written before it)
-    qint64 written = 0; // output bytes written to the record
-};
-
 // Appends the last `halfLimit` bytes of the tail segments to the record (with a mark of what was
-// left out before them) and removes the segments. The first frame of a segment, when it is a
-// mark, tells what was left out before the segment in all; a later mark is a gap in place (the
-// history's queue was full) and stays where it is unless it falls in the part cut off.
-std::optional<Merged> mergeSegments(const QString& folder, const QString& id, int fd,
+// left out before them) and removes the segments. Answers the bytes left out in all.
+// Each segment is read twice, once to count what it holds and once to copy what is kept, so
+// that only one of them is in memory at a time.
+std::optional<qint64> mergeSegments(const QString& folder, const QString& id, int fd,
                                     qint64 halfLimit, QString* error, int lastSegment = -2) {
     // A writer knows its segments; a recovery looks for them.
     QList<int> numbers;
@@ -63,77 +58,71 @@ std::optional<Merged> mergeSegments(const QString& folder, const QString& id, in
             numbers.append(number);
         }
     }
-    QList<RunRecord::Piece> pieces;
-    qint64 omitted = 0;
     // Only the two newest can hold the last half; older ones are gone but for a crash. The
     // newest starts with the size of the segments removed before it was opened: all the output
     // between the head and the segment before it.
-    for (qsizetype i = std::max<qsizetype>(0, numbers.size() - 2); i < numbers.size(); ++i) {
-        const bool newest = i == numbers.size() - 1;
+    const qsizetype first = std::max<qsizetype>(0, numbers.size() - 2);
+    const auto eachFrame = [&](qsizetype i, const RunRecord::FrameVisitor& visit) {
         const std::optional<QByteArray> data =
             FileIO::readWholeFile(segmentPath(folder, id, numbers.at(i)));
-        QList<RunRecord::Piece> segmentPieces;
         if (data) {
-            RunRecord::parseFrames(*data, 0, segmentPieces, nullptr);
+            RunRecord::forEachFrame(*data, 0, visit, nullptr);
         }
-        for (qsizetype p = 0; p < segmentPieces.size(); ++p) {
-            const RunRecord::Piece& piece = segmentPieces.at(p);
-            if (p == 0 && piece.tag == RunRecord::omittedTag) {
-                if (newest) {
-                    omitted = piece.omitted;
-                }
-            } else {
-                pieces.append(piece);
-            }
-        }
-    }
+    };
+    qint64 omitted = 0;
     qint64 kept = 0;
-    for (const RunRecord::Piece& piece : pieces) {
-        kept += piece.bytes.size();
+    for (qsizetype i = first; i < numbers.size(); ++i) {
+        const bool newest = i == numbers.size() - 1;
+        eachFrame(i, [&](char tag, QByteArrayView payload) {
+            if (tag != RunRecord::omittedTag) {
+                kept += payload.size();
+            } else if (newest) {
+                omitted = payload.toByteArray().toLongLong();
+            }
+        });
     }
     qint64 skip = std::max<qint64>(0, kept - halfLimit);
     omitted += skip;
-    // Gaps in the part cut off count with it.
-    for (qint64 left = skip; const RunRecord::Piece& piece : pieces) {
-        if (piece.tag == RunRecord::omittedTag) {
-            omitted += left > 0 ? piece.omitted : 0;
-        } else if (left >= piece.bytes.size()) {
-            left -= piece.bytes.size();
-        } else {
-            break;
-        }
-    }
-    Merged merged;
-    merged.omitted = omitted;
     QByteArray out;
     if (omitted > 0) {
         out += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omitted));
     }
-    for (const RunRecord::Piece& piece : pieces) {
-        if (piece.tag == RunRecord::omittedTag) {
-            if (skip == 0) {
-                out += RunRecord::frame(piece.tag, QByteArray::number(piece.omitted));
+    int writeError = 0;
+    const auto writeOut = [&] {
+        if (writeError == 0 && !out.isEmpty() && !FileIO::writeAll(fd, out)) {
+            writeError = errno;
+        }
+        out.clear();
+    };
+    for (qsizetype i = first; i < numbers.size(); ++i) {
+        eachFrame(i, [&](char tag, QByteArrayView payload) {
+            if (tag == RunRecord::omittedTag) {
+                return;
             }
-            continue;
-        }
-        if (skip >= piece.bytes.size()) {
-            skip -= piece.bytes.size();
-            continue;
-        }
-        out += RunRecord::frame(piece.tag, piece.bytes.mid(skip));
-        merged.written += piece.bytes.size() - skip;
-        skip = 0;
+            if (skip >= payload.size()) {
+                skip -= payload.size();
+                return;
+            }
+            payload = payload.sliced(skip);
+            skip = 0;
+            out += RunRecord::frameHeader(tag, payload.size());
+            out += payload;
+            if (out.size() >= bufferLimit) {
+                writeOut();
+            }
+        });
     }
-    if (!FileIO::writeAll(fd, out)) {
+    writeOut();
+    if (writeError != 0) {
         if (error) {
-            *error = QStringLiteral("the record cannot be completed: ") + errnoText(errno);
+            *error = QStringLiteral("the record cannot be completed: ") + errnoText(writeError);
         }
         return std::nullopt;
     }
     for (const int number : numbers) {
         QFile::remove(segmentPath(folder, id, number));
     }
-    return merged;
+    return omitted;
 }
 
 bool writeEnd(int fd, RunSummary& end, QString* error) {
@@ -205,32 +194,12 @@ void RunRecordWriter::append(OutputStream stream, const QByteArray& bytes) {
     writeData(tag, bytes.constData(), bytes.size());
 }
 
-void RunRecordWriter::appendGap(qint64 bytes) {
-    if (bytes <= 0) {
-        return;
-    }
-    outputBytes += bytes;
-    if (failureValue || !record) {
-        omittedBytes += bytes;
-        return;
-    }
-    const QByteArray mark = RunRecord::frame(RunRecord::omittedTag, QByteArray::number(bytes));
-    if (headBytes < halfLimit) {
-        recordBuffer += mark;
-        return;
-    }
-    if (segmentNumber < 0 || segmentBytes >= halfLimit) {
-        openSegment();
-    }
-    segmentBuffer += mark;
-    segmentGaps[segmentNumber] += bytes;
-}
-
 void RunRecordWriter::writeData(char tag, const char* data, qint64 size) {
     while (size > 0 && !failureValue) {
         if (headBytes < halfLimit) {
             const qint64 part = std::min(size, halfLimit - headBytes);
-            recordBuffer += RunRecord::frame(tag, QByteArray::fromRawData(data, part));
+            recordBuffer += RunRecord::frameHeader(tag, part);
+            recordBuffer.append(data, part);
             headBytes += part;
             data += part;
             size -= part;
@@ -244,7 +213,8 @@ void RunRecordWriter::writeData(char tag, const char* data, qint64 size) {
             continue;
         }
         const qint64 part = std::min(size, halfLimit - segmentBytes);
-        segmentBuffer += RunRecord::frame(tag, QByteArray::fromRawData(data, part));
+        segmentBuffer += RunRecord::frameHeader(tag, part);
+        segmentBuffer.append(data, part);
         segmentBytes += part;
         data += part;
         size -= part;
@@ -261,8 +231,7 @@ void RunRecordWriter::openSegment() {
     // The last half lies in this segment and the one before: the one before that goes.
     if (segmentNumber >= 2) {
         const QString old = segmentPath(folder, id, segmentNumber - 2);
-        omittedBytes += halfLimit + segmentGaps[segmentNumber - 2];
-        segmentGaps.erase(segmentNumber - 2);
+        omittedBytes += halfLimit;
         QFile::remove(old);
     }
     const QByteArray path = QFile::encodeName(segmentPath(folder, id, segmentNumber));
@@ -274,8 +243,9 @@ void RunRecordWriter::openSegment() {
     }
     ::fchmod(segment.get(), 0600);
     segmentBytes = 0;
-    // Always a first mark, even of nothing, so that a later mark reads as a gap in place.
-    segmentBuffer += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omittedBytes));
+    if (omittedBytes > 0) {
+        segmentBuffer += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omittedBytes));
+    }
 }
 
 void RunRecordWriter::flush() {
@@ -303,16 +273,12 @@ std::optional<QString> RunRecordWriter::finish(RunSummary& end) {
     QString error;
     // After a failed write (a full disk) the record is still completed if it can be, so that what
     // it holds stays readable; the output that could not be written counts as left out.
-    const std::optional<Merged> merged =
+    const std::optional<qint64> merged =
         mergeSegments(folder, id, record.get(), halfLimit, &error, segmentNumber);
     if (!merged && !failureValue) {
         failureValue = error;
     }
-    // Whatever did not reach the record: cut from the middle, dropped by a full queue, or not
-    // written after a failure.
-    end.omittedBytes = merged && !failureValue
-                           ? outputBytes - headBytes - merged->written
-                           : std::max(merged ? merged->omitted : 0, omittedBytes);
+    end.omittedBytes = std::max(merged.value_or(0), omittedBytes);
     if (!writeEnd(record.get(), end, &error) && !failureValue) {
         failureValue = error;
     }
@@ -361,7 +327,7 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
         parsed->summary.outputLimit > 0 ? parsed->summary.outputLimit : outputLimit;
     const qint64 halfLimit = std::max<qint64>(1, limit / 2);
     RunSummary end = parsed->summary;
-    const std::optional<Merged> omitted = mergeSegments(folder, id, fd.get(), halfLimit, error);
+    const std::optional<qint64> omitted = mergeSegments(folder, id, fd.get(), halfLimit, error);
     if (!omitted) {
         return std::nullopt;
     }
@@ -370,16 +336,14 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
         merged = RunRecord::parse(*again, nullptr);
     }
     qint64 recorded = 0;
-    qint64 gaps = 0;
     if (merged) {
         for (const RunRecord::Piece& piece : merged->pieces) {
             recorded += piece.bytes.size();
-            gaps += piece.tag == RunRecord::omittedTag ? piece.omitted : 0;
         }
     }
     end.endUnknown = true;
-    end.omittedBytes = merged ? gaps : omitted->omitted;
-    end.outputBytes = recorded + end.omittedBytes;
+    end.omittedBytes = *omitted;
+    end.outputBytes = recorded + *omitted;
     if (!writeEnd(fd.get(), end, error)) {
         return std::nullopt;
     }

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <map>
 #include <optional>
 
 // Writes one run's record (see RunRecord) as its output arrives; used on the history's writer
@@ -25,8 +24,6 @@ public:
     std::optional<QString> open(const RunSummary& start);
     // After the first failed write, nothing more is written; `failure` tells why.
     void append(OutputStream stream, const QByteArray& bytes);
-    // Marks `bytes` of output that were never received here (the history's queue was full).
-    void appendGap(qint64 bytes);
     // Writes what is buffered, so that an end of the program loses nothing already received.
     void flush();
     // Completes the record with the end summary; `end` gets the sizes. The error, if any.
@@ -58,7 +55,6 @@ private:
     qint64 segmentBytes = 0;
     qint64 outputBytes = 0;
     qint64 omittedBytes = 0;
-    std::map<int, qint64> segmentGaps; // bytes marked as gaps in each segment
     QByteArray recordBuffer;
     QByteArray segmentBuffer;
     std::optional<QString> failureValue;

@@ -3,6 +3,8 @@
 #include "RunHistoryStore.h"
 #include "RunRecordWriter.h"
 #include "ScriptExecutorManager.h"
+#include "UniqueFd.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +185,63 @@ private slots:
         QCOMPARE(record->summary.outputBytes, size);
         // No tail segment is left behind.
         QCOMPARE(QDir(folder).entryList({"*.tail*"}, QDir::Files), QStringList());
+    }
+
+    // A writer that falls behind (here: held up by another process's lock on the history)
+    // holds the run back on its full pipe instead of queueing its output without bound; once
+    // it goes on, the record gets all of it.
+    void aWriterThatFallsBehindHoldsTheRunBack() {
+        QVERIFY(QDir().mkpath(folder));
+        const QString progress = homeDir->path() + "/progress";
+        constexpr int mebibytes = 32;
+        Recorder recorder(folder);
+        recorder.executor.setLogTailBytes(1024 * 1024);
+        // After the recorder, so that it goes first when the test fails.
+        UniqueFd lock(::open(QFile::encodeName(folder + "/.lock").constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        QVERIFY(lock);
+        QCOMPARE(::flock(lock.get(), LOCK_EX), 0);
+        const ExecutionResult started = recorder.executor.startExecution(Script::create(
+            "Floods",
+            QStringLiteral("#!/bin/sh\ni=0\nwhile [ $i -lt %1 ]; do\n"
+                           "  head -c 1048576 /dev/zero\n  i=$((i+1))\n  echo $i > '%2'\ndone\n")
+                .arg(mebibytes)
+                .arg(progress),
+            false));
+        QVERIFY(started);
+        const RunningScriptPtr running = started.runningScript();
+        const auto written = [&] {
+            QFile file(progress);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+        };
+        qint64 received = 0;
+        connect(running.get(), &RunningScript::outputReceived, running.get(),
+                [&](OutputStream, const QByteArray& bytes) { received += bytes.size(); });
+        // Until what the writer holds is at its bound and the script stops getting further.
+        int last = -1;
+        QVERIFY(waitUntil(
+            [&] {
+                const int now = written();
+                const bool still = now > 0 && now == last && received >= 8 * 1024 * 1024;
+                last = now;
+                return still;
+            },
+            30000, 1000));
+        // Proves that it does not go on (a wait for something that must not happen).
+        QTest::qWait(1000);
+        QCOMPARE(written(), last);
+        QVERIFY2(last < 16, qPrintable(QString::number(last)));
+        QVERIFY(!running->hasEnded());
+        QCOMPARE(::flock(lock.get(), LOCK_UN), 0);
+        QSignalSpy ended(running.get(), &RunningScript::ended);
+        QVERIFY(running->hasEnded() || ended.wait(30000));
+        recorder.history.waitUntilWritten();
+        QCOMPARE(written(), mebibytes);
+        RunHistoryStore store(folder);
+        QString error;
+        const std::optional<RunRecord> record = store.readRecord(running->id(), &error);
+        QVERIFY2(record, qPrintable(error));
+        QCOMPARE(record->summary.outputBytes, qint64(mebibytes) << 20);
     }
 
     void anAbandonedRecordIsCompletedAsUnknown() {
@@ -411,55 +470,6 @@ private slots:
         const QString next = recorder.run("#!/bin/sh\necho next\n", "A");
         QCOMPARE(store.list().size(), 3);
         QCOMPARE(store.list().last().id, next);
-    }
-
-    // A disk slower than the output: the writer is held at the record's creation (the index's
-    // lock, taken here), so everything the run writes meanwhile waits in the queue. The queue
-    // stays within its limit and the record marks, in place, how much it did not get.
-    void aSlowDiskBoundsTheQueue() {
-        Recorder recorder(folder);
-        const qint64 limit = qint64(1) << 20;
-        recorder.history.setQueueLimit(limit);
-        QVERIFY(QDir().mkpath(folder));
-        const int lock = ::open(QFile::encodeName(folder + "/.lock").constData(),
-                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        QVERIFY(lock >= 0);
-        QCOMPARE(::flock(lock, LOCK_EX), 0);
-        const ScriptPtr script = Script::create(
-            "Flood", "#!/bin/sh\nprintf first; head -c 8388608 /dev/zero | tr '\\0' a\n", false);
-        const ExecutionResult result = recorder.executor.startExecution(script);
-        QVERIFY(bool(result));
-        const RunningScriptPtr running = result.runningScript();
-        qint64 largestQueue = 0;
-        const QMetaObject::Connection watch =
-            connect(running.get(), &RunningScript::outputReceived, this, [&] {
-                largestQueue = std::max(largestQueue, recorder.history.queuedOutputBytes());
-            });
-        QSignalSpy ended(running.get(), &RunningScript::ended);
-        QVERIFY(running->hasEnded() || ended.wait(30000));
-        disconnect(watch);
-        QVERIFY(largestQueue > 0);
-        QVERIFY2(largestQueue <= limit, qPrintable(QString::number(largestQueue)));
-        ::flock(lock, LOCK_UN);
-        ::close(lock);
-        recorder.history.waitUntilWritten();
-
-        QString error;
-        const auto record = RunHistoryStore(folder).readRecord(running->id(), &error);
-        QVERIFY2(record, qPrintable(error));
-        QVERIFY(record->complete);
-        const qint64 total = 5 + (qint64(8) << 20);
-        QCOMPARE(record->summary.outputBytes, total);
-        qint64 kept = 0;
-        qint64 marked = 0;
-        for (const RunRecord::Piece& piece : record->pieces) {
-            kept += piece.bytes.size();
-            marked += piece.tag == RunRecord::omittedTag ? piece.omitted : 0;
-        }
-        QVERIFY(marked > 0);
-        QCOMPARE(record->summary.omittedBytes, marked);
-        QCOMPARE(kept + marked, total);
-        QVERIFY(joined(*record, RunRecord::outputTag).startsWith("first"));
     }
 
     // Timed out, as the run's own pane says, and the arguments it was given.
