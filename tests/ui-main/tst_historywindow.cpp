@@ -20,17 +20,21 @@
 #include "SidebarViewController.h"
 #include "WaitUntil.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTimer>
 #include <QtTest>
 
 // The window's side of the run history, with real runs through the real executor, recorded
@@ -50,6 +54,7 @@ private slots:
     void copyOutputPutsTheTextOnTheClipboard();
     void clearOneScriptFromItsMenu();
     void clearAllAsksFirst();
+    void clearAllQuestionIsAsked();
     void lastRunLineLoadsAndSelectsTheRun();
     void lastRunText_data();
     void lastRunText();
@@ -381,6 +386,42 @@ void TestHistoryWindow::clearAllAsksFirst() {
     QVERIFY(waitUntil([this] { return section()->runs().isEmpty(); }));
     QVERIFY(RunHistoryStore(history->folder()).list().isEmpty());
     QVERIFY(!qobject_cast<HistoryLogViewController*>(controller->contentPane()));
+}
+
+// The real question: Cancel is its default; its destructive button clears.
+void TestHistoryWindow::clearAllQuestionIsAsked() {
+    QVERIFY(!runToEnd(addScript("Kept", "#!/bin/sh\necho 1\n")).isEmpty());
+    // Answers the question once it is shown (the window manager maps it first).
+    QTimer poll;
+    poll.setInterval(50);
+    QString button;
+    QString asked;
+    connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) {
+                continue;
+            }
+            asked = box->text();
+            for (QAbstractButton* b : box->buttons()) {
+                if (b->text().remove('&') == button) {
+                    b->click();
+                }
+            }
+        }
+    });
+    poll.start();
+    button = "Cancel";
+    section()->clearAll();
+    QCOMPARE(asked, QString("Remove the recorded runs of every script?"));
+    history->waitUntilWritten();
+    QCOMPARE(RunHistoryStore(history->folder()).list().size(), 1);
+    asked.clear();
+    button = "Clear All History";
+    section()->clearAll();
+    QVERIFY(!asked.isEmpty());
+    QVERIFY(waitUntil([this] { return section()->runs().isEmpty(); }));
+    QVERIFY(RunHistoryStore(history->folder()).list().isEmpty());
 }
 
 void TestHistoryWindow::lastRunLineLoadsAndSelectsTheRun() {
