@@ -18,6 +18,8 @@ inline constexpr const char* runEndNotifications = "NotifyWhenScriptsEnd";
 // The memory of each run's log, in MiB (a whole number from 1 to 1024).
 inline constexpr const char* logMemoryPerRun = "LogMemoryPerRunMiB";
 inline constexpr int logMemoryPerRunDefault = 8;
+// While true, no trigger starts a script (unset: false).
+inline constexpr const char* pauseAllTriggers = "PauseAllTriggers";
 
 // Registered in memory at start, never stored.
 inline constexpr bool useSyntaxHighlightingDefault = true;

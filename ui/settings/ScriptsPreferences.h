@@ -35,6 +35,7 @@ public:
     // Its items carry the stored texts as their data.
     QComboBox* runEndNotificationsPopUp() const { return notificationsPopUp; }
     QSpinBox* logMemoryPerRunField() const { return logMemoryField; }
+    QCheckBox* pauseAllTriggersCheckBox() const { return pauseBox; }
 
 public slots:
     // Adds the built-in scripts to the store when "IncludeBuiltInScripts" is on, removes them
@@ -47,6 +48,7 @@ private:
     QCheckBox* categoriesBox = nullptr;
     QComboBox* notificationsPopUp = nullptr;
     QSpinBox* logMemoryField = nullptr;
+    QCheckBox* pauseBox = nullptr;
     void showRunEndNotifications();
     void showLogMemoryPerRun();
 };
