@@ -6,6 +6,7 @@
 #include "TriggerStatus.h"
 
 #include <QFont>
+#include <algorithm>
 
 SidebarModel::SidebarModel(SidebarNode* root, QObject* parent)
     : QAbstractItemModel(parent), rootNode(root) {
@@ -79,6 +80,14 @@ SidebarNode* SidebarModel::appendSection(std::unique_ptr<SidebarNode> section) {
     const int row = rootNode->childCount();
     beginInsertRows({}, row, row);
     SidebarNode* added = rootNode->addChild(std::move(section));
+    endInsertRows();
+    return added;
+}
+
+SidebarNode* SidebarModel::insertSection(int row, std::unique_ptr<SidebarNode> section) {
+    row = std::clamp(row, 0, rootNode->childCount());
+    beginInsertRows({}, row, row);
+    SidebarNode* added = rootNode->insertChild(row, std::move(section));
     endInsertRows();
     return added;
 }
@@ -188,6 +197,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     SidebarNode* n = node(index);
+    if (QVariant own = n->data(role); own.isValid()) {
+        return own;
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
