@@ -1,5 +1,6 @@
 #include "RunOptionsSection.h"
 
+#include "ErrorLine.h"
 #include "ParameterListEditor.h"
 #include "ScriptOptionsStore.h"
 #include "TriggersEditor.h"
@@ -18,20 +19,6 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* errorLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
-    label->setPalette(palette);
-    label->hide();
-    return label;
-}
-
-} // namespace
 
 RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     : QWidget(parent), id(std::move(scriptId)) {
@@ -58,14 +45,14 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     folderRow->setContentsMargins(0, 0, 0, 0);
     folderRow->addWidget(folder, 1);
     folderRow->addWidget(choose);
-    folderError = errorLabel(body);
+    folderError = ErrorLine::create(body);
 
     environment = new QPlainTextEdit(body);
     environment->setTabChangesFocus(true);
     environment->setPlaceholderText(
         tr("NAME=VALUE or unset NAME, one a line; $NAME and ${NAME} take inherited values"));
     environment->setFixedHeight(environment->fontMetrics().lineSpacing() * 4 + 12);
-    environmentError = errorLabel(body);
+    environmentError = ErrorLine::create(body);
 
     timeLimit = new QSpinBox(body);
     timeLimit->setRange(0, 7 * 24 * 3600);
