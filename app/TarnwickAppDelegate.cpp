@@ -13,6 +13,7 @@
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
 #include "LauncherHotKeyPreference.h"
+#include "LoginEnvironmentLoader.h"
 #include "MainWindowContoller.h"
 #include "Preferences.h"
 #include "PreferencesWindowController.h"
@@ -324,6 +325,7 @@ void TarnwickAppDelegate::setUpScriptOptions() {
     }
     scriptOptions = std::make_unique<ScriptOptionsStore>();
     executorValue.setOptionsStore(scriptOptions.get());
+    loginEnvironment = std::make_unique<LoginEnvironmentLoader>();
     UnreadableFileNotice::setAsideAndTell(
         QString::fromLatin1(ScriptOptionsStore::fileName),
         tr("Your scripts' run options are in that file."),
@@ -445,7 +447,8 @@ void TarnwickAppDelegate::showLauncher() {
                 return infos ? HotKeyText::of(infos->modifiers, infos->key) : QString();
             });
         launcher->onRun = [this](const ScriptPtr& script) {
-            const ExecutionResult result = executorValue.startExecution(script);
+            // With its options, as from the window: the launcher is one of its windows.
+            const ExecutionResult result = executorValue.startExecution(script, RunTrigger::window);
             tellOutcome(script, result);
             if (!result) {
                 AppLogger::error(result.error(), "showLauncher()", __LINE__);

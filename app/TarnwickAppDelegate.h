@@ -18,6 +18,7 @@ class QMessageBox;
 class QWidget;
 class DesktopNotifications;
 class QuickLauncher;
+class LoginEnvironmentLoader;
 class RunHistory;
 class RunOutcomeNotifier;
 class RunStatistics;
@@ -105,6 +106,8 @@ private:
 
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
+    // What runs inherit, when the login shell's environment is asked for.
+    std::unique_ptr<LoginEnvironmentLoader> loginEnvironment;
     ScriptExecutorManager executorValue;
     // Records every run of the executor; goes before it.
     std::unique_ptr<RunHistory> historyValue;

@@ -43,7 +43,10 @@ UniqueFd createLogFile(const QString& path) {
 } // namespace
 
 ScriptExecutorManager::ScriptExecutorManager(QObject* parent)
-    : QObject(parent), runningScripts(RunningScriptList{}) {}
+    : QObject(parent), runningScripts(RunningScriptList{}) {
+    connect(this, &ScriptExecutorManager::deferredStartsChanged, this,
+            &ScriptExecutorManager::showQueuedStarts);
+}
 
 // Children that still run are left running, as at the end of the program. The log files of
 // the entries that are not kept go; a kept one stays for whoever opened it.
@@ -61,6 +64,16 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script, RunTrigger trigger,
                                                       QStringList arguments) {
+    // Options that cannot be read leave the run's context unknown: nothing starts in a guess.
+    if (optionsStoreValue && !optionsStoreValue->optionsKnown()) {
+        AppError failure = makeError(ExecutorManagerError::badContext);
+        failure.failureReason =
+            QStringLiteral("Its run options could not be read (%1); no script starts until "
+                           "%2 is mended or moved away.")
+                .arg(optionsStoreValue->loadError(),
+                     QFileInfo(optionsStoreValue->filePath()).fileName());
+        return ExecutionResult::failure(failure);
+    }
     return startExecution(script, contextFor(script, trigger, std::move(arguments)));
 }
 
@@ -105,33 +118,105 @@ int ScriptExecutorManager::deferredStarts(const QString& scriptId) const {
 }
 
 void ScriptExecutorManager::clearDeferredStarts(const QString& scriptId) {
-    std::erase_if(deferred, [&](const Deferred& start) { return start.script->id() == scriptId; });
+    std::vector<QString> dropped;
+    std::erase_if(deferred, [&](const Deferred& start) {
+        const bool match = start.script->id() == scriptId;
+        if (match) {
+            dropped.push_back(start.runId);
+        }
+        return match;
+    });
+    if (dropped.empty()) {
+        return;
+    }
+    for (const QString& runId : dropped) {
+        emit deferredStartDropped(runId, scriptId);
+    }
+    emit deferredStartsChanged(scriptId);
+}
+
+void ScriptExecutorManager::clearDeferredStarts(const RunningScriptPtr& running) {
+    if (const ActiveRun* run = running ? activeRun(running) : nullptr) {
+        clearDeferredStarts(run->script->id());
+    }
+}
+
+void ScriptExecutorManager::showQueuedStarts(const QString& scriptId) {
+    // On the newest listed run that goes on: the one the next start waits for last.
+    RunningScriptPtr shown;
+    for (const RunningScriptPtr& running : runningScripts.value()) {
+        const ActiveRun* run = activeRun(running);
+        if (run && run->script->id() == scriptId && !running->hasEnded()) {
+            shown = running;
+        }
+    }
+    const int count = deferredStarts(scriptId);
+    for (auto& [key, run] : activeRuns) {
+        if (run.script->id() == scriptId) {
+            run.running->setQueuedStarts(run.running == shown ? count : 0);
+        }
+    }
+}
+
+bool ScriptExecutorManager::cancelDeferredStart(const QString& runId) {
+    const auto found = std::find_if(deferred.begin(), deferred.end(),
+                                    [&](const Deferred& start) { return start.runId == runId; });
+    if (found == deferred.end()) {
+        return false;
+    }
+    const QString scriptId = found->script->id();
+    deferred.erase(found);
+    emit deferredStartDropped(runId, scriptId);
+    emit deferredStartsChanged(scriptId);
+    return true;
+}
+
+std::vector<std::pair<QString, ScriptPtr>> ScriptExecutorManager::deferredStartList() const {
+    std::vector<std::pair<QString, ScriptPtr>> list;
+    for (const Deferred& start : deferred) {
+        list.emplace_back(start.runId, start.script);
+    }
+    return list;
+}
+
+ExecutionResult ScriptExecutorManager::defer(const ScriptPtr& script, const RunContext& context) {
+    const QString runId = RunningScript::newId();
+    deferred.push_back(Deferred{script, context, runId});
+    emit deferredStartsChanged(script->id());
+    return ExecutionResult::deferred(runId);
 }
 
 void ScriptExecutorManager::startDeferred(const QString& scriptId) {
     if (hasRunGoingOn(scriptId)) {
         return;
     }
-    const auto next = std::find_if(deferred.begin(), deferred.end(), [&](const Deferred& start) {
+    const auto found = std::find_if(deferred.begin(), deferred.end(), [&](const Deferred& start) {
         return start.script->id() == scriptId;
     });
-    if (next == deferred.end()) {
+    if (found == deferred.end()) {
         return;
     }
-    const Deferred start = *next;
-    deferred.erase(next);
-    const ExecutionResult result = startExecution(start.script, start.context);
+    const Deferred next = *found;
+    deferred.erase(found);
+    emit deferredStartsChanged(scriptId);
+    const ExecutionResult result = start(next.script, next.context, next.runId);
     if (const RunningScriptPtr running = result.runningScript()) {
-        emit deferredStartBegan(running, start.script);
+        emit deferredStartBegan(running, next.script);
     } else if (!result) {
         AppLogger::error(result.error(), "startExecution(of:)", __LINE__);
-        emit deferredStartFailed(start.script, result.error());
+        emit deferredStartFailed(next.script, result.error());
+        emit deferredStartDropped(next.runId, scriptId);
         startDeferred(scriptId);
     }
 }
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
                                                       const RunContext& context) {
+    return start(script, context, {});
+}
+
+ExecutionResult ScriptExecutorManager::start(const ScriptPtr& script, const RunContext& context,
+                                             const QString& runId) {
     if (!script) {
         return ExecutionResult::failure(makeError(ExecutorManagerError::inconsistency));
     }
@@ -163,11 +248,9 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
                     stop(run.running);
                 }
             }
-            deferred.push_back(Deferred{script, context});
-            return ExecutionResult::deferred();
+            return defer(script, context);
         case ScriptOptions::Policy::queue:
-            deferred.push_back(Deferred{script, context});
-            return ExecutionResult::deferred();
+            return defer(script, context);
         }
     }
     const std::optional<QString> location = tempraryFile();
@@ -189,7 +272,7 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
         return ExecutionResult::failure(*error);
     }
 
-    auto running = RunningScript::create(script->name());
+    auto running = RunningScript::create(script->name(), runId);
     running->setKeep(script->keepLog());
     if (tailBytes != wholeLog) {
         running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
@@ -235,6 +318,7 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
         });
     }
     runningScripts.modify([&](RunningScriptList& list) { list.append(running); });
+    showQueuedStarts(script->id());
     emit runStarted(script, running);
     return ExecutionResult::success(running);
 }
@@ -267,6 +351,7 @@ void ScriptExecutorManager::endOfRun(const ActiveRun& run) {
                      QStringLiteral(" ended with code ") +
                      QString::number(run.process->terminationStatus()) + QStringLiteral(")"));
     run.running->setProcess(nullptr);
+    run.running->setQueuedStarts(0);
     run.running->recordEnd(run.process->exitCode(), run.process->terminationSignal());
     run.running->setRunning(false);
     if (!run.running->keep()) {
@@ -398,6 +483,10 @@ void ScriptExecutorManager::remove(const RunningScriptPtr& running) {
     runningScripts.modify([&](RunningScriptList& entries) {
         entries.removeIf([&](const RunningScriptPtr& r) { return r->id() == id; });
     });
+    // Its script's waiting starts are shown with another run of it, if one is listed.
+    if (const ActiveRun* run = activeRun(running)) {
+        showQueuedStarts(run->script->id());
+    }
 }
 
 void ScriptExecutorManager::setLogTailBytes(qint64 bytes) {

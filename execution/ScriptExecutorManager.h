@@ -55,9 +55,17 @@ public:
     RunContext contextFor(const ScriptPtr& script, RunTrigger trigger,
                           QStringList arguments = {}) const;
 
-    // Starts waiting for a run of the script to end, and dropping them.
+    // Starts waiting for a run of the script to end, and dropping them. A dropped start is
+    // told by `deferredStartDropped`; every change of a script's waiting starts by
+    // `deferredStartsChanged`.
     int deferredStarts(const QString& scriptId) const;
     void clearDeferredStarts(const QString& scriptId);
+    // Those of the run's script.
+    void clearDeferredStarts(const RunningScriptPtr& running);
+    // Drops the waiting start whose run would have had the id; false when none has it.
+    bool cancelDeferredStart(const QString& runId);
+    // Every waiting start, in order: the id its run will have, and its script.
+    std::vector<std::pair<QString, ScriptPtr>> deferredStartList() const;
 
     // Sends SIGINT to the run's process group if it still runs; the entry shows stopped at
     // once and stays listed. A process that ignores the signal goes on; its end follows later.
@@ -93,6 +101,9 @@ public:
 signals:
     void deferredStartBegan(const RunningScriptPtr& running, const ScriptPtr& script);
     void deferredStartFailed(const ScriptPtr& script, const AppError& error);
+    // A waiting start was cleared, or failed as it began: its run id will never run.
+    void deferredStartDropped(const QString& runId, const QString& scriptId);
+    void deferredStartsChanged(const QString& scriptId);
     // A start succeeded: `running` is listed now (for the run history).
     void runStarted(const ScriptPtr& script, const RunningScriptPtr& running);
 
@@ -100,8 +111,12 @@ private:
     struct Deferred {
         ScriptPtr script;
         RunContext context;
+        QString runId;
     };
+    ExecutionResult start(const ScriptPtr& script, const RunContext& context, const QString& runId);
+    ExecutionResult defer(const ScriptPtr& script, const RunContext& context);
     bool hasRunGoingOn(const QString& scriptId) const;
+    void showQueuedStarts(const QString& scriptId);
     void startDeferred(const QString& scriptId);
     void timeOut(ChildProcess* process);
 

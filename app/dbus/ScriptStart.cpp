@@ -46,10 +46,7 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
     const ExecutionResult result =
         executor.startExecution(script, RunTrigger::commandLine, arguments);
     if (result.isDeferred()) {
-        outcome.failure = Failure::deferred;
-        outcome.message = QStringLiteral("The script ") + quoted(script->name()) +
-                          QStringLiteral(" is still running; it will start again when that run "
-                                         "ends.");
+        outcome.queuedRunId = result.deferredRunId();
         return outcome;
     }
     if (result) {

@@ -11,13 +11,16 @@ class ScriptStart {
 public:
     ScriptStart() = delete;
 
-    enum class Failure { none, noSuchScript, ambiguousName, emptyScript, launchFailed, deferred };
+    enum class Failure { none, noSuchScript, ambiguousName, emptyScript, launchFailed };
 
     struct Outcome {
         Failure failure = Failure::none;
         QString message;          // a sentence, when failed
         ScriptPtr script;         // the script found
         RunningScriptPtr running; // after a successful start
+        // After a start that waits for the script's running one to end (its options queue
+        // starts, or stop the running one first): the id its run will have.
+        QString queuedRunId;
     };
 
     // Only finds the script (ScriptLookup); `script` is set unless it failed.
@@ -26,7 +29,7 @@ public:
     // Starts the script found; a start failure is also logged under `function` unless it is null
     // (the command line tells its user directly).
     // `arguments` follow the three that start a script ("$1" is the first). A start that its
-    // options defer (queue, stop the running one first) fails as `deferred`, with a sentence.
+    // options defer succeeds with `queuedRunId` and no `running`.
     static Outcome start(const ScriptPtr& script, ScriptExecutorManager& executor,
                          const char* function, const QStringList& arguments = {});
 };

@@ -17,6 +17,7 @@
 #include "ScriptsManagerInjectionProtocol.h"
 #include "SidebarTrackingSeparator.h"
 #include "SidebarViewController.h"
+#include "StartFailureNotice.h"
 #include "TemplateIconEngine.h"
 #include "UserDefaults.h"
 #include "WindowNoticeBar.h"
@@ -525,6 +526,7 @@ void MainWindowContoller::startScript() {
     const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "startScript(_:)", __LINE__);
+        StartFailureNotice::tell(record, result);
     }
 }
 
@@ -553,6 +555,7 @@ void MainWindowContoller::run(QObject* sender) {
     const ExecutionResult result = executor->startExecution(script, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "run(_:)", __LINE__);
+        StartFailureNotice::tell(script, result);
     }
 }
 
@@ -565,6 +568,12 @@ void MainWindowContoller::deleteScript(QObject* sender) {
 void MainWindowContoller::deleteRunningScript(QObject* sender) {
     if (const RunningScriptPtr running = runningScript(sender)) {
         removeRunningScript(running);
+    }
+}
+
+void MainWindowContoller::clearQueue(QObject* sender) {
+    if (const RunningScriptPtr running = runningScript(sender); running && executor) {
+        executor->clearDeferredStarts(running);
     }
 }
 

@@ -111,6 +111,8 @@ void SidebarModel::followRunStates(SidebarNode* section) {
         connections.push_back(connect(running.get(), &RunningScript::ended, this, refresh));
         connections.push_back(
             connect(running.get(), &RunningScript::stopStateChanged, this, refresh));
+        connections.push_back(
+            connect(running.get(), &RunningScript::queuedStartsChanged, this, refresh));
     }
 }
 
@@ -123,7 +125,18 @@ QString SidebarModel::runToolTip(const RunningScript& running) {
     if (const QString outcome = RunOutcome::of(running).text(); !outcome.isEmpty()) {
         tip += QLatin1Char('\n') + outcome;
     }
+    if (running.queuedStarts() > 0) {
+        tip += QLatin1Char('\n') +
+               (running.queuedStarts() == 1
+                    ? tr("1 more start waits for it to end")
+                    : tr("%1 more starts wait for it to end").arg(running.queuedStarts()));
+    }
     return tip;
+}
+
+QString SidebarModel::queuedText(const RunningScript& running, const QString& separator) {
+    const int count = running.queuedStarts();
+    return count > 0 ? separator + tr("%1 queued").arg(count) : QString();
 }
 
 QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) const {
@@ -194,7 +207,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
         if (const RunningScriptPtr running = n->runningScript()) {
             const RunOutcome outcome = RunOutcome::of(*running);
-            return outcome.state() == RunOutcome::State::running ? tr("Running") : outcome.text();
+            return (outcome.state() == RunOutcome::State::running ? tr("Running")
+                                                                  : outcome.text()) +
+                   queuedText(*running, QStringLiteral(", "));
         }
         return {};
     case IsHeaderRole:
@@ -203,7 +218,8 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         if (const RunningScriptPtr running = n->runningScript()) {
             const QString duration = RunDuration::of(*running);
             const QString start = RunDuration::startTime(*running);
-            return duration.isEmpty() ? start : start + QStringLiteral(" \u00b7 ") + duration;
+            return (duration.isEmpty() ? start : start + QStringLiteral(" \u00b7 ") + duration) +
+                   queuedText(*running, QStringLiteral(" \u00b7 "));
         }
         return {};
     case Qt::FontRole:

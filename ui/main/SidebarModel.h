@@ -20,7 +20,8 @@ public:
     // The model does not own the tree; `root` must outlive it.
     enum Role {
         IsHeaderRole = Qt::UserRole + 1,
-        // A run row's second, dimmer part: its start time, then how long it ran ("17:52:19 · 2 s").
+        // A run row's second, dimmer part: its start time, then how long it ran, then the starts
+        // waiting for it ("17:52:19 · 2 s · 2 queued").
         RunDetailRole,
     };
 
@@ -46,6 +47,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // "Name\nStarted at 17:52:19, ran 2 s\nExited with status 0".
     static QString runToolTip(const RunningScript& running);
+    // "<separator>2 queued" for a run that starts of its script wait for, else empty.
+    static QString queuedText(const RunningScript& running, const QString& separator);
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:

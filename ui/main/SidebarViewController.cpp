@@ -300,6 +300,11 @@ std::unique_ptr<QMenu> SidebarViewController::menu(const QModelIndex& item) {
     }
     if (const RunningScriptPtr running = node->runningScript()) {
         auto m = std::make_unique<QMenu>();
+        if (running->queuedStarts() > 0) {
+            addItem(m.get(), tr("Clear queue (%1 waiting)").arg(running->queuedStarts()),
+                    QVariant::fromValue(running), &NilTargetActions::clearQueue);
+            m->addSeparator();
+        }
         addItem(m.get(), tr("Delete log"), QVariant::fromValue(running),
                 &NilTargetActions::deleteRunningScript);
         return m;

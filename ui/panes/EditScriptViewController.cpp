@@ -14,6 +14,7 @@
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
+#include "StartFailureNotice.h"
 #include "SyntaxHighlight.h"
 #include "URLBookmarkValueTransformer.h"
 #include "UserDefaults.h"
@@ -580,6 +581,7 @@ void EditScriptViewController::executeScript() {
     const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
     if (!result) {
         AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
+        StartFailureNotice::tell(record, result);
     }
 }
 

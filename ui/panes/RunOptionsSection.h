@@ -38,6 +38,7 @@ public:
 
 private:
     void showOptions();
+    void checkFolder(const QString& folderText);
     void store();
     void updateHeader();
 

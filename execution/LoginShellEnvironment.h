@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+
+// The environment a login shell sets up (its profile files read), as `SHELL -l -c 'env -0'`
+// prints it, so that scripts started from the tray see the PATH and variables a terminal has.
+class LoginShellEnvironment {
+public:
+    LoginShellEnvironment() = delete;
+
+    static constexpr int defaultTimeLimitMs = 5000;
+
+    struct Result {
+        // None on failure.
+        std::optional<std::map<QByteArray, QByteArray>> variables;
+        // A sentence when it failed: the shell, and what went wrong.
+        QString failure;
+    };
+
+    // Blocks up to `timeLimitMs`: never call it on the GUI thread. The shell runs in a session
+    // of its own with no input; at the limit its whole group is killed. Variables that only
+    // describe the shell itself (PWD, OLDPWD, SHLVL, _) keep this program's values.
+    static Result read(const QByteArray& shell, int timeLimitMs = defaultTimeLimitMs);
+};
