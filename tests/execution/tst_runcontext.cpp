@@ -286,6 +286,106 @@ private slots:
         QCOMPARE(began.count(), 0);
         QCOMPARE(executor.runningScripts.value().size(), 1);
     }
+
+    // A queued start answers the id its run will have; the waiting starts show on the running
+    // entry and move to the next one; a stop by the user ends only that run, the queue goes on.
+    void queuedStartsKeepTheirIdAndShowOnTheRunningEntry() {
+        const QString folder = dir.path() + "/queued";
+        QVERIFY(QDir().mkpath(folder));
+        ScriptExecutorManager executor;
+        const ScriptPtr record = script(
+            QStringLiteral("#!/bin/sh\necho \"run=$TARNWICK_RUN_ID\"\n") + waitsFor(folder).mid(10));
+        RunContext context;
+        context.policy = ScriptOptions::Policy::queue;
+        QSignalSpy changed(&executor, &ScriptExecutorManager::deferredStartsChanged);
+        QSignalSpy dropped(&executor, &ScriptExecutorManager::deferredStartDropped);
+        QSignalSpy began(&executor, &ScriptExecutorManager::deferredStartBegan);
+        const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
+        QVERIFY(first);
+        QCOMPARE(first->queuedStarts(), 0);
+        const ExecutionResult second = executor.startExecution(record, context);
+        const ExecutionResult third = executor.startExecution(record, context);
+        const ExecutionResult fourth = executor.startExecution(record, context);
+        QVERIFY(second.isDeferred() && third.isDeferred() && fourth.isDeferred());
+        const QStringList ids{second.deferredRunId(), third.deferredRunId(),
+                              fourth.deferredRunId()};
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+        QVERIFY(!ids.contains(first->id()) && !ids.contains(QString()));
+        QCOMPARE(first->queuedStarts(), 3);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(executor.deferredStartList().size(), std::size_t(3));
+        QCOMPARE(executor.deferredStartList().front().first, ids.at(0));
+
+        // Dropping one by its id: told, and gone from the count.
+        QVERIFY(executor.cancelDeferredStart(ids.at(1)));
+        QVERIFY(!executor.cancelDeferredStart(ids.at(1)));
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.first().at(0).toString(), ids.at(1));
+        QCOMPARE(first->queuedStarts(), 2);
+
+        // The user stops the running one: the next waiting start begins, with the id it got.
+        executor.stop(first);
+        QVERIFY(QTest::qWaitFor([&] { return began.count() == 1; }, 20000));
+        QCOMPARE(RunOutcome::of(*first).state(), RunOutcome::State::stopped);
+        QCOMPARE(first->queuedStarts(), 0);
+        const auto next = began.first().at(0).value<RunningScriptPtr>();
+        QCOMPARE(next->id(), ids.at(0));
+        QCOMPARE(next->queuedStarts(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return next->logs.value().contains("run="); }, 20000));
+        QCOMPARE(valueOf(lines(next), "run"), ids.at(0));
+
+        // Clearing the queue from the running entry drops the last one.
+        executor.clearDeferredStarts(next);
+        QCOMPARE(dropped.count(), 2);
+        QCOMPARE(dropped.at(1).at(0).toString(), ids.at(2));
+        QCOMPARE(next->queuedStarts(), 0);
+        QFile(folder + "/go").open(QIODevice::WriteOnly);
+        QVERIFY(waitForEnd(next));
+        // No start is left to begin once it ended (one would begin as its end is handled).
+        QCOMPARE(began.count(), 1);
+        QVERIFY(executor.deferredStartList().empty());
+    }
+
+    // Options that are there but cannot be read start nothing (they were not set aside), with a
+    // message naming the file; once the file is mended, the next start goes with its options.
+    void unreadableOptionsStartNothing() {
+        const QString file = dir.path() + "/damaged-options.json";
+        {
+            QFile damaged(file);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write("[{\"id\": \"x\", \"timeLimit\": -5}]");
+        }
+        ScriptOptionsStore store(file);
+        QVERIFY(!store.loadError().isEmpty());
+        ScriptExecutorManager executor;
+        executor.setOptionsStore(&store);
+        const ScriptPtr record = script(showContext);
+        for (RunTrigger trigger : {RunTrigger::menu, RunTrigger::hotkey, RunTrigger::window,
+                                   RunTrigger::commandLine}) {
+            const ExecutionResult refused = executor.startExecution(record, trigger);
+            QVERIFY(!refused);
+            QCOMPARE(refused.error().code, int(ExecutorManagerError::badContext));
+            const QString message = RunOutcome::describe(refused.error());
+            QVERIFY2(message.contains("run options could not be read") &&
+                         message.contains("damaged-options.json") && message.contains("timeLimit"),
+                     qPrintable(message));
+        }
+        QVERIFY(executor.runningScripts.value().isEmpty());
+
+        const QString folder = dir.path() + "/mended folder";
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile mended(file);
+            QVERIFY(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            mended.write(QStringLiteral("[{\"id\": \"%1\", \"workingFolder\": \"%2\"}]")
+                             .arg(record->id(), folder)
+                             .toUtf8());
+        }
+        const ExecutionResult started = executor.startExecution(record, RunTrigger::menu);
+        QVERIFY2(started.ok(), qPrintable(RunOutcome::describe(started.error())));
+        QVERIFY(waitForEnd(started.runningScript()));
+        QCOMPARE(valueOf(lines(started.runningScript()), "pwd"), realPath(folder));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRunContext)
