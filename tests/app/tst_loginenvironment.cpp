@@ -28,9 +28,11 @@ void writeProfile(const QString& home, const QByteArray& text) {
 }
 
 QString runOutput(ScriptExecutorManager& executor) {
-    auto record = Script::create("Login", "#!/bin/sh\necho \"got=$TARNWICK_FROM_PROFILE\"\n", false);
+    auto record =
+        Script::create("Login", "#!/bin/sh\necho \"got=$TARNWICK_FROM_PROFILE\"\n", false);
     record->setKeepLog(true);
-    const RunningScriptPtr running = executor.startExecution(record, RunTrigger::menu).runningScript();
+    const RunningScriptPtr running =
+        executor.startExecution(record, RunTrigger::menu).runningScript();
     if (!running || !waitUntil([&] { return running->hasEnded(); })) {
         return QStringLiteral("<no run>");
     }
@@ -58,6 +60,7 @@ private slots:
         writeProfile(environment.path(), "export TARNWICK_FROM_PROFILE=from-the-profile\n");
         ScriptsManager scripts;
         ScriptsPreferences pane(&scripts);
+        pane.setWindowTitle(QStringLiteral("Settings"));
         pane.resize(560, 620);
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));

@@ -19,10 +19,10 @@ const QString interfaceName = QStringLiteral("io.tarnwick.Tarnwick");
 
 // Each run takes one "go" token (created by the test) and then ends with status 4.
 QByteArray library(const QString& home) {
-    const QByteArray script =
-        "#!/bin/sh\necho \"run=$TARNWICK_RUN_ID\"\n"
-        "while ! mv '" + home.toUtf8() + "/go' '" + home.toUtf8() +
-        "/taken-'$$ 2>/dev/null; do sleep 0.02; done\necho done\nexit 4\n";
+    const QByteArray script = "#!/bin/sh\necho \"run=$TARNWICK_RUN_ID\"\n"
+                              "while ! mv '" +
+                              home.toUtf8() + "/go' '" + home.toUtf8() +
+                              "/taken-'$$ 2>/dev/null; do sleep 0.02; done\necho done\nexit 4\n";
     return "[\n" + record("C0000000-0000-4000-8000-000000000001", "Queued", script) + "\n]\n";
 }
 
@@ -69,7 +69,8 @@ private slots:
         home.writeLibrary(library(home.path("")));
         QFile options(home.dataDirectory() + "/ScriptOptions.json");
         QVERIFY(options.open(QIODevice::WriteOnly));
-        options.write("[{\"id\": \"C0000000-0000-4000-8000-000000000001\", \"policy\": \"queue\"}]\n");
+        options.write(
+            "[{\"id\": \"C0000000-0000-4000-8000-000000000001\", \"policy\": \"queue\"}]\n");
         options.close();
         home.startInstance(instance);
         QVERIFY(waitForInstance(true, 30000));

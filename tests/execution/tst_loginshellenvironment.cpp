@@ -76,10 +76,11 @@ private slots:
 
         RunEnvironment::setInherited(result.variables);
         ScriptExecutorManager executor;
-        auto record = Script::create("Login",
-                                     "#!/bin/sh\necho \"got=$TARNWICK_FROM_PROFILE\"\n"
-                                     "case \"$PATH\" in \"$HOME/profile-bin:\"*) echo path=ok;; esac\n",
-                                     false);
+        auto record =
+            Script::create("Login",
+                           "#!/bin/sh\necho \"got=$TARNWICK_FROM_PROFILE\"\n"
+                           "case \"$PATH\" in \"$HOME/profile-bin:\"*) echo path=ok;; esac\n",
+                           false);
         record->setKeepLog(true);
         const RunningScriptPtr running = executor.startExecution(record).runningScript();
         QVERIFY(running);
@@ -128,7 +129,8 @@ private slots:
         const LoginShellEnvironment::Result result = LoginShellEnvironment::read("/bin/sh", 1000);
         const qint64 took = clock.elapsed();
         QVERIFY(!result.variables);
-        QCOMPARE(result.failure, QStringLiteral("\u201C/bin/sh -l\u201D did not finish within 1 s."));
+        QCOMPARE(result.failure,
+                 QStringLiteral("\u201C/bin/sh -l\u201D did not finish within 1 s."));
         qInfo("a hanging login shell was given up after %lld ms (limit 1000 ms)", took);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -293,8 +293,9 @@ private slots:
         const QString folder = dir.path() + "/queued";
         QVERIFY(QDir().mkpath(folder));
         ScriptExecutorManager executor;
-        const ScriptPtr record = script(
-            QStringLiteral("#!/bin/sh\necho \"run=$TARNWICK_RUN_ID\"\n") + waitsFor(folder).mid(10));
+        const ScriptPtr record =
+            script(QStringLiteral("#!/bin/sh\necho \"run=$TARNWICK_RUN_ID\"\n") +
+                   waitsFor(folder).mid(10));
         RunContext context;
         context.policy = ScriptOptions::Policy::queue;
         QSignalSpy changed(&executor, &ScriptExecutorManager::deferredStartsChanged);
@@ -360,8 +361,8 @@ private slots:
         ScriptExecutorManager executor;
         executor.setOptionsStore(&store);
         const ScriptPtr record = script(showContext);
-        for (RunTrigger trigger : {RunTrigger::menu, RunTrigger::hotkey, RunTrigger::window,
-                                   RunTrigger::commandLine}) {
+        for (RunTrigger trigger :
+             {RunTrigger::menu, RunTrigger::hotkey, RunTrigger::window, RunTrigger::commandLine}) {
             const ExecutionResult refused = executor.startExecution(record, trigger);
             QVERIFY(!refused);
             QCOMPARE(refused.error().code, int(ExecutorManagerError::badContext));

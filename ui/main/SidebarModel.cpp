@@ -3,8 +3,11 @@
 #include "RunDuration.h"
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
+#include "SidebarQueueNode.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 
 SidebarModel::SidebarModel(SidebarNode* root, QObject* parent)
     : QAbstractItemModel(parent), rootNode(root) {}
@@ -184,6 +187,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     SidebarNode* n = node(index);
+    if (const auto* queue = dynamic_cast<const SidebarQueueNode*>(n)) {
+        return queueData(*queue, role);
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
@@ -218,8 +224,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         if (const RunningScriptPtr running = n->runningScript()) {
             const QString duration = RunDuration::of(*running);
             const QString start = RunDuration::startTime(*running);
-            return (duration.isEmpty() ? start : start + QStringLiteral(" \u00b7 ") + duration) +
-                   queuedText(*running, QStringLiteral(" \u00b7 "));
+            return duration.isEmpty() ? start : start + QStringLiteral(" \u00b7 ") + duration;
         }
         return {};
     case Qt::FontRole:
@@ -234,11 +239,28 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant SidebarModel::queueData(const SidebarQueueNode& queue, int role) {
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return queue.name;
+    case Qt::ToolTipRole:
+        return tr("Starts waiting for this run to end; right-click to clear them");
+    case Qt::ForegroundRole:
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    default:
+        return {};
+    }
+}
+
 Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
     SidebarNode* n = node(index);
+    if (dynamic_cast<const SidebarQueueNode*>(n)) {
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    }
     if (n->isHeader()) {
         return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
     }

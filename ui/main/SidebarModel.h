@@ -20,8 +20,7 @@ public:
     // The model does not own the tree; `root` must outlive it.
     enum Role {
         IsHeaderRole = Qt::UserRole + 1,
-        // A run row's second, dimmer part: its start time, then how long it ran, then the starts
-        // waiting for it ("17:52:19 · 2 s · 2 queued").
+        // A run row's second, dimmer part: its start time, then how long it ran ("17:52:19 · 2 s").
         RunDetailRole,
     };
 
@@ -52,6 +51,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    static QVariant queueData(const class SidebarQueueNode& queue, int role);
     void followNames(SidebarNode* section);
     void followRunStates(SidebarNode* section);
 

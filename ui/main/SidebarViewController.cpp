@@ -11,6 +11,7 @@
 #include "SidebarHeaderNode.h"
 #include "SidebarItemDelegate.h"
 #include "SidebarModel.h"
+#include "SidebarQueueNode.h"
 #include "TextReader.h"
 
 #include <QFileInfo>
@@ -190,8 +191,25 @@ bool SidebarViewController::eventFilter(QObject* watched, QEvent* event) {
 void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts) {
     std::vector<std::unique_ptr<SidebarNode>> nodes;
     nodes.reserve(static_cast<std::size_t>(runningScripts.size()));
+    for (const QMetaObject::Connection& connection : queueConnections) {
+        disconnect(connection);
+    }
+    queueConnections.clear();
+    lastRunningScripts = runningScripts;
     for (const RunningScriptPtr& running : runningScripts) {
         nodes.push_back(std::make_unique<SidebarNode>(running->name(), running));
+        if (const int queued = running->queuedStarts(); queued > 0) {
+            nodes.push_back(std::make_unique<SidebarQueueNode>(
+                queued == 1 ? tr("\u21B3 1 start queued")
+                            : tr("\u21B3 %1 starts queued").arg(queued),
+                running));
+        }
+        // The row under it comes and goes with its count.
+        queueConnections.push_back(
+            connect(running.get(), &RunningScript::queuedStartsChanged, this, [this] {
+                const QList<RunningScriptPtr> list = lastRunningScripts;
+                rebuildRunningScripts(list);
+            }));
     }
     const bool wasEmpty = runningSection->childCount() == 0;
     refreshSection(runningSection, std::move(nodes));
@@ -296,6 +314,16 @@ std::unique_ptr<QMenu> SidebarViewController::menu(const QModelIndex& item) {
             addItem(m.get(), tr("Delete script"), represented, &NilTargetActions::deleteScript);
         }
         addItem(m.get(), tr("Duplicate script"), represented, &NilTargetActions::duplicate);
+        return m;
+    }
+    if (const auto* queue = dynamic_cast<const SidebarQueueNode*>(node)) {
+        const RunningScriptPtr running = queue->queuedBehind();
+        if (!running) {
+            return nullptr;
+        }
+        auto m = std::make_unique<QMenu>();
+        addItem(m.get(), tr("Clear queue"), QVariant::fromValue(running),
+                &NilTargetActions::clearQueue);
         return m;
     }
     if (const RunningScriptPtr running = node->runningScript()) {
