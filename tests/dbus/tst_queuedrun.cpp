@@ -2,6 +2,8 @@
 // instance: a queued start answers the id its run will have (and says it is queued), the
 // instance lists it, `tarnwick stop` drops it, and `--wait` waits for it to begin and end and
 // passes its status; each run prints the id it got, so the ids are checked against the script.
+// The instance runs with "use my login shell's environment" on (SHELL=/bin/sh reading the
+// private home's ~/.profile): its runs get the profile's variable.
 #include "TarnwickProcess.h"
 
 #include <QDBusArgument>
@@ -23,7 +25,10 @@ QByteArray library(const QString& home) {
                               "while ! mv '" +
                               home.toUtf8() + "/go' '" + home.toUtf8() +
                               "/taken-'$$ 2>/dev/null; do sleep 0.02; done\necho done\nexit 4\n";
-    return "[\n" + record("C0000000-0000-4000-8000-000000000001", "Queued", script) + "\n]\n";
+    return "[\n" + record("C0000000-0000-4000-8000-000000000001", "Queued", script) + ",\n" +
+           record("C0000000-0000-4000-8000-000000000002", "Profile",
+                  "#!/bin/sh\necho \"got=$TARNWICK_FROM_PROFILE\"\n") +
+           "\n]\n";
 }
 
 bool isRunId(const QString& text) {
@@ -72,6 +77,16 @@ private slots:
         options.write(
             "[{\"id\": \"C0000000-0000-4000-8000-000000000001\", \"policy\": \"queue\"}]\n");
         options.close();
+        QFile profile(home.path(".profile"));
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write("export TARNWICK_FROM_PROFILE=from-the-profile\n");
+        profile.close();
+        QFile settings(home.path("config/io.tarnwick.Tarnwick.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\nUseLoginShellEnvironment=true\n");
+        settings.close();
+        qputenv("SHELL", "/bin/sh");
+        qunsetenv("TARNWICK_FROM_PROFILE");
         home.startInstance(instance);
         QVERIFY(waitForInstance(true, 30000));
     }
@@ -128,6 +143,19 @@ private slots:
         QVERIFY(waitUntil([&] { return runs().isEmpty(); }));
         // Three runs took a token; the dropped one never did.
         QCOMPARE(QDir(home.path("")).entryList({"taken-*"}).size(), 3);
+    }
+
+    // Read once at start, off the window's thread: runs started once it is read get it.
+    void instanceRunsGetTheLoginShellsEnvironment() {
+        QByteArray got;
+        QVERIFY(waitUntil([&] {
+            got = home.command({"run", "Profile", "--wait"}).out;
+            return got == "got=from-the-profile\n";
+        }));
+        // The instance's own environment never had it: only the login shell's did.
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(instance.processId()));
+        QVERIFY(environ.open(QIODevice::ReadOnly));
+        QVERIFY(!environ.readAll().contains("TARNWICK_FROM_PROFILE"));
     }
 
     // A queued start that is dropped while `--wait` waits for it: the command says so and ends
