@@ -75,102 +75,103 @@ TarnwickAppDelegate::~TarnwickAppDelegate() {
     runStatisticsRecorder.reset();
 }
 
-const QStringList& TarnwickAppDelegate::startupStepNames() {
-    static const QStringList names = {
-        QStringLiteral("registerDefaults"),      QStringLiteral("setLogLevel"),
-        QStringLiteral("setUpUpdater"),          QStringLiteral("createStatusItem"),
-        QStringLiteral("showStatusItem"),        QStringLiteral("createKeyboardLayout"),
-        QStringLiteral("loadBuiltInScripts"),    QStringLiteral("loadScripts"),
-        QStringLiteral("prepareHotKeysManager"), QStringLiteral("createMainWindow"),
+const std::vector<TarnwickAppDelegate::StartupStep>& TarnwickAppDelegate::startupSteps() {
+    static const std::vector<StartupStep> steps = {
+        {QStringLiteral("registerDefaults"), &TarnwickAppDelegate::registerDefaults},
+        {QStringLiteral("setLogLevel"), &TarnwickAppDelegate::setLogLevel},
+        {QStringLiteral("setUpUpdater"), &TarnwickAppDelegate::setUpUpdater},
+        {QStringLiteral("createStatusItem"), &TarnwickAppDelegate::setUpStatusItem},
+        {QStringLiteral("showStatusItem"), &TarnwickAppDelegate::showStatusItem},
+        {QStringLiteral("createKeyboardLayout"), &TarnwickAppDelegate::createKeyboardLayout},
+        {QStringLiteral("loadBuiltInScripts"), &TarnwickAppDelegate::loadBuiltInScripts},
+        {QStringLiteral("loadScripts"), &TarnwickAppDelegate::loadScripts},
+        {QStringLiteral("prepareHotKeysManager"), &TarnwickAppDelegate::setUpHotKeys},
+        {QStringLiteral("createMainWindow"), &TarnwickAppDelegate::setUpMainWindow},
     };
+    return steps;
+}
+
+QStringList TarnwickAppDelegate::startupStepNames() {
+    QStringList names;
+    for (const StartupStep& step : startupSteps()) {
+        names << step.name;
+    }
     return names;
 }
 
 void TarnwickAppDelegate::applicationDidFinishLaunching() {
-    for (int i = 0; i < startupStepNames().size(); ++i) {
+    for (const StartupStep& step : startupSteps()) {
         if (startupTrace) {
-            startupTrace(startupStepNames().at(i));
+            startupTrace(step.name);
         }
-        step(i);
+        (this->*step.run)();
     }
 }
 
-void TarnwickAppDelegate::step(int index) {
-    switch (index) {
-    case 0:
-        Preferences::registerDefaults();
-        applyLogMemoryPerRun();
-        // Runs started afterwards follow a change, whoever makes it.
-        connect(&UserDefaults::standard(), &UserDefaults::changed, this,
-                [this](const QString& key) {
-                    if (key == QLatin1String(Preferences::logMemoryPerRunKey)) {
-                        applyLogMemoryPerRun();
-                    }
-                });
-        break;
-    case 1:
-        AppLogger::setLevel(LogLevel::error);
-        break;
-    case 2:
-        setUpUpdater();
-        break;
-    case 3:
-        setUpStatusItem();
-        break;
-    case 4:
-        if (statusItemValue) {
-            statusItemValue->show();
+void TarnwickAppDelegate::registerDefaults() {
+    Preferences::registerDefaults();
+    applyLogMemoryPerRun();
+    // Runs started afterwards follow a change, whoever makes it.
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(Preferences::logMemoryPerRunKey)) {
+            applyLogMemoryPerRun();
         }
-        break;
-    case 5:
-        KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
-        break;
-    case 6:
-        if (Preferences::boolValue(Preferences::Identifier::includeBuiltInScripts)) {
-            scriptsManager().loadBuiltInScripts();
-        }
-        break;
-    case 7:
-        scriptsManager().loadScripts(false);
-        // A damaged library must not look like a first launch.
-        UnreadableFileNotice::setAsideAndTell(
-            QStringLiteral("Tarnwick.json"), tr("Your scripts are in that file."),
-            [this](QString* aside) { return scriptsManager().setAsideUnreadableFile(aside); },
-            WindowNotices::shared());
-        setUpScriptOptions();
-        runStatistics();
-        break;
-    case 8:
-        HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
-        prepareHotKeysManager(scriptsManager(),
-                              [this](const ScriptPtr& script) -> std::optional<AppError> {
-                                  const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
-                                  const ExecutionResult result =
-                                      executorValue.startExecution(script, RunTrigger::hotkey);
-                                  tellOutcome(script, result);
-                                  if (result) {
-                                      return std::nullopt;
-                                  }
-                                  return result.error();
-                              });
-        UnreadableFileNotice::setAsideAndTell(
-            QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
-            [](QString* aside) { return AppHotKeyManager::shared().setAsideUnreadableFile(aside); },
-            WindowNotices::shared());
-        registerLauncherHotKey();
-        connect(&UserDefaults::standard(), &UserDefaults::changed, this,
-                [this](const QString& key) {
-                    if (key == QLatin1String(LauncherHotKeyPreference::key)) {
-                        registerLauncherHotKey();
-                    }
-                });
-        break;
-    case 9:
-        setUpMainWindow();
-        break;
-    default:
-        break;
+    });
+}
+
+void TarnwickAppDelegate::setLogLevel() {
+    AppLogger::setLevel(LogLevel::error);
+}
+
+void TarnwickAppDelegate::showStatusItem() {
+    if (statusItemValue) {
+        statusItemValue->show();
     }
+}
+
+void TarnwickAppDelegate::createKeyboardLayout() {
+    KeyboardLayout::setSharedBackend(HotKeyPlatform::makeKeymapBackend());
+}
+
+void TarnwickAppDelegate::loadBuiltInScripts() {
+    if (Preferences::boolValue(Preferences::Identifier::includeBuiltInScripts)) {
+        scriptsManager().loadBuiltInScripts();
+    }
+}
+
+void TarnwickAppDelegate::loadScripts() {
+    scriptsManager().loadScripts(false);
+    // A damaged library must not look like a first launch.
+    UnreadableFileNotice::setAsideAndTell(
+        QStringLiteral("Tarnwick.json"), tr("Your scripts are in that file."),
+        [this](QString* aside) { return scriptsManager().setAsideUnreadableFile(aside); },
+        WindowNotices::shared());
+    setUpScriptOptions();
+    runStatistics();
+}
+
+void TarnwickAppDelegate::setUpHotKeys() {
+    HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
+    prepareHotKeysManager(
+        scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
+            const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
+            const ExecutionResult result = executorValue.startExecution(script, RunTrigger::hotkey);
+            tellOutcome(script, result);
+            if (result) {
+                return std::nullopt;
+            }
+            return result.error();
+        });
+    UnreadableFileNotice::setAsideAndTell(
+        QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
+        [](QString* aside) { return AppHotKeyManager::shared().setAsideUnreadableFile(aside); },
+        WindowNotices::shared());
+    registerLauncherHotKey();
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(LauncherHotKeyPreference::key)) {
+            registerLauncherHotKey();
+        }
+    });
 }
 
 void TarnwickAppDelegate::applyLogMemoryPerRun() {

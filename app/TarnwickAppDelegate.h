@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -36,7 +37,7 @@ public:
     ~TarnwickAppDelegate() override;
 
     // The names of the start-up steps, in order, as given to `startupTrace`.
-    static const QStringList& startupStepNames();
+    static QStringList startupStepNames();
     // Called with each step's name just before the step runs (tests record the order).
     std::function<void(const QString& step)> startupTrace;
 
@@ -89,7 +90,19 @@ signals:
     void settingsRequested();
 
 private:
-    void step(int index);
+    // One named step of the start-up, run in the table's order.
+    struct StartupStep {
+        QString name;
+        void (TarnwickAppDelegate::*run)();
+    };
+    static const std::vector<StartupStep>& startupSteps();
+    void registerDefaults();
+    void setLogLevel();
+    void showStatusItem();
+    void createKeyboardLayout();
+    void loadBuiltInScripts();
+    void loadScripts();
+    void setUpHotKeys();
     void applyLogMemoryPerRun();
     void setUpUpdater();
     void setUpStatusItem();

@@ -120,39 +120,29 @@ std::uint64_t AppHotKeyManager::completedSaves() const {
 }
 
 bool AppHotKeyManager::prepareWrite(const QString& path) {
-    if (loadFailed.load() && QFileInfo::exists(path)) {
-        const QString aside =
-            path + QStringLiteral(".corrupt-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(path, aside)) {
-            AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
-                                            "aside; not saving over ") +
-                             path);
-            return false;
-        }
-        AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +
-                         aside);
-    }
-    loadFailed = false;
-    return true;
+    return setAsideIfUnloaded(path, nullptr);
 }
 
 bool AppHotKeyManager::setAsideUnreadableFile(QString* asidePath) {
     const auto path = filePath();
-    if (!loadFailed || !path) {
+    return !path || setAsideIfUnloaded(*path, asidePath);
+}
+
+bool AppHotKeyManager::setAsideIfUnloaded(const QString& path, QString* asidePath) {
+    if (!loadFailed.load()) {
         return true;
     }
-    if (!QFileInfo::exists(*path)) {
+    if (!QFileInfo::exists(path)) {
         loadFailed = false;
         return true;
     }
     const QString aside =
-        *path + QStringLiteral(".corrupt-") +
+        path + QStringLiteral(".corrupt-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    if (!QFile::rename(*path, aside)) {
+    if (!QFile::rename(path, aside)) {
         AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
                                         "aside; not saving over ") +
-                         *path);
+                         path);
         return false;
     }
     AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +

@@ -84,6 +84,8 @@ private:
 
     // On the writer's thread, before each write of the file.
     bool prepareWrite(const QString& path);
+    // Moves the file at `path` aside when the last load failed on it (see setAsideUnreadableFile).
+    bool setAsideIfUnloaded(const QString& path, QString* asidePath);
 
     std::vector<RegisteredHotKey> bindings;
     // Set aside before a save replaces it (read on the writer's thread).

@@ -231,16 +231,7 @@ void TestMainWindowX11::screenshot() {
         large.setPointSizeF(originalFont.pointSizeF() * 1.5);
         QApplication::setFont(large);
     } else if (condition == "-dark") {
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(0x2b, 0x2e, 0x33));
-        dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-        dark.setColor(QPalette::Base, QColor(0x1e, 0x20, 0x24));
-        dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-        dark.setColor(QPalette::Button, QColor(0x35, 0x39, 0x3f));
-        dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-        dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        QApplication::setPalette(dark);
+        QApplication::setPalette(LayoutCheck::darkPalette());
     }
     const auto restore = qScopeGuard([&] {
         QApplication::setFont(originalFont);

@@ -68,27 +68,6 @@ private slots:
     void panesHoldTheirLayout();
 };
 
-namespace {
-
-QPalette darkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x2b, 0x2e, 0x33));
-    dark.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
-    dark.setColor(QPalette::Base, QColor(0x1e, 0x20, 0x24));
-    dark.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2e, 0x33));
-    dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
-    dark.setColor(QPalette::Button, QColor(0x35, 0x39, 0x3f));
-    dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
-    dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-    return dark;
-}
-
-} // namespace
-
 void TestSettingsScreens::panesHoldTheirLayout_data() {
     QTest::addColumn<QString>("condition");
     QTest::newRow("default") << "";
@@ -108,7 +87,7 @@ void TestSettingsScreens::panesHoldTheirLayout() {
         large.setPointSizeF(originalFont.pointSizeF() * 1.5);
         QApplication::setFont(large);
     } else if (condition == "-dark") {
-        QApplication::setPalette(darkPalette());
+        QApplication::setPalette(LayoutCheck::darkPalette());
     }
 
     ShownUpdater updater;

@@ -155,8 +155,78 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     : QWidget(parent), d(std::make_unique<Private>(this)), record(std::move(script)) {
     setObjectName(QStringLiteral("EditScriptView"));
     Q_ASSERT(record);
+    buildLayout();
+    bindNameAndKeepLog();
+    bindLanguages();
+    bindCodeEditor();
+    bindHotKey();
+    bindLinkedFile();
+    bindCategory();
+}
 
-    // The interface.
+QWidget* EditScriptViewController::buildHotKeyNotice() {
+    auto* notice = new QWidget(this);
+    notice->setObjectName(QStringLiteral("hotKeyNoticeView"));
+    auto* noticeLayout = new QGridLayout(notice);
+    noticeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* noticeText = new QLabel(notice);
+    noticeText->setObjectName(QStringLiteral("hotKeyNoticeLabel"));
+    noticeText->setWordWrap(true);
+    noticeText->setForegroundRole(QPalette::PlaceholderText);
+    auto* command = new QLabel(notice);
+    command->setObjectName(QStringLiteral("hotKeyCommandLabel"));
+    command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    command->setTextFormat(Qt::PlainText);
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* copyCommand = new QPushButton(tr("Copy Command"), notice);
+    copyCommand->setObjectName(QStringLiteral("copyHotKeyCommandButton"));
+    copyCommand->setToolTip(tr("Copy the command for the desktop's keyboard shortcut settings"));
+    connect(copyCommand, &QPushButton::clicked, this, [this] {
+        if (d->hotKeyCommand) {
+            QApplication::clipboard()->setText(d->hotKeyCommand->text());
+        }
+    });
+    noticeLayout->addWidget(noticeText, 0, 0, 1, 2);
+    noticeLayout->addWidget(command, 1, 0);
+    noticeLayout->addWidget(copyCommand, 1, 1);
+    noticeLayout->setColumnStretch(0, 1);
+    notice->hide();
+    d->hotKeyNotice = notice;
+    d->hotKeyNoticeText = noticeText;
+    d->hotKeyCommand = command;
+    d->copyHotKeyCommand = copyCommand;
+    return notice;
+}
+
+QWidget* EditScriptViewController::buildLinkedFileRow() {
+    auto* linkedRow = new QWidget(this);
+    linkedRow->setObjectName(QStringLiteral("linkedToStackView"));
+    auto* linkedLayout = new QHBoxLayout(linkedRow);
+    linkedLayout->setContentsMargins(0, 0, 0, 0);
+    auto* linkedTitle = new QLabel(tr("Linked to:"), linkedRow);
+    auto* linkedPath = new QLabel(linkedRow);
+    linkedPath->setObjectName(QStringLiteral("linkedToLabel"));
+    linkedPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    linkedPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* show = new QPushButton(tr("Show"), linkedRow);
+    show->setObjectName(QStringLiteral("showLinkedFileButton"));
+    show->setToolTip(tr("Show the linked file in the file manager"));
+    auto* unlink = new QPushButton(tr("Remove link"), linkedRow);
+    unlink->setObjectName(QStringLiteral("removeLinkButton"));
+    unlink->setToolTip(tr("Keep the script but stop saving its changes to the file"));
+    linkedLayout->addWidget(linkedTitle);
+    linkedLayout->addWidget(linkedPath, 1);
+    linkedLayout->addWidget(show);
+    linkedLayout->addWidget(unlink);
+    connect(show, &QPushButton::clicked, this, &EditScriptViewController::showLinkedFileInFinder);
+    connect(unlink, &QPushButton::clicked, this, &EditScriptViewController::removeLinkToFile);
+    linkedToStackViewValue = linkedRow;
+    linkedToLabelValue = linkedPath;
+    return linkedRow;
+}
+
+void EditScriptViewController::buildLayout() {
     auto* nameLabel = new QLabel(tr("Name:"), this);
     auto* name = new QLineEdit(this);
     name->setObjectName(QStringLiteral("nameTextField"));
@@ -172,6 +242,7 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     auto* start = new QPushButton(tr("Start"), this);
     start->setObjectName(QStringLiteral("startButton"));
     connect(start, &QPushButton::clicked, this, &EditScriptViewController::executeScript);
+    start->hide();
     startButtonValue = start;
 
     auto* languageLabel = new QLabel(tr("Language:"), this);
@@ -204,61 +275,8 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     hotKeyMessage->hide();
     hotKeyMessageLabelValue = hotKeyMessage;
     // What global hot keys need in this session, under the field.
-    auto* notice = new QWidget(this);
-    notice->setObjectName(QStringLiteral("hotKeyNoticeView"));
-    auto* noticeLayout = new QGridLayout(notice);
-    noticeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* noticeText = new QLabel(notice);
-    noticeText->setObjectName(QStringLiteral("hotKeyNoticeLabel"));
-    noticeText->setWordWrap(true);
-    noticeText->setForegroundRole(QPalette::PlaceholderText);
-    auto* command = new QLabel(notice);
-    command->setObjectName(QStringLiteral("hotKeyCommandLabel"));
-    command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    command->setTextFormat(Qt::PlainText);
-    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* copyCommand = new QPushButton(tr("Copy Command"), notice);
-    copyCommand->setObjectName(QStringLiteral("copyHotKeyCommandButton"));
-    copyCommand->setToolTip(tr("Copy the command for the desktop's keyboard shortcut settings"));
-    connect(copyCommand, &QPushButton::clicked, this, [this] {
-        if (d->hotKeyCommand) {
-            QApplication::clipboard()->setText(d->hotKeyCommand->text());
-        }
-    });
-    noticeLayout->addWidget(noticeText, 0, 0, 1, 2);
-    noticeLayout->addWidget(command, 1, 0);
-    noticeLayout->addWidget(copyCommand, 1, 1);
-    noticeLayout->setColumnStretch(0, 1);
-    notice->hide();
-    d->hotKeyNotice = notice;
-    d->hotKeyNoticeText = noticeText;
-    d->hotKeyCommand = command;
-    d->copyHotKeyCommand = copyCommand;
-
-    auto* linkedRow = new QWidget(this);
-    linkedRow->setObjectName(QStringLiteral("linkedToStackView"));
-    auto* linkedLayout = new QHBoxLayout(linkedRow);
-    linkedLayout->setContentsMargins(0, 0, 0, 0);
-    auto* linkedTitle = new QLabel(tr("Linked to:"), linkedRow);
-    auto* linkedPath = new QLabel(linkedRow);
-    linkedPath->setObjectName(QStringLiteral("linkedToLabel"));
-    linkedPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    linkedPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* show = new QPushButton(tr("Show"), linkedRow);
-    show->setObjectName(QStringLiteral("showLinkedFileButton"));
-    show->setToolTip(tr("Show the linked file in the file manager"));
-    auto* unlink = new QPushButton(tr("Remove link"), linkedRow);
-    unlink->setObjectName(QStringLiteral("removeLinkButton"));
-    unlink->setToolTip(tr("Keep the script but stop saving its changes to the file"));
-    linkedLayout->addWidget(linkedTitle);
-    linkedLayout->addWidget(linkedPath, 1);
-    linkedLayout->addWidget(show);
-    linkedLayout->addWidget(unlink);
-    connect(show, &QPushButton::clicked, this, &EditScriptViewController::showLinkedFileInFinder);
-    connect(unlink, &QPushButton::clicked, this, &EditScriptViewController::removeLinkToFile);
-    linkedToStackViewValue = linkedRow;
-    linkedToLabelValue = linkedPath;
+    QWidget* notice = buildHotKeyNotice();
+    QWidget* linkedRow = buildLinkedFileRow();
 
     auto* editor = new HVCodeEditorTextView(this);
     codeEditorValue = editor;
@@ -285,6 +303,10 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     layout->setSpacing(8);
     layout->addLayout(grid);
     layout->addWidget(linkedRow);
+    // The linked file's news go in a bar over the editor.
+    d->linkedFileNotice = new PaneNoticeBar(this);
+    d->linkedFileNotice->setObjectName(QStringLiteral("linkedFileNoticeBar"));
+    layout->addWidget(d->linkedFileNotice);
     layout->addWidget(editor, 1);
     runOptionsValue = new RunOptionsSection(record->id(), this);
     layout->addWidget(runOptionsValue);
@@ -292,36 +314,39 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     setTabOrder(keepLog, languages);
     setTabOrder(languages, category);
     setTabOrder(category, hotKey);
-    setTabOrder(hotKey, copyCommand);
-    setTabOrder(copyCommand, editor);
+    setTabOrder(hotKey, d->copyHotKeyCommand);
+    setTabOrder(d->copyHotKeyCommand, editor);
+}
 
-    // Set-up, in order.
-    start->hide();
-
+void EditScriptViewController::bindNameAndKeepLog() {
     // The name and the keep-log flag follow the record both ways (the store saves every change
     // of a record by itself, within a second).
-    name->setText(record->name());
-    d->bindings << connect(name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        d->updatingRecord = true;
-        record->setName(text);
-        d->updatingRecord = false;
-    });
+    nameTextFieldValue->setText(record->name());
+    d->bindings << connect(nameTextFieldValue, &QLineEdit::textEdited, this,
+                           [this](const QString& text) {
+                               d->updatingRecord = true;
+                               record->setName(text);
+                               d->updatingRecord = false;
+                           });
     d->bindings << connect(record.get(), &Script::nameChanged, this, [this] {
         if (!d->updatingRecord && nameTextFieldValue &&
             nameTextFieldValue->text() != record->name()) {
             nameTextFieldValue->setText(record->name());
         }
     });
-    keepLog->setChecked(record->keepLog());
-    d->bindings << connect(keepLog, &QCheckBox::toggled, this,
+    keepLogButtonValue->setChecked(record->keepLog());
+    d->bindings << connect(keepLogButtonValue, &QCheckBox::toggled, this,
                            [this](bool value) { record->setKeepLog(value); });
     d->bindings << connect(record.get(), &Script::keepLogChanged, this, [this] {
         if (keepLogButtonValue && keepLogButtonValue->isChecked() != record->keepLog()) {
             keepLogButtonValue->setChecked(record->keepLog());
         }
     });
+}
 
-    // The language list follows "RestrictSyntaxHighlight".
+void EditScriptViewController::bindLanguages() {
+    // The language list follows "RestrictSyntaxHighlight"; the editor follows the other two
+    // highlighting preferences.
     d->bindings << connect(
         &UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
             if (key == restrictKey) {
@@ -334,14 +359,18 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
             }
         });
     reloadLanguages();
-    d->bindings << connect(languages, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (isLanguageSelectionEnabled && index >= 0 && index < languageObjects.size()) {
-            applyLanguage(languageObjects[index]);
-        }
-    });
-    languages->setEnabled(!record->builtIn());
+    d->bindings << connect(
+        languagesPopUpButtonValue, &QComboBox::currentIndexChanged, this, [this](int index) {
+            if (isLanguageSelectionEnabled && index >= 0 && index < languageObjects.size()) {
+                applyLanguage(languageObjects[index]);
+            }
+        });
+    languagesPopUpButtonValue->setEnabled(!record->builtIn());
+}
 
-    // The code editor: highlighting on with the record's language, then its bindings.
+void EditScriptViewController::bindCodeEditor() {
+    // Highlighting on with the record's language, then the bindings.
+    HVCodeEditorTextView* editor = codeEditorValue;
     editor->setSyntaxHighlightEnabled(true);
     editor->setLanguage(record->language());
     editor->setString(record->content());
@@ -397,21 +426,24 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
             manager->saveScripts();
         }
     });
+}
 
-    // The hot key: the record's first binding.
+void EditScriptViewController::bindHotKey() {
+    // The record's first binding.
     if (const auto infos = PaneHotKeys::binding(record->id())) {
-        hotKey->setKey(infos->key);
-        hotKey->setModifiers(infos->modifiers);
+        hotkeyViewValue->setKey(infos->key);
+        hotkeyViewValue->setModifiers(infos->modifiers);
         d->scriptHotKeyInfos = infos;
     }
-    hotKey->setDelegate(d.get());
+    hotkeyViewValue->setDelegate(d.get());
     d->showHotKeyNotice();
     // The command names the script.
     d->bindings << connect(record.get(), &Script::nameChanged, this,
                            [this] { d->showHotKeyNotice(); });
     d->bindings << PaneHotKeys::onNoticesChanged(this, [this] { d->showHotKeyNotice(); });
+}
 
-    // The linked file.
+void EditScriptViewController::bindLinkedFile() {
     const auto updateLink = [this] {
         if (linkedToStackViewValue) {
             linkedToStackViewValue->setHidden(record->bookmark().isEmpty());
@@ -425,8 +457,12 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
     };
     updateLink();
     d->bindings << connect(record.get(), &Script::bookmarkChanged, this, updateLink);
+    // The file is followed while the pane exists.
+    d->linkedFileFollower = new LinkedFileFollower(record, d->linkedFileNotice, this);
+}
 
-    // The category.
+void EditScriptViewController::bindCategory() {
+    QComboBox* category = categoryComboBoxValue;
     category->setCurrentText(record->category());
     const auto commitCategory = [this] {
         if (categoryComboBoxValue && categoryComboBoxValue->currentText() != record->category()) {
@@ -441,13 +477,7 @@ EditScriptViewController::EditScriptViewController(ScriptPtr script, QWidget* pa
         }
     });
     category->setHidden(record->builtIn());
-    categoryLabel->setHidden(record->builtIn());
-
-    // The linked file is followed while the pane exists; its news go in a bar over the editor.
-    d->linkedFileNotice = new PaneNoticeBar(this);
-    d->linkedFileNotice->setObjectName(QStringLiteral("linkedFileNoticeBar"));
-    layout->insertWidget(layout->indexOf(editor), d->linkedFileNotice);
-    d->linkedFileFollower = new LinkedFileFollower(record, d->linkedFileNotice, this);
+    categoryLabelValue->setHidden(record->builtIn());
 }
 
 PaneNoticeBar* EditScriptViewController::linkedFileNoticeBar() const {

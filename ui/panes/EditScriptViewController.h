@@ -86,6 +86,17 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The widgets and their layout; then each control bound to the record and the preferences.
+    void buildLayout();
+    QWidget* buildHotKeyNotice();
+    QWidget* buildLinkedFileRow();
+    void bindNameAndKeepLog();
+    void bindLanguages();
+    void bindCodeEditor();
+    void bindHotKey();
+    void bindLinkedFile();
+    void bindCategory();
+
     class Private;
     std::unique_ptr<Private> d;
 
