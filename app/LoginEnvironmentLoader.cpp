@@ -22,6 +22,9 @@ LoginEnvironmentLoader::LoginEnvironmentLoader(QByteArray shell, int timeLimitMs
 
 LoginEnvironmentLoader::~LoginEnvironmentLoader() {
     ++generation;
+    if (reading) {
+        reading->cancel();
+    }
     RunEnvironment::setInherited(std::nullopt);
     LoginEnvironmentStatus::shared().set({});
 }
@@ -32,6 +35,10 @@ void LoginEnvironmentLoader::follow() {
     const LoginEnvironmentStatus::State state = LoginEnvironmentStatus::shared().value().state;
     if (!on) {
         ++generation;
+        if (reading) {
+            reading->cancel();
+            reading.reset();
+        }
         RunEnvironment::setInherited(std::nullopt);
         if (state != LoginEnvironmentStatus::State::off) {
             LoginEnvironmentStatus::shared().set({});
@@ -51,8 +58,13 @@ void LoginEnvironmentLoader::startReading() {
          tr("Reading the environment of %1 as a login shell…").arg(QString::fromLocal8Bit(shell))});
     QPointer<LoginEnvironmentLoader> self(this);
     const int limit = timeLimit;
-    QThread* worker = QThread::create([self, shell, read, limit] {
-        LoginShellEnvironment::Result result = LoginShellEnvironment::read(shell, limit);
+    if (reading) {
+        reading->cancel(); // overtaken: its outcome would be dropped anyway
+    }
+    reading = std::make_shared<LoginShellEnvironment::Handle>();
+    QThread* worker = QThread::create([self, shell, read, limit, handle = reading] {
+        LoginShellEnvironment::Result result =
+            LoginShellEnvironment::read(shell, limit, handle.get());
         QCoreApplication* application = QCoreApplication::instance();
         if (!application) {
             return;
@@ -63,6 +75,7 @@ void LoginEnvironmentLoader::startReading() {
                 if (!self || read != self->generation) {
                     return; // turned off (or on again) meanwhile
                 }
+                self->reading.reset();
                 LoginEnvironmentStatus status;
                 if (result.variables) {
                     status.state = LoginEnvironmentStatus::State::read;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoginShellEnvironment.h"
 #include "UserDefaultChangesObserver.h"
 
 #include <QByteArray>
@@ -31,4 +32,6 @@ private:
     // Counts reads, so that the outcome of one overtaken by a change is dropped.
     int generation = 0;
     std::unique_ptr<UserDefaultChangesObserver> observer;
+    // The read in progress: ended when this goes (quitting leaves no hanging shell behind).
+    std::shared_ptr<LoginShellEnvironment::Handle> reading;
 };

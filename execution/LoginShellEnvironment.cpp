@@ -77,19 +77,20 @@ bool drain(int out, int err, QByteArray& output, QByteArray& errors, const QElap
     return true;
 }
 
-// Waits for the shell's end until the limit; -1 when it did not end in time.
-int waitFor(pid_t pid, const QElapsedTimer& clock, int timeLimitMs) {
+// Waits for the shell's end until the limit, leaving it to be reaped (so that its id stays
+// its own until then); false when it did not end in time.
+bool waitForEnd(pid_t pid, const QElapsedTimer& clock, int timeLimitMs) {
     while (true) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            return status;
+        siginfo_t info{};
+        const int done = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (done == 0 && info.si_pid == pid) {
+            return true;
         }
         if (done < 0 && errno != EINTR) {
-            return 0;
+            return true; // nothing to wait for: reaping tells
         }
         if (clock.elapsed() >= timeLimitMs) {
-            return -1;
+            return false;
         }
         ::usleep(5000); // only after the output closed: the shell is about to end
     }
@@ -97,8 +98,14 @@ int waitFor(pid_t pid, const QElapsedTimer& clock, int timeLimitMs) {
 
 } // namespace
 
-LoginShellEnvironment::Result LoginShellEnvironment::read(const QByteArray& shell,
-                                                          int timeLimitMs) {
+void LoginShellEnvironment::Handle::cancel() {
+    if (const pid_t shell = pid.exchange(0); shell > 0) {
+        ::kill(-shell, SIGKILL);
+    }
+}
+
+LoginShellEnvironment::Result LoginShellEnvironment::read(const QByteArray& shell, int timeLimitMs,
+                                                          Handle* handle) {
     Result result;
     if (shell.isEmpty()) {
         result.failure = QStringLiteral("SHELL is not set, so there is no login shell to ask.");
@@ -158,15 +165,29 @@ LoginShellEnvironment::Result LoginShellEnvironment::read(const QByteArray& shel
         return result;
     }
 
+    if (handle) {
+        handle->pid = pid;
+    }
     QElapsedTimer clock;
     clock.start();
     QByteArray output;
     QByteArray errors;
     const bool drained = drain(outRead.get(), errRead.get(), output, errors, clock, timeLimitMs);
-    const int status = drained ? waitFor(pid, clock, timeLimitMs) : -1;
-    if (status < 0) {
+    const bool ended = drained && waitForEnd(pid, clock, timeLimitMs);
+    // Not reaped yet, so the group's id cannot have been taken by another: no cancel can reach
+    // a stranger once it is cleared.
+    const bool cancelled = handle && handle->pid.exchange(0) == 0;
+    if (!ended) {
         ::kill(-pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (cancelled) {
+        result.failure = failure(shell, QStringLiteral("was ended before it finished."));
+        return result;
+    }
+    if (!ended) {
         result.failure = failure(
             shell, QStringLiteral("did not finish within %1 s.").arg(double(timeLimitMs) / 1000.0));
         return result;

@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -137,6 +139,31 @@ private slots:
         const pid_t sleeper = pid_t(file.readAll().trimmed().toInt());
         QVERIFY(sleeper > 0);
         QVERIFY(waitUntil([&] { return !stillRuns(sleeper); }));
+    }
+
+    // Ended from another thread (the application quitting): at once, with what it started.
+    void cancelledRead() {
+        const QString pidFile = home.path() + "/cancelled.pid";
+        QFile::remove(pidFile);
+        writeProfile(home.path(),
+                     QStringLiteral("sleep 60 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
+        LoginShellEnvironment::Handle handle;
+        LoginShellEnvironment::Result result;
+        std::thread reader(
+            [&] { result = LoginShellEnvironment::read("/bin/sh", 60000, &handle); });
+        QVERIFY(waitUntil([&] { return QFileInfo(pidFile).size() > 0; }));
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t sleeper = pid_t(file.readAll().trimmed().toInt());
+        handle.cancel();
+        reader.join();
+        QVERIFY(!result.variables);
+        QCOMPARE(result.failure,
+                 QStringLiteral("\u201C/bin/sh -l\u201D was ended before it finished."));
+        QVERIFY(waitUntil([&] { return !stillRuns(sleeper); }));
+        // Nothing left to cancel: a second call reaches nobody.
+        QCOMPARE(handle.pid.load(), 0);
+        handle.cancel();
     }
 };
 
