@@ -2,6 +2,7 @@
 
 #include "AppLogger.h"
 #include "ChildProcess.h"
+#include "HistoryTrigger.h"
 #include "RunEnvironment.h"
 #include "ScriptFile.h"
 #include "ScriptOptionsStore.h"
@@ -181,7 +182,7 @@ std::vector<std::pair<QString, ScriptPtr>> ScriptExecutorManager::deferredStartL
 
 ExecutionResult ScriptExecutorManager::defer(const ScriptPtr& script, const RunContext& context) {
     const QString runId = RunningScript::newId();
-    deferred.push_back(Deferred{script, context, runId});
+    deferred.push_back(Deferred{script, context, runId, HistoryTrigger::current()});
     emit deferredStartsChanged(script->id());
     return ExecutionResult::deferred(runId);
 }
@@ -199,6 +200,7 @@ void ScriptExecutorManager::startDeferred(const QString& scriptId) {
     const Deferred next = *found;
     deferred.erase(found);
     emit deferredStartsChanged(scriptId);
+    const HistoryTrigger::Scope trigger(next.historyTrigger);
     const ExecutionResult result = start(next.script, next.context, next.runId);
     if (const RunningScriptPtr running = result.runningScript()) {
         emit deferredStartBegan(running, next.script);

@@ -112,6 +112,7 @@ private:
         ScriptPtr script;
         RunContext context;
         QString runId;
+        QString historyTrigger; // the one of the start that waits, for when it begins
     };
     ExecutionResult start(const ScriptPtr& script, const RunContext& context, const QString& runId);
     ExecutionResult defer(const ScriptPtr& script, const RunContext& context);

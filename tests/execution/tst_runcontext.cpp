@@ -2,6 +2,7 @@
 // prints them itself), its time limit and what happens when it is started while a run of it
 // still goes on.
 #include "Bookmark.h"
+#include "HistoryTrigger.h"
 #include "RunOutcome.h"
 #include "RunningScript.h"
 #include "ScriptExecutorManager.h"
@@ -304,7 +305,14 @@ private slots:
         const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
         QVERIFY(first);
         QCOMPARE(first->queuedStarts(), 0);
-        const ExecutionResult second = executor.startExecution(record, context);
+        // How each run was asked for, as the history reads it when the run begins.
+        QStringList triggers;
+        connect(&executor, &ScriptExecutorManager::runStarted, this,
+                [&] { triggers << HistoryTrigger::current(); });
+        const ExecutionResult second = [&] {
+            const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
+            return executor.startExecution(record, context);
+        }();
         const ExecutionResult third = executor.startExecution(record, context);
         const ExecutionResult fourth = executor.startExecution(record, context);
         QVERIFY(second.isDeferred() && third.isDeferred() && fourth.isDeferred());
@@ -331,6 +339,7 @@ private slots:
         QCOMPARE(first->queuedStarts(), 0);
         const auto next = began.first().at(0).value<RunningScriptPtr>();
         QCOMPARE(next->id(), ids.at(0));
+        QCOMPARE(triggers, QStringList{"hot key"});
         QCOMPARE(next->queuedStarts(), 1);
         QVERIFY(QTest::qWaitFor([&] { return next->logs.value().contains("run="); }, 20000));
         QCOMPARE(valueOf(lines(next), "run"), ids.at(0));
