@@ -1,6 +1,5 @@
 #include "TrayProcess.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 #include <csignal>
 #include <cstring>
@@ -49,7 +48,10 @@ void closeWindow(const QString& id) {
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    // A round trip: the server has handled the request before the connection goes (a request
+    // still unread when the client hangs up is dropped with it, which made the close seem
+    // ignored now and then under load).
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
@@ -117,18 +119,8 @@ void TestTray::closingTheLastWindowKeepsTheApplication() {
     QVERIFY(waitForTrayIcon().isValid());
     const XWindow window = waitForWindow(300);
     QVERIFY2(window.isValid(), "the main window did not open with an empty library");
-    // Asked again each second, as a user clicks again: a window that start-up shows once more
-    // (seen with the slower sanitizer build) must go as well.
-    QElapsedTimer asked;
-    asked.start();
     closeWindow(window.id);
-    QVERIFY(waitUntil([&] {
-        if (asked.elapsed() > 1000) {
-            closeWindow(window.id);
-            asked.restart();
-        }
-        return !isViewable(window.id);
-    }));
+    QVERIFY(waitUntil([&] { return !isViewable(window.id); }));
     // Still running (a short wait that proves it does not end), with its icon, and its menu
     // still opens.
     QVERIFY(!app.waitForFinished(300));
