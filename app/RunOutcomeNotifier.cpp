@@ -3,13 +3,12 @@
 #include "BuildConfig.h"
 #include "FreedesktopNotifications.h"
 #include "ScriptExecutorManager.h"
+#include "StartFailure.h"
 
 #include <QDBusConnection>
-#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <algorithm>
-#include <cerrno>
 
 namespace {
 
@@ -21,15 +20,6 @@ constexpr std::size_t keptNotifications = 64;
 
 QString quoted(const QString& name) {
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
-}
-
-// The program an interpreter line names ("#!/usr/bin/env python3" names /usr/bin/env).
-QString interpreterOf(const QString& content) {
-    if (!content.startsWith(QLatin1String("#!"))) {
-        return {};
-    }
-    const QString line = content.mid(2, content.indexOf(QLatin1Char('\n')) - 2).trimmed();
-    return line.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
 }
 
 } // namespace
@@ -66,12 +56,13 @@ void RunOutcomeNotifier::follow(const RunningScriptPtr& running, const ScriptPtr
             [this, run, record] { runEnded(run, record); });
 }
 
-void RunOutcomeNotifier::startFailed(const ScriptPtr& script, const AppError& error) {
+void RunOutcomeNotifier::startFailed(const ScriptPtr& script, const AppError& error,
+                                     const RunningScriptPtr& shown) {
     const RunOutcome outcome = startFailure(script, error);
     if (!shouldNotify(setting(), outcome)) {
         return;
     }
-    show(notification(script ? script->name() : QString(), outcome, {}), {}, script);
+    show(notification(script ? script->name() : QString(), outcome, {}), shown, script);
 }
 
 void RunOutcomeNotifier::runEnded(const std::weak_ptr<RunningScript>& run,
@@ -112,8 +103,7 @@ void RunOutcomeNotifier::activated(quint32 id) {
     const Shown target = found->second;
     shown.erase(found);
     if (const RunningScriptPtr running = target.run.lock()) {
-        const RunningScriptList& listed = executorRef.runningScripts.value();
-        if (listed.contains(running)) {
+        if (executorRef.lists(running)) {
             if (openRun) {
                 openRun(running);
             }
@@ -203,32 +193,11 @@ QString RunOutcomeNotifier::lastLines(const QString& log, int count) {
 }
 
 RunOutcome RunOutcomeNotifier::startFailure(const ScriptPtr& script, const AppError& error) {
-    if (!script || error.domain != QLatin1String("NSPOSIXErrorDomain")) {
-        return RunOutcome::startFailure(error);
-    }
-    const QString content = script->content();
-    const QString firstLine = content.left(content.indexOf(QLatin1Char('\n')));
-    const QString interpreter = interpreterOf(content);
-    QString explanation;
-    if (error.code == ENOEXEC || (interpreter.isEmpty() && error.code == ENOENT)) {
-        explanation = tr("The script does not start with an interpreter line such as #!/bin/sh.");
-    } else if (error.code == ENOENT && firstLine.endsWith(QLatin1Char('\r'))) {
-        explanation = tr("Its interpreter line ends in a carriage return (Windows line ends).");
-    } else if (!interpreter.isEmpty()) {
-        // Only what can be checked here: the same errors also come from the script's own file.
-        const QFileInfo program(interpreter);
-        if (error.code == ENOENT && !program.exists()) {
-            explanation = tr("The interpreter %1 does not exist.").arg(interpreter);
-        } else if (error.code == EACCES && program.exists() &&
-                   (!program.isExecutable() || program.isDir())) {
-            explanation = tr("The interpreter %1 cannot be executed.").arg(interpreter);
-        }
-    }
-    if (explanation.isEmpty()) {
+    if (!script) {
         return RunOutcome::startFailure(error);
     }
     AppError explained = error;
-    explained.description = explanation;
+    explained.description = StartFailure::explanation(script->content(), error);
     explained.failureReason.clear();
     return RunOutcome::startFailure(explained);
 }

@@ -36,8 +36,10 @@ public:
 
     // Follows this run of `script` to its end.
     void follow(const RunningScriptPtr& running, const ScriptPtr& script);
-    // `script` could not be started.
-    void startFailed(const ScriptPtr& script, const AppError& error);
+    // `script` could not be started; `shown` is the entry that shows it in the main window, if
+    // any, which a click on the notification then opens.
+    void startFailed(const ScriptPtr& script, const AppError& error,
+                     const RunningScriptPtr& shown = {});
 
     // What a click opens: the run, when the executor still lists it; otherwise its script
     // (null when the library no longer holds it either).
@@ -56,8 +58,7 @@ public:
                                             const QString& log);
     // The last `count` non-empty lines of a log, each cut to a readable length.
     static QString lastLines(const QString& log, int count = shownLogLines);
-    // A start failure in the user's terms where the error alone is unclear: an interpreter
-    // line naming a program that does not exist, or no interpreter line at all.
+    // A start failure in the user's terms (StartFailure::explanation).
     static RunOutcome startFailure(const ScriptPtr& script, const AppError& error);
 
     // The notification back-end, made now if it was not yet.

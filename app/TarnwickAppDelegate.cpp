@@ -13,8 +13,10 @@
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
 #include "LauncherHotKeyPreference.h"
+#include "LauncherHotKeyStatus.h"
 #include "LoginEnvironmentLoader.h"
 #include "MainWindowContoller.h"
+#include "PaneHotKeys.h"
 #include "Preferences.h"
 #include "PreferencesWindowController.h"
 #include "QuickLauncher.h"
@@ -337,8 +339,9 @@ void TarnwickAppDelegate::setUpScriptOptions() {
                 tellOutcome(script, ExecutionResult::success(running));
             });
     connect(&executorValue, &ScriptExecutorManager::deferredStartFailed, this,
-            [this](const ScriptPtr& script, const AppError& error) {
-                tellOutcome(script, ExecutionResult::failure(error));
+            [this](const ScriptPtr& script, const AppError& error, const RunningScriptPtr& shown) {
+                ExecutionResult result = ExecutionResult::failure(error);
+                tellOutcome(script, result.withFailedStart(shown));
             });
 }
 
@@ -349,7 +352,7 @@ void TarnwickAppDelegate::tellOutcome(const ScriptPtr& script, const ExecutionRe
     if (result) {
         runOutcomeNotifier().follow(result.runningScript(), script);
     } else {
-        runOutcomeNotifier().startFailed(script, result.error());
+        runOutcomeNotifier().startFailed(script, result.error(), result.failedStart());
     }
 }
 
@@ -465,6 +468,7 @@ void TarnwickAppDelegate::registerLauncherHotKey() {
     HotKeyManager::unregisterHotKey(identifier);
     const auto hotKey = LauncherHotKeyPreference::stored();
     if (!hotKey) {
+        LauncherHotKeyStatus::shared().report(std::nullopt);
         return;
     }
     QPointer<TarnwickAppDelegate> self(this);
@@ -479,5 +483,11 @@ void TarnwickAppDelegate::registerLauncherHotKey() {
         });
     if (!registered) {
         AppLogger::error(QStringLiteral("the quick launcher's hot key could not be registered"));
+        // Shown in the settings as a script's refused hot key is.
+        LauncherHotKeyStatus::shared().report(LauncherHotKeyStatus::Refusal{
+            hotKey->key, hotKey->modifiers,
+            PaneHotKeys::refusalReason(hotKey->key, hotKey->modifiers, identifier)});
+    } else {
+        LauncherHotKeyStatus::shared().report(std::nullopt);
     }
 }

@@ -44,6 +44,14 @@ public:
         return error ? *error : AppError{};
     }
 
+    // On failure, the entry that shows it beside the runs (ScriptExecutorManager::failedStarts),
+    // when the executor listed one.
+    RunningScriptPtr failedStart() const { return failedStartValue; }
+    ExecutionResult& withFailedStart(RunningScriptPtr entry) {
+        failedStartValue = std::move(entry);
+        return *this;
+    }
+
 private:
     struct Deferred {
         QString runId;
@@ -53,4 +61,5 @@ private:
     explicit ExecutionResult(AppError error) : value(std::move(error)) {}
 
     std::variant<RunningScriptPtr, Deferred, AppError> value;
+    RunningScriptPtr failedStartValue;
 };

@@ -18,7 +18,8 @@ QString RunDuration::text(qint64 milliseconds) {
 }
 
 QString RunDuration::of(const RunningScript& running) {
-    if (!running.hasEnded()) {
+    // A start that failed never ran: it has no duration.
+    if (!running.hasEnded() || running.neverStarted()) {
         return {};
     }
     return text(running.startDate().msecsTo(running.endDate()));

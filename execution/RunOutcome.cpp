@@ -6,6 +6,12 @@
 #include <cstring>
 
 RunOutcome RunOutcome::of(const RunningScript& running) {
+    if (running.neverStarted()) {
+        RunOutcome outcome;
+        outcome.stateValue = State::notStarted;
+        outcome.startError = running.logs.value();
+        return outcome;
+    }
     RunOutcome outcome;
     outcome.stoppedByUser = running.wasStopped();
     if (!running.hasEnded()) {

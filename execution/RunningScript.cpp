@@ -221,3 +221,10 @@ void RunningScript::recordEnd(std::optional<int> exitCode, std::optional<int> si
     signalValue = signal;
     emit ended();
 }
+
+void RunningScript::recordStartFailure(const QString& reason) {
+    neverStartedValue = true;
+    running = false;
+    endDateValue = startDateValue;
+    logs.set(reason);
+}

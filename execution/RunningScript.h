@@ -115,6 +115,11 @@ public:
     void recordTimedOut() { timedOut = true; }
     bool wasTimedOut() const { return timedOut; }
 
+    // An entry for a start that failed: no process ever ran. It has ended at once, and its log
+    // is `reason` (a sentence for the user), so that the failure can be shown as a run is.
+    void recordStartFailure(const QString& reason);
+    bool neverStarted() const { return neverStartedValue; }
+
 signals:
     void isRunningChanged(bool isRunning);
     // Every chunk read from the pipes, as the script wrote it (not decoded), in read order,
@@ -151,6 +156,7 @@ private:
     bool forceStopAvailable = false;
     bool forced = false;
     bool timedOut = false;
+    bool neverStartedValue = false;
     qsizetype tailLengthValue = defaultTailLength;
     qsizetype droppedCharacters = 0;
     qint64 droppedUtf8Bytes = 0;

@@ -6,6 +6,7 @@
 #include "RunEnvironment.h"
 #include "ScriptFile.h"
 #include "ScriptOptionsStore.h"
+#include "StartFailure.h"
 #include "TemporaryFile.h"
 
 #include <QDir>
@@ -206,7 +207,7 @@ void ScriptExecutorManager::startDeferred(const QString& scriptId) {
         emit deferredStartBegan(running, next.script);
     } else if (!result) {
         AppLogger::error(result.error(), "startExecution(of:)", __LINE__);
-        emit deferredStartFailed(next.script, result.error());
+        emit deferredStartFailed(next.script, result.error(), result.failedStart());
         emit deferredStartDropped(next.runId, scriptId);
         startDeferred(scriptId);
     }
@@ -219,6 +220,59 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
 
 ExecutionResult ScriptExecutorManager::start(const ScriptPtr& script, const RunContext& context,
                                              const QString& runId) {
+    ExecutionResult result = launch(script, context, runId);
+    if (!script || result.isDeferred()) {
+        return result;
+    }
+    const AppError ignored = makeError(ExecutorManagerError::startIgnored);
+    if (!result && result.error().domain == ignored.domain && result.error().code == ignored.code) {
+        return result;
+    }
+    // A later start replaces the script's failed row; but a queued start that begins does
+    // not, or the row of the one before it in the queue that failed would go unseen.
+    if (runId.isEmpty() || !result) {
+        dropFailedStarts(script->id());
+    }
+    // The command line tells its caller why; but a queued start's caller was answered when it
+    // queued, so the row is the only place that says why it did not begin.
+    if (!result && (context.trigger != RunTrigger::commandLine || !runId.isEmpty())) {
+        result.withFailedStart(listFailedStart(script, result.error()));
+    }
+    return result;
+}
+
+RunningScriptPtr ScriptExecutorManager::listFailedStart(const ScriptPtr& script,
+                                                        const AppError& error) {
+    auto entry = RunningScript::create(script->name());
+    entry->recordStartFailure(StartFailure::explanation(script->content(), error));
+    failedStartScripts[entry.get()] = script->id();
+    failedStarts.modify([&](RunningScriptList& list) { list.append(entry); });
+    return entry;
+}
+
+void ScriptExecutorManager::dropFailedStarts(const QString& scriptId) {
+    const RunningScriptList& list = failedStarts.value();
+    const bool any = std::any_of(list.begin(), list.end(), [&](const RunningScriptPtr& entry) {
+        const auto found = failedStartScripts.find(entry.get());
+        return found != failedStartScripts.end() && found->second == scriptId;
+    });
+    if (!any) {
+        return;
+    }
+    failedStarts.modify([&](RunningScriptList& entries) {
+        entries.removeIf([&](const RunningScriptPtr& entry) {
+            const auto found = failedStartScripts.find(entry.get());
+            if (found == failedStartScripts.end() || found->second != scriptId) {
+                return false;
+            }
+            failedStartScripts.erase(found);
+            return true;
+        });
+    });
+}
+
+ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const RunContext& context,
+                                              const QString& runId) {
     if (!script) {
         return ExecutionResult::failure(makeError(ExecutorManagerError::inconsistency));
     }
@@ -467,6 +521,13 @@ void ScriptExecutorManager::forceStop(const RunningScriptPtr& running) {
 
 void ScriptExecutorManager::remove(const RunningScriptPtr& running) {
     if (!running) {
+        return;
+    }
+    if (running->neverStarted()) {
+        if (failedStarts.value().contains(running)) {
+            failedStartScripts.erase(running.get());
+            failedStarts.modify([&](RunningScriptList& list) { list.removeAll(running); });
+        }
         return;
     }
     if (!running->wasStopped()) {

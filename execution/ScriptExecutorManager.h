@@ -32,6 +32,18 @@ public:
 
     // In start order; one notification per change.
     Published<RunningScriptList> runningScripts;
+    // Starts that failed, shown beside the runs until removed (`remove`), in the order they
+    // failed: entries that never ran (RunningScript::neverStarted), whose log says why. They
+    // are not runs: never in `runningScripts`, no `runStarted`. One per script: a later start
+    // of the script replaces it (one that was queued only when it fails too). A start refused by
+    // the script's options (startIgnored), one refused because the options cannot be read, or one
+    // from the command line (the caller is told there) lists none; a queued start that fails as it
+    // begins lists one whatever its trigger, as its caller was answered when it queued.
+    Published<RunningScriptList> failedStarts;
+    // Whether the entry is in either list.
+    bool lists(const RunningScriptPtr& entry) const {
+        return runningScripts.value().contains(entry) || failedStarts.value().contains(entry);
+    }
 
     // Never throws: answers the new running script (already last in `runningScripts`) or the
     // error (an ExecutorManagerError, or the file system's or the launch's error unchanged).
@@ -100,7 +112,9 @@ public:
 
 signals:
     void deferredStartBegan(const RunningScriptPtr& running, const ScriptPtr& script);
-    void deferredStartFailed(const ScriptPtr& script, const AppError& error);
+    // `shown` is the entry in `failedStarts` that shows the failure.
+    void deferredStartFailed(const ScriptPtr& script, const AppError& error,
+                             const RunningScriptPtr& shown);
     // A waiting start was cleared, or failed as it began: its run id will never run.
     void deferredStartDropped(const QString& runId, const QString& scriptId);
     void deferredStartsChanged(const QString& scriptId);
@@ -118,6 +132,10 @@ private:
     ExecutionResult defer(const ScriptPtr& script, const RunContext& context);
     bool hasRunGoingOn(const QString& scriptId) const;
     void showQueuedStarts(const QString& scriptId);
+    ExecutionResult launch(const ScriptPtr& script, const RunContext& context,
+                           const QString& runId);
+    RunningScriptPtr listFailedStart(const ScriptPtr& script, const AppError& error);
+    void dropFailedStarts(const QString& scriptId);
     void startDeferred(const QString& scriptId);
     void timeOut(ChildProcess* process);
 
@@ -141,4 +159,6 @@ private:
     int killDelay = defaultKillDelay;
     ScriptOptionsStore* optionsStoreValue = nullptr;
     std::vector<Deferred> deferred;
+    // The script of each entry in `failedStarts`.
+    std::map<const RunningScript*, QString> failedStartScripts;
 };

@@ -2,7 +2,9 @@
 
 #include "AppConfig.h"
 #include "AppLogger.h"
+#include "BackgroundFileWriter.h"
 #include "FileIO.h"
+#include "PrivateFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,13 +27,22 @@ QString outcomeText(const std::optional<bool>& succeeded) {
 
 } // namespace
 
-RunStatistics::RunStatistics(const QString& filePath) : path(filePath) {
-    writer.setMaxThreadCount(1);
+RunStatistics::RunStatistics(const QString& filePath)
+    : path(filePath), writer(std::make_unique<BackgroundFileWriter>(
+                          [](const QString&, const AppError& error) {
+                              AppLogger::error(error, "RunStatistics::save()", __LINE__);
+                          },
+                          [this](const QString& target) { return prepareWrite(target); })) {
     load();
 }
 
 RunStatistics::~RunStatistics() {
     waitForWrites();
+}
+
+QString RunStatistics::setAsidePath() const {
+    const std::lock_guard lock(asideMutex);
+    return asidePath;
 }
 
 QString RunStatistics::defaultPath() {
@@ -44,7 +55,9 @@ void RunStatistics::load() {
         return;
     }
     AppError error;
-    const auto data = FileIO::readWholeFile(path, &error, maximumFileSize);
+    bool refused = false;
+    // A file that other users can change is not read (and is set aside before the next write).
+    const auto data = PrivateFiles::readFile(path, &error, &refused, maximumFileSize);
     QJsonParseError parseError{};
     const QJsonDocument document =
         data ? QJsonDocument::fromJson(*data, &parseError) : QJsonDocument();
@@ -87,31 +100,40 @@ void RunStatistics::save() {
     const QByteArray data = QJsonDocument(QJsonObject{{QStringLiteral("version"), formatVersion},
                                                       {QStringLiteral("scripts"), scripts}})
                                 .toJson(QJsonDocument::Compact);
-    const bool setAside = loadFailed;
-    loadFailed = false;
-    if (setAside) {
-        // Moved away now, on this thread, so that a write never replaces what failed to load.
+    writer->write(path, data);
+}
+
+bool RunStatistics::prepareWrite(const QString& target) {
+    // As the library's store: anyone who can change the folder could change what is read back.
+    const QString folder = QFileInfo(target).absolutePath();
+    const auto exposure = PrivateFiles::secureFolder(folder);
+    if (!exposure || *exposure == PrivateFiles::Exposure::writableByOthers) {
+        if (!refusalTold.exchange(true)) {
+            AppLogger::error(QStringLiteral("run statistics are not saved: the folder ") + folder +
+                             (exposure ? QStringLiteral(" can be changed by other users")
+                                       : QStringLiteral(" is not there")));
+        }
+        return false;
+    }
+    refusalTold = false;
+    if (loadFailed.load() && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
+        // Moved away first, so that a write never replaces what failed to load.
         const QString aside =
-            path + QStringLiteral(".corrupt-") +
+            target + QStringLiteral(".corrupt-") +
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(path, aside)) {
+        if (!QFile::rename(target, aside)) {
             AppLogger::error(QStringLiteral("run statistics could not be loaded and cannot be set "
                                             "aside; not saving over ") +
-                             path);
-            loadFailed = true;
-            return;
+                             target);
+            return false;
         }
-        asidePath = aside;
         AppLogger::error(QStringLiteral("run statistics could not be loaded; set aside as ") +
                          aside);
+        const std::lock_guard lock(asideMutex);
+        asidePath = aside;
     }
-    // The write (with its flushes) runs off the main thread, in order.
-    const QString target = path;
-    writer.start([target, data] {
-        if (const auto failure = FileIO::writeFileAtomically(target, data)) {
-            AppLogger::error(*failure, "RunStatistics::save()", __LINE__);
-        }
-    });
+    loadFailed = false;
+    return true;
 }
 
 void RunStatistics::recordStart(const QString& scriptId, const QDateTime& when) {
@@ -164,5 +186,5 @@ QStringList RunStatistics::mostRecent(int count) const {
 }
 
 void RunStatistics::waitForWrites() {
-    writer.waitForDone();
+    writer->waitUntilWritten();
 }

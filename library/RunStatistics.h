@@ -4,12 +4,18 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <optional>
 
+class BackgroundFileWriter;
+
 // How often and when each script was run, and how its last run ended, kept in
-// "RunStatistics.json" beside the library. Written in the background (one writer, in order),
-// atomically; a file that fails to load is set aside before anything replaces it. Main thread.
+// "RunStatistics.json" beside the library. Written in the background (BackgroundFileWriter: one
+// writer, in order, atomically, 0600); a file that fails to load, or that other users can
+// change, is set aside before anything replaces it, and nothing is written into a folder that
+// other users can change (the library refuses such a folder too). Main thread.
 class RunStatistics {
 public:
     static constexpr const char* fileName = "RunStatistics.json";
@@ -41,16 +47,22 @@ public:
 
     // Blocks until every write queued so far is on disk (tests, and the destructor).
     void waitForWrites();
-    // Where a damaged file was moved to, empty when none was.
-    QString setAsidePath() const { return asidePath; }
+    // Where a damaged file was moved to, empty when none was (known once the write that moved
+    // it is done: waitForWrites).
+    QString setAsidePath() const;
 
 private:
     void load();
     void save();
+    // On the writer's thread, before each write: false skips it.
+    bool prepareWrite(const QString& target);
 
     QString path;
     QHash<QString, Entry> entries;
-    bool loadFailed = false;
-    QString asidePath;
-    QThreadPool writer;
+    // Read on the writer's thread.
+    std::atomic<bool> loadFailed = false;
+    std::atomic<bool> refusalTold = false;
+    mutable std::mutex asideMutex;
+    QString asidePath; // written on the writer's thread
+    std::unique_ptr<BackgroundFileWriter> writer;
 };

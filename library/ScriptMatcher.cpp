@@ -72,9 +72,40 @@ QString ScriptMatcher::fold(const QString& text) {
 ScriptMatcher::ScriptMatcher(const ScriptList& scripts) {
     entries.reserve(static_cast<size_t>(scripts.size()));
     for (const ScriptPtr& script : scripts) {
-        entries.push_back(Entry{script, fold(script->name()), fold(script->category()),
-                                fold(script->internalContent())});
+        Entry entry{script, fold(script->name()), fold(script->category()),
+                    fold(script->internalContent())};
+        entry.contentPairs = pairsOf(entry.content);
+        entries.push_back(std::move(entry));
     }
+}
+
+namespace {
+
+constexpr std::size_t pairBits = 2048;
+
+std::size_t pairSlot(QChar first, QChar second) {
+    return (std::size_t(first.unicode()) * 131u + std::size_t(second.unicode())) % pairBits;
+}
+
+} // namespace
+
+ScriptMatcher::PairSet ScriptMatcher::pairsOf(QStringView text) {
+    PairSet pairs{};
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const std::size_t slot = pairSlot(text.at(i - 1), text.at(i));
+        pairs[slot / 64] |= std::uint64_t(1) << (slot % 64);
+    }
+    return pairs;
+}
+
+bool ScriptMatcher::mayContain(const PairSet& pairs, QStringView word) {
+    for (qsizetype i = 1; i < word.size(); ++i) {
+        const std::size_t slot = pairSlot(word.at(i - 1), word.at(i));
+        if (!(pairs[slot / 64] & (std::uint64_t(1) << (slot % 64)))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int ScriptMatcher::wordQuality(QStringView word, QStringView text, bool fuzzy) {
@@ -116,8 +147,10 @@ QList<ScriptMatcher::Match> ScriptMatcher::match(const QString& query,
                 best = nameBase + tier;
             } else if (const int tier = wordQuality(word, entry.category, true)) {
                 best = categoryBase + tier;
-            } else if (const int tier = wordQuality(word, entry.content, false)) {
-                best = contentBase + tier;
+            } else if (mayContain(entry.contentPairs, word)) {
+                if (const int tier = wordQuality(word, entry.content, false)) {
+                    best = contentBase + tier;
+                }
             }
             if (best == 0) {
                 all = false;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -39,11 +40,19 @@ public:
     static QString fold(const QString& text);
 
 private:
+    // Which pairs of adjacent characters the text holds, hashed into 2,048 bits: a word with a
+    // pair the text lacks is not in it, found without reading the text (most texts, most
+    // keystrokes).
+    using PairSet = std::array<std::uint64_t, 32>;
+    static PairSet pairsOf(QStringView text);
+    static bool mayContain(const PairSet& pairs, QStringView word);
+
     struct Entry {
         ScriptPtr script;
         QString name;
         QString category;
         QString content;
+        PairSet contentPairs{};
     };
     std::vector<Entry> entries;
 };

@@ -252,16 +252,34 @@ void HVHotKeyField::setRecordingHook(RecordingHook hook) {
     recordingHook = std::move(hook);
 }
 
+void HVHotKeyField::setPlaceholderText(const QString& text) {
+    placeholder = text;
+    refresh();
+    updateGeometry();
+}
+
+QString HVHotKeyField::shownText() const {
+    if (keyValue.isEmpty() && !recording && !placeholder.isEmpty()) {
+        return placeholder;
+    }
+    return displayText();
+}
+
 void HVHotKeyField::refresh() {
     if (textFieldValue) {
-        textFieldValue->setText(displayText());
+        const bool suggestion = keyValue.isEmpty() && !recording && !placeholder.isEmpty();
+        textFieldValue->setText(shownText());
+        textFieldValue->setForegroundRole(suggestion ? QPalette::PlaceholderText
+                                                     : QPalette::WindowText);
     }
     update();
 }
 
 QSize HVHotKeyField::sizeHint() const {
     const int height = qMax(fontMetrics().height() + 10, 30);
-    return {qMax(100, fontMetrics().horizontalAdvance(displayText()) + 45), height};
+    const int text = qMax(fontMetrics().horizontalAdvance(displayText()),
+                          fontMetrics().horizontalAdvance(placeholder));
+    return {qMax(100, text + 45), height};
 }
 
 QSize HVHotKeyField::minimumSizeHint() const {

@@ -50,6 +50,13 @@ public:
     static QString displayText(quint64 modifiers, const QString& key, bool recording);
     QString displayText() const;
 
+    // Shown dimmed instead of "HotKey" while the field has no hot key and does not record: a
+    // suggestion ("e.g. Super+Space"). Empty, the default: "HotKey".
+    void setPlaceholderText(const QString& text);
+    QString placeholderText() const { return placeholder; }
+    // What the field shows now: the hot key, "???" while recording, or the placeholder.
+    QString shownText() const;
+
     // The key text of a virtual key code without modifiers (the keyboard layout's keyString).
     // Replaceable for tests of the logic above the layout; the default asks the layout.
     using KeyStringProvider = std::function<std::optional<QString>(std::uint16_t keyCode)>;
@@ -97,6 +104,7 @@ private:
     bool recording = false;
     quint64 modifiersValue = 0;
     QString keyValue;
+    QString placeholder;
     quint64 rememberedModifiers = 0;
     QString rememberedKey;
     QLabel* textFieldValue = nullptr;

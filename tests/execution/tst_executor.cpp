@@ -1,8 +1,10 @@
 #include "Bookmark.h"
 #include "CapturingLogger.h"
 #include "ChildProcess.h"
+#include "RunOutcome.h"
 #include "RunningScript.h"
 #include "ScriptExecutorManager.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -768,24 +770,37 @@ private slots:
         QTest::addColumn<QString>("domain");
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("fileWritten");
-        QTest::newRow("empty") << QString() << "ExecutorManagerError" << 1 << false;
+        QTest::addColumn<QString>("reason"); // the failed entry's log
+        const QString noLine =
+            "This script has no interpreter line, such as #!/bin/sh, so it cannot be run.";
+        QTest::newRow("empty") << QString() << "ExecutorManagerError" << 1 << false
+                               << "The script is empty.";
         QTest::newRow("single blank") << " "
-                                      << "NSPOSIXErrorDomain" << ENOEXEC << true;
+                                      << "NSPOSIXErrorDomain" << ENOEXEC << true << noLine;
         QTest::newRow("no interpreter line") << "echo hello\n"
-                                             << "NSPOSIXErrorDomain" << ENOEXEC << true;
-        QTest::newRow("missing interpreter") << "#!/nonexistent/interpreter\necho hi\n"
-                                             << "NSPOSIXErrorDomain" << ENOENT << true;
+                                             << "NSPOSIXErrorDomain" << ENOEXEC << true << noLine;
+        QTest::newRow("missing interpreter")
+            << "#!/nonexistent/interpreter\necho hi\n"
+            << "NSPOSIXErrorDomain" << ENOENT << true
+            << "The interpreter /nonexistent/interpreter named on the first line does not exist.";
+        QTest::newRow("interpreter is a folder")
+            << "#!/tmp\necho hi\n"
+            << "NSPOSIXErrorDomain" << EACCES << true
+            << "The interpreter /tmp named on the first line cannot be executed.";
     }
     void badScriptsFailAndListNothing() {
         QFETCH(QString, content);
         QFETCH(QString, domain);
         QFETCH(int, code);
         QFETCH(bool, fileWritten);
+        QFETCH(QString, reason);
         ScopedLogCapture capture(LogLevel::all);
         ScriptExecutorManager executor;
         int notifications = 0;
         auto subscription =
             executor.runningScripts.subscribe([&](const RunningScriptList&) { ++notifications; });
+        int startsReported = 0;
+        connect(&executor, &ScriptExecutorManager::runStarted, this, [&] { ++startsReported; });
         const QStringList foldersBefore = runFolders();
 
         const ExecutionResult result = executor.startExecution(makeScript(content));
@@ -795,6 +810,21 @@ private slots:
         QCOMPARE(result.error().code, code);
         QVERIFY(!result.error().description.isEmpty());
         QCOMPARE(executor.runningScripts.value().size(), 0);
+        QCOMPARE(notifications, 1);
+        // Shown apart from the runs: one entry that never ran, and no start reported.
+        QCOMPARE(startsReported, 0);
+        QCOMPARE(executor.failedStarts.value().size(), 1);
+        const RunningScriptPtr failed = executor.failedStarts.value().first();
+        QCOMPARE(result.failedStart(), failed);
+        QVERIFY(failed->neverStarted());
+        QVERIFY(failed->hasEnded());
+        QVERIFY(!failed->isRunning());
+        QCOMPARE(failed->logs.value(), reason);
+        QCOMPARE(RunOutcome::of(*failed).state(), RunOutcome::State::notStarted);
+        QCOMPARE(RunOutcome::of(*failed).text(), "Could not start: " + reason);
+        QVERIFY(executor.lists(failed));
+        executor.remove(failed);
+        QVERIFY(executor.failedStarts.value().isEmpty());
         QCOMPARE(notifications, 1);
 
         const QStringList debug = capture->messages("debug");
@@ -816,6 +846,38 @@ private slots:
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), content.toUtf8());
+    }
+
+    // Only starts that the user would otherwise not see are listed: the command line is told
+    // itself, and a start that the script's options ignore is no failure.
+    void failedStartsListedOnlyWhereUnseen() {
+        ScriptExecutorManager executor;
+        const ScriptPtr broken = makeScript("echo hello\n");
+        RunContext context;
+        context.trigger = RunTrigger::commandLine;
+        QVERIFY(!executor.startExecution(broken, context));
+        QVERIFY(executor.failedStarts.value().isEmpty());
+        context.trigger = RunTrigger::hotkey;
+        context.workingFolder = "/nonexistent-tarnwick-folder";
+        const ExecutionResult badFolder = executor.startExecution(broken, context);
+        QVERIFY(!badFolder);
+        QCOMPARE(executor.failedStarts.value().size(), 1);
+        QCOMPARE(badFolder.failedStart()->logs.value(),
+                 QString::fromUtf8("The script couldn't be started as its options say. The working "
+                                   "folder \u201C/nonexistent-tarnwick-folder\u201D does not "
+                                   "exist."));
+
+        const ScriptPtr sleeper = makeScript("#!/bin/sh\nexec sleep 30\n");
+        context = RunContext{};
+        context.policy = ScriptOptions::Policy::ignoreNew;
+        const RunningScriptPtr first = executor.startExecution(sleeper, context).runningScript();
+        QVERIFY(first);
+        const ExecutionResult ignored = executor.startExecution(sleeper, context);
+        QCOMPARE(ignored.error().code, int(ExecutorManagerError::startIgnored));
+        QVERIFY(!ignored.failedStart());
+        QCOMPARE(executor.failedStarts.value().size(), 1);
+        executor.stop(first);
+        QVERIFY(waitUntil([&] { return first->hasEnded(); }, 10000));
     }
 
     void temporaryFolderThatCannotBeCreated() {

@@ -356,6 +356,63 @@ private slots:
         QVERIFY(executor.deferredStartList().empty());
     }
 
+    // A queued start whose working folder went while it waited fails as it begins: it is
+    // dropped (its run id will never run) and gets a failed row, also when it came from the
+    // command line, whose caller was answered when it queued; the next waiting start goes on.
+    void queuedStartThatFailsAsItBeginsIsListed_data() {
+        QTest::addColumn<int>("trigger");
+        QTest::newRow("window") << int(RunTrigger::window);
+        QTest::newRow("command line") << int(RunTrigger::commandLine);
+    }
+    void queuedStartThatFailsAsItBeginsIsListed() {
+        QFETCH(int, trigger);
+        const QString folder = dir.path() + "/failing-queue" + QString::number(trigger);
+        const QString workFolder = folder + "/work";
+        QVERIFY(QDir().mkpath(workFolder));
+        ScriptExecutorManager executor;
+        const ScriptPtr record = script(waitsFor(folder));
+        RunContext context;
+        context.trigger = RunTrigger(trigger);
+        context.policy = ScriptOptions::Policy::queue;
+        const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
+        QVERIFY(first);
+        RunContext gone = context;
+        gone.workingFolder = workFolder;
+        const ExecutionResult doomed = executor.startExecution(record, gone);
+        const ExecutionResult after = executor.startExecution(record, context);
+        QVERIFY(doomed.isDeferred() && after.isDeferred());
+        QVERIFY(executor.failedStarts.value().isEmpty());
+        std::vector<std::pair<AppError, RunningScriptPtr>> failed;
+        connect(&executor, &ScriptExecutorManager::deferredStartFailed, this,
+                [&](const ScriptPtr& failing, const AppError& error, const RunningScriptPtr& row) {
+                    QCOMPARE(failing, record);
+                    failed.emplace_back(error, row);
+                });
+        QSignalSpy dropped(&executor, &ScriptExecutorManager::deferredStartDropped);
+        QSignalSpy began(&executor, &ScriptExecutorManager::deferredStartBegan);
+        QVERIFY(QDir(workFolder).removeRecursively());
+        QFile(folder + "/go").open(QIODevice::WriteOnly);
+        QVERIFY(QTest::qWaitFor([&] { return began.count() == 1; }, 20000));
+
+        QCOMPARE(failed.size(), std::size_t(1));
+        QCOMPARE(failed.front().first.code, int(ExecutorManagerError::badContext));
+        const RunningScriptPtr shown = failed.front().second;
+        QVERIFY(shown);
+        QCOMPARE(executor.failedStarts.value(), RunningScriptList{shown});
+        QVERIFY(shown->neverStarted());
+        QVERIFY2(shown->logs.value().contains(workFolder + "\u201D does not exist"),
+                 qPrintable(shown->logs.value()));
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.first().at(0).toString(), doomed.deferredRunId());
+        QCOMPARE(dropped.first().at(1).toString(), record->id());
+        // The start behind it began with its own id, and left the failed row in place.
+        const auto next = began.first().at(0).value<RunningScriptPtr>();
+        QCOMPARE(next->id(), after.deferredRunId());
+        QVERIFY(waitForEnd(next));
+        QCOMPARE(executor.failedStarts.value(), RunningScriptList{shown});
+        QVERIFY(!executor.runningScripts.value().contains(shown));
+    }
+
     // Options that are there but cannot be read start nothing (they were not set aside), with a
     // message naming the file; once the file is mended, the next start goes with its options.
     void unreadableOptionsStartNothing() {
@@ -375,12 +432,15 @@ private slots:
             const ExecutionResult refused = executor.startExecution(record, trigger);
             QVERIFY(!refused);
             QCOMPARE(refused.error().code, int(ExecutorManagerError::badContext));
+            // No row tells it: the window says it in its notice bar, the others as before.
+            QVERIFY(!refused.failedStart());
             const QString message = RunOutcome::describe(refused.error());
             QVERIFY2(message.contains("run options could not be read") &&
                          message.contains("damaged-options.json") && message.contains("timeLimit"),
                      qPrintable(message));
         }
         QVERIFY(executor.runningScripts.value().isEmpty());
+        QVERIFY(executor.failedStarts.value().isEmpty());
 
         const QString folder = dir.path() + "/mended folder";
         QVERIFY(QDir().mkpath(folder));

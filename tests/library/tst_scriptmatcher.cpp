@@ -1,8 +1,11 @@
+#include "CapturingLogger.h"
 #include "RunStatistics.h"
 #include "ScriptMatcher.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +31,16 @@ QStringList names(const QList<ScriptMatcher::Match>& matches) {
         out << match.script->name();
     }
     return out;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -152,6 +165,104 @@ private slots:
         QFile aside(statistics.setAsidePath());
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), QByteArray("{\"version\":1,\"scripts\":{\"A\":"));
+        QCOMPARE(RunStatistics(path).entry("B")->runCount, 1);
+    }
+
+    // The pairs of characters looked at before reading a text never hide a word it holds:
+    // every piece of a text (non-ASCII, surrogate pairs, at its start and end) is found in it,
+    // and a piece it does not hold is not.
+    void everyPieceOfTheTextIsFound() {
+        const QString text = QString::fromUtf8("#!/bin/sh\nrsync -a ~/Fotos /mnt/bäckup \U0001F600"
+                                               "\tÉté=ok;exit 0");
+        const ScriptList scripts = library({{"Job", "", text}});
+        const ScriptMatcher matcher(scripts);
+        const QString folded = ScriptMatcher::fold(text);
+        int pieces = 0;
+        for (qsizetype start = 0; start < folded.size(); ++start) {
+            for (qsizetype length = 1; length <= 6 && start + length <= folded.size(); ++length) {
+                const QString piece = folded.mid(start, length);
+                if (piece.contains(QLatin1Char(' ')) || piece.front().isLowSurrogate() ||
+                    piece.back().isHighSurrogate()) {
+                    continue;
+                }
+                ++pieces;
+                QVERIFY2(matcher.match(piece).size() == 1, qPrintable(piece));
+            }
+        }
+        QVERIFY(pieces > 200);
+        QVERIFY(matcher.match("rsyncx").isEmpty());
+        QVERIFY(matcher.match(QString::fromUtf8("bäcku")).size() == 1);
+        QVERIFY(matcher.match(QString::fromUtf8("ÉTÉ")).size() == 1);
+    }
+
+    // Nothing is written into a folder that other users can change, as the library's store
+    // refuses it; one they can merely read is made private first.
+    void statisticsFolderAccess_data() {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<int>("folderModeAfter");
+        QTest::newRow("private") << 0700 << true << 0700;
+        QTest::newRow("readable by others: made private") << 0755 << true << 0700;
+        QTest::newRow("writable by others") << 0777 << false << 0777;
+        QTest::newRow("writable by others, sticky") << 01733 << false << 01733;
+    }
+    void statisticsFolderAccess() {
+        QFETCH(int, folderMode);
+        QFETCH(bool, written);
+        QFETCH(int, folderModeAfter);
+        TestEnvironment env;
+        const QString folder = env.path("data");
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/RunStatistics.json";
+        RunStatistics statistics(path);
+        statistics.recordStart("A", QDateTime::currentDateTimeUtc());
+        statistics.waitForWrites();
+        QVERIFY(QFile::exists(path));
+        const QByteArray before = readAll(path);
+
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+        ScopedLogCapture capture(LogLevel::error);
+        statistics.recordStart("B", QDateTime::currentDateTimeUtc());
+        statistics.waitForWrites();
+        QCOMPARE(modeOf(folder), folderModeAfter);
+        if (!written) {
+            QCOMPARE(readAll(path), before);
+            QCOMPARE(capture->errors().size(), 1);
+            QVERIFY2(capture->errors().first().contains("can be changed by other users"),
+                     qPrintable(capture->errors().first()));
+            // Told once, not at every run.
+            statistics.recordStart("C", QDateTime::currentDateTimeUtc());
+            statistics.waitForWrites();
+            QCOMPARE(capture->errors().size(), 1);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0700) == 0);
+            statistics.recordEnd("C", true);
+            statistics.waitForWrites();
+        } else {
+            QVERIFY(capture->errors().isEmpty());
+        }
+        QVERIFY(readAll(path) != before);
+        QCOMPARE(modeOf(path), 0600);
+        QCOMPARE(RunStatistics(path).entry("B")->runCount, 1);
+    }
+
+    // A file that other users can change is not read, and is set aside before a write.
+    void statisticsFileOthersCanChangeIsSetAside() {
+        TestEnvironment env;
+        const QString path = env.path("RunStatistics.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            R"({"version":1,"scripts":{"A":{"runs":40,"lastRun":"2026-03-01T10:00:00.000Z"}}})");
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0666) == 0);
+        ScopedLogCapture capture(LogLevel::error);
+        RunStatistics statistics(path);
+        QVERIFY(!statistics.entry("A"));
+        statistics.recordStart("B", QDateTime::currentDateTimeUtc());
+        statistics.waitForWrites();
+        QVERIFY(!statistics.setAsidePath().isEmpty());
+        QCOMPARE(modeOf(path), 0600);
+        QVERIFY(!RunStatistics(path).entry("A"));
         QCOMPARE(RunStatistics(path).entry("B")->runCount, 1);
     }
 };

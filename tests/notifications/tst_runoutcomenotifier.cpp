@@ -108,7 +108,7 @@ private slots:
     void clickOpensTheListedRunElseTheScript();
     void closedNotificationIsForgotten();
     void trayStartThatFailsIsToldAndItsClickShowsTheLog();
-    void trayStartFailureIsToldAndItsClickShowsTheScript();
+    void trayStartFailureIsToldAndItsClickShowsTheFailedRow();
 
 private:
     std::unique_ptr<AppTestEnvironment> env;
@@ -252,11 +252,12 @@ void TestRunOutcomeNotifier::startFailures_data() {
     QTest::newRow("missing interpreter")
         << "#!/nonexistent/tarnwick-interpreter -e\necho hi\n"
         << Setting::onFailure
-        << "Could not start: The interpreter /nonexistent/tarnwick-interpreter does not exist.";
+        << "Could not start: The interpreter /nonexistent/tarnwick-interpreter named on the "
+           "first line does not exist.";
     QTest::newRow("no interpreter line")
         << " " << Setting::onFailure
-        << "Could not start: The script does not start with an interpreter line such as "
-           "#!/bin/sh.";
+        << "Could not start: This script has no interpreter line, such as #!/bin/sh, so it "
+           "cannot be run.";
     QTest::newRow("Windows line ends")
         << "#!/bin/sh\r\necho hi\r\n"
         << Setting::onFailure
@@ -275,7 +276,9 @@ void TestRunOutcomeNotifier::startFailures() {
     RunOutcomeNotifier notifier(executor);
     auto script = Script::create("job", content, false);
     QVERIFY(!start(executor, notifier, script));
+    // Shown beside the runs, never as one.
     QVERIFY(executor.runningScripts.value().isEmpty());
+    QCOMPARE(executor.failedStarts.value().size(), 1);
     probe(notifier);
 
     if (body.isEmpty()) {
@@ -411,7 +414,7 @@ void TestRunOutcomeNotifier::trayStartThatFailsIsToldAndItsClickShowsTheLog() {
     QCOMPARE(pane->outcomeLabel()->text(), QString("Exited with status 3"));
 }
 
-void TestRunOutcomeNotifier::trayStartFailureIsToldAndItsClickShowsTheScript() {
+void TestRunOutcomeNotifier::trayStartFailureIsToldAndItsClickShowsTheFailedRow() {
     env->writeLibrary("[" + record("Other", "#!/bin/sh\necho hi\n", false) + "," +
                       record("Broken", "#!/nonexistent/tarnwick-shell\necho hi\n", false) + "]");
     RecordingNotificationService service;
@@ -430,13 +433,32 @@ void TestRunOutcomeNotifier::trayStartFailureIsToldAndItsClickShowsTheScript() {
     QCOMPARE(service.calls.first().summary, QString::fromUtf8("\u201C"
                                                               "Broken"
                                                               "\u201D could not start"));
-    QCOMPARE(service.calls.first().body,
-             QString("Could not start: The interpreter /nonexistent/tarnwick-shell does not "
-                     "exist."));
+    const QString reason("The interpreter /nonexistent/tarnwick-shell named on the first line "
+                         "does not exist.");
+    QCOMPARE(service.calls.first().body, "Could not start: " + reason);
 
+    // The click opens the row that shows the failure, with its reason as the log.
     service.click(service.calls.first().id);
     QTRY_VERIFY(window->isVisible());
     MainWindowContoller* controller = MainWindowContoller::of(window);
+    QCOMPARE(delegate.executor().failedStarts.value().size(), 1);
+    const RunningScriptPtr failed = delegate.executor().failedStarts.value().first();
+    QTRY_COMPARE(controller->selectedObject(), std::static_pointer_cast<QObject>(failed));
+    auto* pane = qobject_cast<LogViewerViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QCOMPARE(pane->runningScript(), failed);
+    QCOMPARE(pane->outcomeLabel()->text(), "Could not start: " + reason);
+
+    // Once the row is removed, a click on a later notification opens the script.
+    delegate.executor().remove(failed);
+    QVERIFY(delegate.executor().failedStarts.value().isEmpty());
+    window->hide();
+    emit delegate.statusMenu()->aboutToShow();
+    delegate.statusMenu()->actions().last()->trigger();
+    QTRY_COMPARE(service.calls.size(), 2);
+    delegate.executor().remove(delegate.executor().failedStarts.value().value(0));
+    service.click(service.calls.at(1).id);
+    QTRY_VERIFY(window->isVisible());
     const ScriptPtr broken = delegate.scriptsManager().scripts.value().value(1);
     QCOMPARE(broken->name(), QString("Broken"));
     QTRY_COMPARE(controller->selectedObject(), std::static_pointer_cast<QObject>(broken));

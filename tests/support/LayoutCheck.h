@@ -23,6 +23,7 @@ inline QPalette darkPalette() {
     dark.setColor(QPalette::Base, QColor(0x1e, 0x20, 0x24));
     dark.setColor(QPalette::AlternateBase, QColor(0x2b, 0x2e, 0x33));
     dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    dark.setColor(QPalette::PlaceholderText, QColor(0xe6, 0xe6, 0xe6, 0x80));
     dark.setColor(QPalette::Button, QColor(0x35, 0x39, 0x3f));
     dark.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
     dark.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));

@@ -1,13 +1,16 @@
 #include "AppHotKeyManager.h"
 #include "CapturingLogger.h"
 #include "ContentPaneFactory.h"
+#include "HVCodeEditorTextView.h"
 #include "HVOutlineView.h"
 #include "LogViewerViewController.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
 #include "NotificationCenter.h"
+#include "RunDuration.h"
 #include "RunOutcome.h"
+#include "RunStateIcon.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
@@ -105,6 +108,8 @@ private slots:
     void frameAndSidebarWidthKeptAcrossStarts();
     void keysOfTheToolbarItems();
     void startFailureIsLogged();
+    void failedStartIsShownBesideTheRuns_data();
+    void failedStartIsShownBesideTheRuns();
 
 private:
     ScriptPtr addScript(const QString& name, const QString& content, bool keepLog = false);
@@ -996,6 +1001,96 @@ void TestMainWindowController::startFailureIsLogged() {
     item("startScript")->trigger();
     QCOMPARE(executor->runningScripts.value().size(), 1);
     QCOMPARE(executor->runningScripts.value().first()->name(), QStringLiteral("Good"));
+}
+
+void TestMainWindowController::failedStartIsShownBesideTheRuns_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no interpreter line")
+        << "echo hello\n"
+        << "This script has no interpreter line, such as #!/bin/sh, so it cannot be run.";
+    QTest::newRow("missing interpreter")
+        << "#!/usr/bin/nosuch -e\necho hi\n"
+        << "The interpreter /usr/bin/nosuch named on the first line does not exist.";
+    QTest::newRow("empty") << ""
+                           << "The script is empty.";
+}
+
+// Pressing the start button on a script that cannot start shows a row under Running Scripts
+// with the failure's icon, whose log says why; it is no run: the executor's runs stay empty.
+void TestMainWindowController::failedStartIsShownBesideTheRuns() {
+    QFETCH(QString, content);
+    QFETCH(QString, reason);
+    QVERIFY(!QFileInfo::exists("/usr/bin/nosuch"));
+    const ScriptPtr broken = addScript("Broken", content);
+    const ScriptPtr good = addScript("Good", "#!/bin/sh\necho fine\n", true);
+    SidebarViewController* list = controller->sidebar();
+    SidebarModel* model = list->model();
+    ScopedLogCapture capture(LogLevel::error);
+    list->select(broken.get());
+    item("startScript")->trigger();
+    // The journal record is as before.
+    QCOMPARE(capture->errors().size(), 1);
+    QVERIFY(capture->errors().first().startsWith("startScript(_:)"));
+
+    QVERIFY(executor->runningScripts.value().isEmpty());
+    QCOMPARE(executor->failedStarts.value().size(), 1);
+    const RunningScriptPtr failed = executor->failedStarts.value().first();
+    QVERIFY(failed->neverStarted());
+    QCOMPARE(failed->name(), QString("Broken"));
+    QCOMPARE(list->runningScriptsNode()->childCount(), 1);
+    const QModelIndex row = model->index(list->runningScriptsNode()->child(0));
+    QCOMPARE(list->runningScriptsNode()->child(0)->representedObject().get(), failed.get());
+    QVERIFY(list->sourceListView()->isExpanded(model->index(list->runningScriptsNode())));
+    QCOMPARE(row.data(Qt::DisplayRole).toString(), QString("Broken"));
+    const QIcon icon = row.data(Qt::DecorationRole).value<QIcon>();
+    QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).toImage().pixelColor(2, 8).rgb(),
+             RunStateIcon::colour(RunOutcome::State::notStarted).rgb());
+    QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), "Could not start: " + reason);
+    // Only its time: it never ran, so it has no duration.
+    QCOMPARE(row.data(SidebarModel::RunDetailRole).toString(), RunDuration::startTime(*failed));
+    QVERIFY(row.data(Qt::ToolTipRole).toString().endsWith("Could not start: " + reason));
+
+    // Selected, it shows its reason as its log.
+    list->select(failed.get());
+    QCOMPARE(controller->selectedObject().get(), failed.get());
+    auto* pane = qobject_cast<LogViewerViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QCOMPARE(pane->runningScript(), failed);
+    QTRY_COMPARE(pane->codeEditorView()->toPlainText(), reason);
+    QCOMPARE(pane->outcomeLabel()->text(), "Could not start: " + reason);
+    QVERIFY(!item("stopScript")->isEnabled());
+    QVERIFY(item("delete")->isEnabled());
+
+    // Another start of the same script replaces it; a run of another comes after it.
+    list->select(broken.get());
+    item("startScript")->trigger();
+    QCOMPARE(executor->failedStarts.value().size(), 1);
+    const RunningScriptPtr again = executor->failedStarts.value().first();
+    QVERIFY(again != failed);
+    list->select(good.get());
+    item("startScript")->trigger();
+    QCOMPARE(executor->runningScripts.value().size(), 1);
+    QCOMPARE(list->runningScriptsNode()->childCount(), 2);
+    QCOMPARE(list->runningScriptsNode()->child(0)->representedObject().get(), again.get());
+    QCOMPARE(list->runningScriptsNode()->child(1)->representedObject().get(),
+             executor->runningScripts.value().first().get());
+
+    // It goes as an ended run does.
+    list->select(again.get());
+    controller->deleteSelection(nullptr);
+    QVERIFY(executor->failedStarts.value().isEmpty());
+    QCOMPARE(list->runningScriptsNode()->childCount(), 1);
+    QCOMPARE(executor->runningScripts.value().size(), 1);
+
+    // Once the script is mended, its start that runs takes the failed row's place.
+    list->select(broken.get());
+    item("startScript")->trigger();
+    QCOMPARE(executor->failedStarts.value().size(), 1);
+    broken->setContent("#!/bin/sh\necho mended\n");
+    item("startScript")->trigger();
+    QVERIFY(executor->failedStarts.value().isEmpty());
+    QCOMPARE(executor->runningScripts.value().size(), 2);
 }
 
 QTEST_MAIN(TestMainWindowController)

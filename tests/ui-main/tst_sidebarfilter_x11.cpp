@@ -1,6 +1,6 @@
 // The sidebar's filter field on a real X server, under a window manager, with real key presses
-// (xdotool): Ctrl+F goes to it, typing narrows the Scripts section, typing in the outline goes
-// to the field, Escape clears it.
+// (xdotool): Ctrl+F goes to it, typing narrows the Scripts section and closes the sections
+// without a match, typing in the outline goes to the field, Escape clears it.
 #include "HVOutlineView.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
@@ -8,6 +8,7 @@
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "SidebarHeaderNode.h"
+#include "SidebarModel.h"
 #include "SidebarNode.h"
 #include "SidebarViewController.h"
 
@@ -82,6 +83,61 @@ private slots:
         QCOMPARE(rows(sidebar), (QStringList{"Weather report", "Write report"}));
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_COMPARE(rows(sidebar).size(), 5);
+    }
+
+    // A section without a match is closed while the filter has text; clearing it opens and
+    // closes the sections as the user had left them.
+    void sectionsWithoutMatchAreClosed() {
+        MainWindowTestEnvironment env;
+        ScriptsManager store;
+        ScriptExecutorManager executor;
+        ScriptList scripts;
+        for (const char* name : {"Backup home", "Weather report"}) {
+            scripts.append(Script::create(name, "#!/bin/sh\necho done\n", false));
+        }
+        scripts.last()->setKeepLog(true);
+        store.scripts.set(scripts);
+        MainWindowContoller controller(store, executor);
+        MainWindow* window = controller.window();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        SidebarViewController* sidebar = controller.sidebar();
+        HVOutlineView* outline = sidebar->sourceListView();
+        const auto open = [&](SidebarNode* section) {
+            return outline->isExpanded(sidebar->model()->index(section));
+        };
+        const RunningScriptPtr run = executor.startExecution(scripts.last()).runningScript();
+        QVERIFY(run);
+        QTRY_VERIFY(run->hasEnded());
+        QCOMPARE(sidebar->runningScriptsNode()->childCount(), 1);
+        QVERIFY(open(sidebar->runningScriptsNode()));
+        QVERIFY(open(sidebar->scriptsNode()));
+        // The user closes Running Scripts.
+        outline->setExpanded(sidebar->model()->index(sidebar->runningScriptsNode()), false);
+
+        QVERIFY(xdotool({"key", "ctrl+f"}));
+        QTRY_VERIFY(sidebar->filterField()->hasFocus());
+        QVERIFY(xdotool({"type", "--delay", "20", "wr"}));
+        // The run of "Weather report" matches: its section opens.
+        QTRY_COMPARE(rows(sidebar), QStringList{"Weather report"});
+        QVERIFY(open(sidebar->runningScriptsNode()));
+        QVERIFY(open(sidebar->scriptsNode()));
+        QVERIFY(xdotool({"key", "ctrl+a", "BackSpace"}));
+        QVERIFY(xdotool({"type", "--delay", "20", "backup"}));
+        QTRY_COMPARE(rows(sidebar), QStringList{"Backup home"});
+        QVERIFY(!open(sidebar->runningScriptsNode()));
+        QVERIFY(open(sidebar->scriptsNode()));
+        QVERIFY(xdotool({"type", "--delay", "20", "qqq"}));
+        QTRY_VERIFY(rows(sidebar).isEmpty());
+        QVERIFY(!open(sidebar->runningScriptsNode()));
+        QVERIFY(!open(sidebar->scriptsNode()));
+
+        QVERIFY(xdotool({"key", "Escape"}));
+        QTRY_COMPARE(rows(sidebar).size(), 2);
+        QVERIFY(!open(sidebar->runningScriptsNode()));
+        QVERIFY(open(sidebar->scriptsNode()));
+        executor.remove(run);
     }
 };
 

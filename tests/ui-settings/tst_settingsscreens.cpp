@@ -4,6 +4,7 @@
 // (docs/settings-*.png).
 #include "BuiltInThemes.h"
 #include "HVCodeEditorTextView.h"
+#include "LauncherHotKeyStatus.h"
 #include "LayoutCheck.h"
 #include "PreferencesPaneViewController.h"
 #include "PreferencesWindowController.h"
@@ -108,6 +109,10 @@ void TestSettingsScreens::panesHoldTheirLayout() {
     QVERIFY(launch);
     launch->click();
     QTRY_VERIFY(window->findChild<QLabel*>("launchAtStartupErrorLabel")->isVisible());
+    // And the line of a launcher hot key that could not be registered.
+    LauncherHotKeyStatus::shared().report(LauncherHotKeyStatus::Refusal{
+        "space", 0x100000, "another application already uses this combination"});
+    QTRY_VERIFY(window->findChild<QLabel*>("launcherHotKeyMessageLabel")->isVisible());
 
     const QString keep = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
     const QStringList names{"general", "update", "scripts", "syntax-highlight"};
@@ -126,6 +131,7 @@ void TestSettingsScreens::panesHoldTheirLayout() {
         }
     }
     holder.reset();
+    LauncherHotKeyStatus::shared().report(std::nullopt);
     QApplication::setFont(originalFont);
     QApplication::setPalette(originalPalette);
 }

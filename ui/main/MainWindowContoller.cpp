@@ -446,6 +446,11 @@ std::shared_ptr<QObject> MainWindowContoller::resolve(const Notification& notifi
                 return running;
             }
         }
+        for (const RunningScriptPtr& failed : executor->failedStarts.value()) {
+            if (failed.get() == object) {
+                return failed;
+            }
+        }
     }
     return nullptr;
 }
@@ -761,6 +766,11 @@ RunningScriptPtr MainWindowContoller::runningScript(QObject* sender) const {
     if (auto* running = qobject_cast<RunningScript*>(sender)) {
         if (executor) {
             for (const RunningScriptPtr& r : executor->runningScripts.value()) {
+                if (r.get() == running) {
+                    return r;
+                }
+            }
+            for (const RunningScriptPtr& r : executor->failedStarts.value()) {
                 if (r.get() == running) {
                     return r;
                 }

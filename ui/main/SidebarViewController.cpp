@@ -22,6 +22,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const char* const SidebarViewController::selectionChangedNotification = "SelectionChanged";
 const char* const SidebarViewController::selectionKey = "selection";
@@ -94,6 +95,7 @@ SidebarViewController::~SidebarViewController() {
     // The outline's model and delegate must not call back into a half-destroyed controller.
     scriptsManagerSubsriction.cancel();
     scriptExecutorSubsriction.cancel();
+    failedStartsSubscription.cancel();
     if (outline) {
         outline->setOutlineDelegate(nullptr);
         outline->setDropDataSource(nullptr);
@@ -117,8 +119,11 @@ void SidebarViewController::setScriptExecutor(ScriptExecutorManager* value) {
     scriptExecutorSubsriction.cancel();
     if (executor) {
         scriptExecutorSubsriction = executor->runningScripts.subscribe(
-            [this](const RunningScriptList& list) { rebuildRunningScripts(list); });
+            [this](const RunningScriptList&) { rebuildRunningRows(); });
+        failedStartsSubscription = executor->failedStarts.subscribe(
+            [this](const RunningScriptList&) { rebuildRunningRows(); });
     } else {
+        failedStartsSubscription.cancel();
         rebuildRunningScripts({});
     }
 }
@@ -144,6 +149,9 @@ void SidebarViewController::rebuildScripts(const QList<ScriptPtr>& scripts) {
         nodes.push_back(std::make_unique<SidebarNode>(record->name(), record));
     }
     refreshSection(scriptsSection, std::move(nodes));
+    if (expandedBeforeFilter && !query.isEmpty()) {
+        showSectionsWithMatches();
+    }
 }
 
 void SidebarViewController::setFilterText(const QString& text) {
@@ -151,11 +159,37 @@ void SidebarViewController::setFilterText(const QString& text) {
 }
 
 void SidebarViewController::filterChanged() {
-    rebuildScripts(manager ? manager->scripts.value() : QList<ScriptPtr>{});
-    // The matches are shown even when the user had closed the section.
-    if (!filter->text().trimmed().isEmpty()) {
-        outline->expand(itemModel->index(scriptsSection));
+    const bool filtering = !filter->text().trimmed().isEmpty();
+    if (filtering && !expandedBeforeFilter) {
+        expandedBeforeFilter = std::pair{outline->isExpanded(itemModel->index(runningSection)),
+                                         outline->isExpanded(itemModel->index(scriptsSection))};
     }
+    rebuildScripts(manager ? manager->scripts.value() : QList<ScriptPtr>{});
+    if (!filtering && expandedBeforeFilter) {
+        // Cleared: the sections are as the user had left them.
+        outline->setExpanded(itemModel->index(runningSection), expandedBeforeFilter->first);
+        outline->setExpanded(itemModel->index(scriptsSection), expandedBeforeFilter->second);
+        expandedBeforeFilter.reset();
+    }
+}
+
+// While filtering, a section is open exactly when it holds a match, even when the user had
+// closed it: the runs match by their script.
+void SidebarViewController::showSectionsWithMatches() {
+    QSet<QString> names;
+    for (int i = 0; i < scriptsSection->childCount(); ++i) {
+        if (const ScriptPtr record = scriptsSection->child(i)->script()) {
+            names.insert(record->name());
+        }
+    }
+    bool runMatches = false;
+    for (int i = 0; i < runningSection->childCount() && !runMatches; ++i) {
+        if (const RunningScriptPtr running = runningSection->child(i)->runningScript()) {
+            runMatches = names.contains(running->name());
+        }
+    }
+    outline->setExpanded(itemModel->index(runningSection), runMatches);
+    outline->setExpanded(itemModel->index(scriptsSection), !names.isEmpty());
 }
 
 bool SidebarViewController::eventFilter(QObject* watched, QEvent* event) {
@@ -188,6 +222,20 @@ bool SidebarViewController::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+// The runs and the starts that failed, in one list by the time they began.
+void SidebarViewController::rebuildRunningRows() {
+    if (!executor) {
+        return;
+    }
+    RunningScriptList rows = executor->runningScripts.value();
+    rows += executor->failedStarts.value();
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const RunningScriptPtr& a, const RunningScriptPtr& b) {
+                         return a->startDate() < b->startDate();
+                     });
+    rebuildRunningScripts(rows);
+}
+
 void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts) {
     std::vector<std::unique_ptr<SidebarNode>> nodes;
     nodes.reserve(static_cast<std::size_t>(runningScripts.size()));
@@ -213,6 +261,13 @@ void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>&
     }
     const bool wasEmpty = runningSection->childCount() == 0;
     refreshSection(runningSection, std::move(nodes));
+    if (expandedBeforeFilter) {
+        // The first run opens the section once the filter is cleared.
+        expandedBeforeFilter->first =
+            expandedBeforeFilter->first || (wasEmpty && runningSection->childCount() > 0);
+        showSectionsWithMatches();
+        return;
+    }
     // The first run shows itself: a run started from the window would otherwise vanish into
     // the closed section. Closed by the user while runs are listed, the section stays closed.
     if (wasEmpty && runningSection->childCount() > 0) {
@@ -333,8 +388,9 @@ std::unique_ptr<QMenu> SidebarViewController::menu(const QModelIndex& item) {
                     QVariant::fromValue(running), &NilTargetActions::clearQueue);
             m->addSeparator();
         }
-        addItem(m.get(), tr("Delete log"), QVariant::fromValue(running),
-                &NilTargetActions::deleteRunningScript);
+        // A start that failed has no log file to delete, only its row.
+        addItem(m.get(), running->neverStarted() ? tr("Remove") : tr("Delete log"),
+                QVariant::fromValue(running), &NilTargetActions::deleteRunningScript);
         return m;
     }
     return nullptr;

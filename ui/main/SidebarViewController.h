@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QLineEdit;
 class SidebarHeaderNode;
@@ -68,13 +70,15 @@ public:
     void rebuildScripts(const QList<ScriptPtr>& scripts);
 
     // The filter above the outline: narrows the Scripts section to the scripts that match its
-    // text (ScriptMatcher), in library order. Ctrl+F or typing in the outline goes there;
-    // Escape clears it.
+    // text (ScriptMatcher), in library order; a section without a match is closed meanwhile,
+    // and clearing the filter leaves the sections open or closed as before. Ctrl+F or typing
+    // in the outline goes there; Escape clears it.
     QLineEdit* filterField() const { return filter; }
     void setFilterText(const QString& text);
     void rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts);
 
 private:
+    void rebuildRunningRows();
     void refreshSection(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
     void selectionDidChange();
     void postSelection(const std::shared_ptr<QObject>& object);
@@ -83,6 +87,7 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void filterChanged();
+    void showSectionsWithMatches();
 
     QPointer<HVOutlineView> outline;
     QLineEdit* filter = nullptr;
@@ -90,10 +95,13 @@ private:
     Subscription scriptsManagerSubsriction;
     ScriptsManager* manager = nullptr;
     Subscription scriptExecutorSubsriction;
+    Subscription failedStartsSubscription;
     ScriptExecutorManager* executor = nullptr;
     std::unique_ptr<SidebarNode> root;
     SidebarHeaderNode* runningSection = nullptr;
     SidebarHeaderNode* scriptsSection = nullptr;
+    // While the filter has text: whether Running Scripts and Scripts were open before.
+    std::optional<std::pair<bool, bool>> expandedBeforeFilter;
     // Set while a section is rebuilt: the selection changes then are not the user's.
     bool refreshing = false;
     // The runs listed, and the observations of their queued starts.

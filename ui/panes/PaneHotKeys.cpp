@@ -38,22 +38,26 @@ std::optional<PaneHotKeyBinding> PaneHotKeys::updateHotKey(const QString& id, co
         return fromInfos(*infos);
     }
     if (reason) {
-        // The bindings answer only that it failed; the likely cause, most specific first.
-        if (!KeyboardLayout::shared().keyCode(key)) {
-            *reason = tr("the current keyboard layout has no key for it");
-        } else if (!HotKeyManager::isHandlerInstalled()) {
-            *reason = tr("this session offers no global hot keys");
-        } else if (const auto holder = AppHotKeyManager::shared().holderOf(key, modifiers, id)) {
-            // One of the user's own scripts has it: say which.
-            const ScriptPtr script = ScriptsManager::shared().script(*holder);
-            *reason = script
-                          ? tr("the script “%1” already uses this combination").arg(script->name())
-                          : tr("another of your scripts already uses this combination");
-        } else {
-            *reason = tr("another application already uses this combination");
-        }
+        *reason = refusalReason(key, modifiers, id);
     }
     return std::nullopt;
+}
+
+QString PaneHotKeys::refusalReason(const QString& key, quint64 modifiers, const QString& id) {
+    // The bindings answer only that it failed; the likely cause, most specific first.
+    if (!KeyboardLayout::shared().keyCode(key)) {
+        return tr("the current keyboard layout has no key for it");
+    }
+    if (!HotKeyManager::isHandlerInstalled()) {
+        return tr("this session offers no global hot keys");
+    }
+    if (const auto holder = AppHotKeyManager::shared().holderOf(key, modifiers, id)) {
+        // One of the user's own scripts has it: say which.
+        const ScriptPtr script = ScriptsManager::shared().script(*holder);
+        return script ? tr("the script “%1” already uses this combination").arg(script->name())
+                      : tr("another of your scripts already uses this combination");
+    }
+    return tr("another application already uses this combination");
 }
 
 PaneHotKeyNotice PaneHotKeys::notice(const QString& scriptName, const QString& id) {

@@ -34,6 +34,9 @@ public:
     // refuses it, with the reason in `reason`.
     static std::optional<PaneHotKeyBinding> updateHotKey(const QString& id, const QString& key,
                                                          quint64 modifiers, QString* reason);
+    // The likely reason ("another application already uses this combination") why the
+    // combination could not be registered for `id` (a script's, or another binding's).
+    static QString refusalReason(const QString& key, quint64 modifiers, const QString& id);
     // The notice for the script with this name and id (with the id it says what the desktop
     // made of the script's shortcut).
     static PaneHotKeyNotice notice(const QString& scriptName, const QString& id = {});

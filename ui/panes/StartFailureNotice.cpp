@@ -7,7 +7,8 @@
 
 void StartFailureNotice::tell(const ScriptPtr& script, const ExecutionResult& result,
                               WindowNotices& notices) {
-    if (result) {
+    // A failure with its row beside the runs is told there, with its reason, and not twice.
+    if (result || result.failedStart()) {
         return;
     }
     WindowNotice notice;

@@ -5,9 +5,11 @@
 
 class WindowNotices;
 
-// Tells in the main window why a start made there did not happen (a bad working folder, an
-// environment line, options that cannot be read...): the window's notice bar, one such notice
-// at a time. A start that waits for a running one, or that succeeded, tells nothing.
+// Tells in the main window why a start made there did not happen when no row beside the runs
+// shows it (ScriptExecutorManager::failedStarts): options that cannot be read, a start its
+// options ignore while a run goes on. The window's notice bar, one such notice at a time. A
+// start that waits for a running one, that succeeded, or whose failure has its row (a bad
+// working folder, an environment line, no interpreter...) tells nothing here.
 class StartFailureNotice {
 public:
     StartFailureNotice() = delete;

@@ -59,20 +59,27 @@ GeneralPreferences::GeneralPreferences(std::shared_ptr<LaunchAtLoginService> lau
     launcherField = new HVHotKeyField(this);
     launcherField->setObjectName(QStringLiteral("launcherHotKeyField"));
     launcherField->setToolTip(tr("Opens a search box that finds and runs any script."));
+    launcherField->setPlaceholderText(tr("e.g. Super+Space"));
     launcherLabel->setBuddy(launcherField);
     launcherRow->addWidget(launcherLabel);
     launcherRow->addWidget(launcherField);
     launcherRow->addStretch(1);
     layout->addLayout(launcherRow);
-    auto* launcherHint = new QLabel(
-        tr("None by default. Click the field and press a combination, for example Super+Space. "
-           "\"tarnwick launcher\" opens it too, from a desktop shortcut."),
-        this);
+    // Why a combination could not be set, as under a script's hot-key field.
+    launcherMessage = new QLabel(this);
+    launcherMessage->setObjectName(QStringLiteral("launcherHotKeyMessageLabel"));
+    launcherMessage->setWordWrap(true);
+    launcherMessage->hide();
+    layout->addWidget(launcherMessage);
+    auto* launcherHint = new QLabel(tr("None by default: click the field and press a combination. "
+                                       "\"tarnwick launcher\" opens it too, from a desktop "
+                                       "shortcut."),
+                                    this);
     launcherHint->setObjectName(QStringLiteral("launcherHotKeyHint"));
     launcherHint->setWordWrap(true);
     launcherHint->setEnabled(false);
     layout->addWidget(launcherHint);
-    new LauncherHotKeyBinding(launcherField);
+    new LauncherHotKeyBinding(launcherField, launcherMessage);
     layout->addStretch(1);
 
     // The binding stores the user's choice before launchAtStartup() reads it.

@@ -37,6 +37,8 @@ public:
     QVBoxLayout* buttonsStackView() const { return buttonsStack; }
     // The quick launcher's global hot key.
     HVHotKeyField* launcherHotKeyField() const { return launcherField; }
+    // The line under it that says why its combination could not be set.
+    QLabel* launcherHotKeyMessageLabel() const { return launcherMessage; }
 
 public slots:
     // Copies the login-items state into "LaunchAtStartup".
@@ -55,4 +57,5 @@ private:
     QLabel* failureLabel = nullptr;
     QVBoxLayout* buttonsStack = nullptr;
     HVHotKeyField* launcherField = nullptr;
+    QLabel* launcherMessage = nullptr;
 };

@@ -4,8 +4,11 @@
 #include "LauncherHotKeyPreference.h"
 #include "UserDefaults.h"
 
-LauncherHotKeyBinding::LauncherHotKeyBinding(HVHotKeyField* hotKeyField)
-    : QObject(hotKeyField), field(hotKeyField) {
+#include <QCoreApplication>
+#include <QLabel>
+
+LauncherHotKeyBinding::LauncherHotKeyBinding(HVHotKeyField* hotKeyField, QLabel* messageLabel)
+    : QObject(hotKeyField), field(hotKeyField), message(messageLabel) {
     field->setDelegate(this);
     showStored();
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
@@ -13,6 +16,9 @@ LauncherHotKeyBinding::LauncherHotKeyBinding(HVHotKeyField* hotKeyField)
             showStored();
         }
     });
+    connect(&LauncherHotKeyStatus::shared(), &LauncherHotKeyStatus::changed, this,
+            &LauncherHotKeyBinding::statusChanged);
+    showRefusal(LauncherHotKeyStatus::shared().refusal());
 }
 
 void LauncherHotKeyBinding::showStored() {
@@ -21,7 +27,39 @@ void LauncherHotKeyBinding::showStored() {
     field->setModifiers(stored ? stored->modifiers : 0);
 }
 
+void LauncherHotKeyBinding::statusChanged() {
+    const auto refusal = LauncherHotKeyStatus::shared().refusal();
+    if (forgetting) {
+        return;
+    }
+    showRefusal(refusal);
+    if (refusal && recording) {
+        forgetting = true;
+        LauncherHotKeyPreference::store(std::nullopt);
+        forgetting = false;
+    }
+}
+
+void LauncherHotKeyBinding::showRefusal(
+    const std::optional<LauncherHotKeyStatus::Refusal>& refusal) {
+    if (!message) {
+        return;
+    }
+    if (!refusal) {
+        message->clear();
+        message->hide();
+        return;
+    }
+    const QString combination =
+        HVHotKeyField::displayText(refusal->modifiers, refusal->key, false).trimmed();
+    message->setText(QCoreApplication::translate("LauncherHotKeyBinding",
+                                                 "%1 could not be set as the hot key: %2")
+                         .arg(combination, refusal->reason));
+    message->show();
+}
+
 void LauncherHotKeyBinding::hotKeyFieldDidClear(HVHotKeyField*) {
+    showRefusal(std::nullopt);
     // A recording that starts clears the field too; only the reset button forgets the key.
     if (!field->isRecording()) {
         LauncherHotKeyPreference::store(std::nullopt);
@@ -29,8 +67,10 @@ void LauncherHotKeyBinding::hotKeyFieldDidClear(HVHotKeyField*) {
 }
 
 void LauncherHotKeyBinding::hotKeyFieldDidRecord(HVHotKeyField*) {
+    recording = true;
     LauncherHotKeyPreference::store(
         LauncherHotKeyPreference::HotKey{field->key(), field->modifiers()});
+    recording = false;
 }
 
 void LauncherHotKeyBinding::hotKeyFieldDidCancel(HVHotKeyField*) {
