@@ -17,6 +17,8 @@
 #include "LoginEnvironmentLoader.h"
 #include "MainWindowContoller.h"
 #include "PaneHotKeys.h"
+#include "ParameterMemory.h"
+#include "ParameterPrompt.h"
 #include "Preferences.h"
 #include "PreferencesWindowController.h"
 #include "QuickLauncher.h"
@@ -75,6 +77,7 @@ TarnwickAppDelegate::~TarnwickAppDelegate() {
     outcomeNotifier.reset();
     launcher.reset();
     runStatisticsRecorder.reset();
+    ParameterPrompt::setMemory(nullptr);
 }
 
 const std::vector<TarnwickAppDelegate::StartupStep>& TarnwickAppDelegate::startupSteps() {
@@ -156,13 +159,17 @@ void TarnwickAppDelegate::setUpHotKeys() {
     HotKeyManager::setBackend(HotKeyPlatform::makeHotKeyBackend());
     prepareHotKeysManager(
         scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
-            const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
-            const ExecutionResult result = executorValue.startExecution(script, RunTrigger::hotkey);
-            tellOutcome(script, result);
-            if (result) {
-                return std::nullopt;
-            }
-            return result.error();
+            // A form, when the script has parameters, tells its own outcome later.
+            auto failure = std::make_shared<std::optional<AppError>>();
+            ParameterPrompt::start(executorValue, script, RunTrigger::hotkey,
+                                   QStringLiteral("hot key"),
+                                   [this, script, failure](const ExecutionResult& result) {
+                                       tellOutcome(script, result);
+                                       if (!result) {
+                                           *failure = result.error();
+                                       }
+                                   });
+            return *failure;
         });
     UnreadableFileNotice::setAsideAndTell(
         QStringLiteral("HotKeys.json"), tr("Your hot keys are in that file."),
@@ -303,12 +310,13 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
-    const ExecutionResult result = executorValue.startExecution(script, RunTrigger::menu);
-    tellOutcome(script, result);
-    if (!result) {
-        AppLogger::error(result.error(), "execute(_:)", 226);
-    }
+    ParameterPrompt::start(executorValue, script, RunTrigger::menu, QStringLiteral("menu"),
+                           [this, script](const ExecutionResult& result) {
+                               tellOutcome(script, result);
+                               if (!result) {
+                                   AppLogger::error(result.error(), "execute(_:)", 226);
+                               }
+                           });
 }
 
 RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
@@ -322,6 +330,16 @@ RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
     return *outcomeNotifier;
 }
 
+void TarnwickAppDelegate::setUpParameterMemory() {
+    parameterMemory = std::make_unique<ParameterMemory>();
+    ParameterPrompt::setMemory(parameterMemory.get());
+    UnreadableFileNotice::setAsideAndTell(
+        QString::fromLatin1(ParameterMemory::fileName),
+        tr("The last values of your scripts' parameter forms are in that file."),
+        [this](QString* aside) { return parameterMemory->setAsideUnreadableFile(aside); },
+        WindowNotices::shared());
+}
+
 void TarnwickAppDelegate::setUpScriptOptions() {
     if (scriptOptions) {
         return;
@@ -329,6 +347,7 @@ void TarnwickAppDelegate::setUpScriptOptions() {
     scriptOptions = std::make_unique<ScriptOptionsStore>();
     executorValue.setOptionsStore(scriptOptions.get());
     loginEnvironment = std::make_unique<LoginEnvironmentLoader>();
+    setUpParameterMemory();
     UnreadableFileNotice::setAsideAndTell(
         QString::fromLatin1(ScriptOptionsStore::fileName),
         tr("Your scripts' run options are in that file."),
@@ -451,12 +470,14 @@ void TarnwickAppDelegate::showLauncher() {
                 return infos ? HotKeyText::of(infos->modifiers, infos->key) : QString();
             });
         launcher->onRun = [this](const ScriptPtr& script) {
-            // With its options, as from the window: the launcher is one of its windows.
-            const ExecutionResult result = executorValue.startExecution(script, RunTrigger::window);
-            tellOutcome(script, result);
-            if (!result) {
-                AppLogger::error(result.error(), "showLauncher()", __LINE__);
-            }
+            ParameterPrompt::start(
+                executorValue, script, RunTrigger::window, QStringLiteral("launcher"),
+                [this, script](const ExecutionResult& result) {
+                    tellOutcome(script, result);
+                    if (!result) {
+                        AppLogger::error(result.error(), "showLauncher()", __LINE__);
+                    }
+                });
         };
         launcher->onOpen = [this](const ScriptPtr& script) { openMainWindowOn(script); };
     }

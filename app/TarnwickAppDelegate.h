@@ -18,6 +18,7 @@ class QMenu;
 class QMessageBox;
 class QWidget;
 class DesktopNotifications;
+class ParameterMemory;
 class QuickLauncher;
 class LoginEnvironmentLoader;
 class RunHistory;
@@ -112,6 +113,7 @@ private:
     void tellOutcome(const ScriptPtr& script, const ExecutionResult& result);
     // Loads the scripts' run options and hands them to the executor.
     void setUpScriptOptions();
+    void setUpParameterMemory();
     // Shows the main window with this run's log, or this script, selected (none: as it is).
     void openMainWindowOn(const std::shared_ptr<QObject>& object);
     // Registers the quick launcher's hot key from the preferences (none: nothing registered).
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
     // What runs inherit, when the login shell's environment is asked for.
     std::unique_ptr<LoginEnvironmentLoader> loginEnvironment;
+    std::unique_ptr<ParameterMemory> parameterMemory; // the forms' last values
     ScriptExecutorManager executorValue;
     // Records every run of the executor; goes before it.
     std::unique_ptr<RunHistory> historyValue;

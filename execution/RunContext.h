@@ -12,7 +12,7 @@ enum class RunTrigger { menu, window, hotkey, commandLine, schedule };
 // the inherited environment and folder, no arguments, no limit, another run allowed.
 struct RunContext {
     RunTrigger trigger = RunTrigger::window;
-    // After "/bin/sh", "-c" and the file: "$1" in the script is the first.
+    // After "/bin/sh", "-c" and the file (so "$4" is the first), unless `argumentsFirst`.
     QStringList arguments;
     // Lines as the script's options hold them ("NAME=VALUE", "unset NAME").
     QStringList environment;
@@ -20,6 +20,13 @@ struct RunContext {
     QString workingFolder;
     int timeLimitMs = 0; // 0: none
     ScriptOptions::Policy policy = ScriptOptions::Policy::allowAnother;
+    // Parameter values: each reaches the script as TARNWICK_PARAM_<name> (the name exactly as
+    // declared) and, with `parametersAsArguments`, also as a positional argument before
+    // `arguments`, in declaration order.
+    ParameterValues parameters;
+    bool parametersAsArguments = false;
+    // Without "/bin/sh", "-c" and the file before the arguments: "$1" is the first given.
+    bool argumentsFirst = false;
 
     // "menu", "window", "hotkey", "command-line", "schedule".
     static QString triggerName(RunTrigger trigger);

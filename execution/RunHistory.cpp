@@ -94,6 +94,12 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
     start.scriptName = running->name();
     start.trigger = trigger;
     start.start = running->startDate();
+    for (const ParameterValue& parameter : running->parameters()) {
+        if (!parameter.secret) {
+            start.parameters.emplace_back(parameter.name, parameter.value);
+        }
+    }
+    start.arguments = running->arguments();
 
     // Shared by the jobs of this run, used on the writer thread only.
     auto writer = std::make_shared<std::unique_ptr<RunRecordWriter>>();

@@ -2,6 +2,7 @@
 
 #include "RunOutcome.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <nlohmann/json.hpp>
@@ -69,6 +70,20 @@ QByteArray RunSummary::toJson() const {
     if (outputLimit > 0) {
         object["outputLimit"] = outputLimit;
     }
+    if (!parameters.empty()) {
+        nlohmann::json values = nlohmann::json::array();
+        for (const auto& [name, value] : parameters) {
+            values.push_back({{"name", utf8(name)}, {"value", utf8(value)}});
+        }
+        object["parameters"] = values;
+    }
+    if (!arguments.isEmpty()) {
+        nlohmann::json values = nlohmann::json::array();
+        for (const QString& argument : arguments) {
+            values.push_back(utf8(argument));
+        }
+        object["arguments"] = values;
+    }
     if (end.isValid()) {
         object["end"] = end.toMSecsSinceEpoch();
     }
@@ -110,6 +125,14 @@ std::optional<RunSummary> RunSummary::fromJson(const QByteArray& line) {
     summary.scriptId = object.value(QLatin1String("scriptId")).toString();
     summary.scriptName = object.value(QLatin1String("scriptName")).toString();
     summary.trigger = object.value(QLatin1String("trigger")).toString();
+    for (const QJsonValue entry : object.value(QLatin1String("parameters")).toArray()) {
+        const QJsonObject pair = entry.toObject();
+        summary.parameters.emplace_back(pair.value(QLatin1String("name")).toString(),
+                                        pair.value(QLatin1String("value")).toString());
+    }
+    for (const QJsonValue entry : object.value(QLatin1String("arguments")).toArray()) {
+        summary.arguments << entry.toString();
+    }
     if (const auto end = integer(QLatin1String("end"))) {
         summary.end = QDateTime::fromMSecsSinceEpoch(*end, Qt::UTC);
     }

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What the history keeps of one run besides its output: which script, how it was started, when,
 // and how it ended. One line of the history's index holds one of these, as JSON.
@@ -26,6 +29,9 @@ struct RunSummary {
     qint64 omittedBytes = 0; // left out of the record (beyond the per-run limit)
     qint64 recordSize = 0;   // the record file's size on disk
     qint64 outputLimit = 0;  // the per-run limit it was recorded with (0: not told)
+    // What the run was given: parameter values (never a secret's) and positional arguments.
+    std::vector<std::pair<QString, QString>> parameters;
+    QStringList arguments;
 
     // "Succeeded", "Exited with status 3", "Stopped by signal 2 (SIGINT)", "Unknown (...)".
     QString outcomeText() const;

@@ -5,6 +5,7 @@
 #include "OutputCapture.h"
 #include "OutputStream.h"
 #include "Published.h"
+#include "ScriptParameter.h"
 #include "UniqueFd.h"
 
 #include <QByteArray>
@@ -48,6 +49,15 @@ public:
 
     bool keep() const { return keepValue; }
     void setKeep(bool value) { keepValue = value; }
+
+    // What the run was given, for the history and "Run again": the parameter values that are
+    // not secret (a secret's never stays anywhere) and the positional arguments.
+    const ParameterValues& parameters() const { return parametersValue; }
+    const QStringList& arguments() const { return argumentsValue; }
+    void setParameters(ParameterValues parameters, QStringList arguments) {
+        parametersValue = std::move(parameters);
+        argumentsValue = std::move(arguments);
+    }
 
     // The child while attached; cleared when the run is stopped or has ended.
     std::shared_ptr<ChildProcess> process() const { return processValue; }
@@ -148,6 +158,8 @@ private:
     std::shared_ptr<ChildProcess> processValue;
     bool running = false;
     bool keepValue = false;
+    ParameterValues parametersValue;
+    QStringList argumentsValue;
     std::unique_ptr<OutputCapture> capture;
     QDateTime endDateValue;
     std::optional<int> exitCodeValue;

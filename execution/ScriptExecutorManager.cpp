@@ -66,17 +66,25 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script, RunTrigger trigger,
                                                       QStringList arguments) {
-    // Options that cannot be read leave the run's context unknown: nothing starts in a guess.
-    if (optionsStoreValue && !optionsStoreValue->optionsKnown()) {
-        AppError failure = makeError(ExecutorManagerError::badContext);
-        failure.failureReason =
-            QStringLiteral("Its run options could not be read (%1); no script starts until "
-                           "%2 is mended or moved away.")
-                .arg(optionsStoreValue->loadError(),
-                     QFileInfo(optionsStoreValue->filePath()).fileName());
-        return ExecutionResult::failure(failure);
+    // Before the context is made: the check reads a mended file again.
+    if (auto failure = unknownOptions()) {
+        return ExecutionResult::failure(*failure);
     }
     return startExecution(script, contextFor(script, trigger, std::move(arguments)));
+}
+
+std::optional<AppError> ScriptExecutorManager::unknownOptions() {
+    // Options that cannot be read leave the run's context unknown: nothing starts in a guess.
+    if (!optionsStoreValue || optionsStoreValue->optionsKnown()) {
+        return std::nullopt;
+    }
+    AppError failure = makeError(ExecutorManagerError::badContext);
+    failure.failureReason =
+        QStringLiteral("Its run options could not be read (%1); no script starts until "
+                       "%2 is mended or moved away.")
+            .arg(optionsStoreValue->loadError(),
+                 QFileInfo(optionsStoreValue->filePath()).fileName());
+    return failure;
 }
 
 RunContext ScriptExecutorManager::contextFor(const ScriptPtr& script, RunTrigger trigger,
@@ -92,6 +100,8 @@ RunContext ScriptExecutorManager::contextFor(const ScriptPtr& script, RunTrigger
     context.environment = options.environment;
     context.timeLimitMs = options.timeLimitSeconds * 1000;
     context.policy = options.policy;
+    context.parametersAsArguments = options.parametersAsArguments;
+    context.argumentsFirst = options.argumentsFirst;
     if (!options.workingFolder.isEmpty()) {
         const QString folder = options.workingFolder;
         context.workingFolder =
@@ -215,6 +225,11 @@ void ScriptExecutorManager::startDeferred(const QString& scriptId) {
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
                                                       const RunContext& context) {
+    // Also for a context made from the options (contextFor) by the caller, as a parameter
+    // form's start is.
+    if (auto failure = unknownOptions()) {
+        return ExecutionResult::failure(*failure);
+    }
     return start(script, context, {});
 }
 
@@ -340,9 +355,24 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
     AppLogger::debug(QStringLiteral("try to execute ") + urlText(file));
 
     // Executing the file itself lets its interpreter line choose the interpreter; the three
-    // arguments reach the script as its first three positional arguments.
-    QStringList arguments{QStringLiteral("/bin/sh"), QStringLiteral("-c"), file};
+    // arguments reach the script as its first three positional arguments, unless its options
+    // drop them so that "$1" is the first one given.
+    QStringList arguments;
+    if (!context.argumentsFirst) {
+        arguments = {QStringLiteral("/bin/sh"), QStringLiteral("-c"), file};
+    }
+    ParameterValues recorded;
+    for (const ParameterValue& parameter : context.parameters) {
+        environment.set("TARNWICK_PARAM_" + parameter.name.toUtf8(), parameter.value.toUtf8());
+        if (context.parametersAsArguments) {
+            arguments << parameter.value;
+        }
+        if (!parameter.secret) {
+            recorded.push_back(parameter);
+        }
+    }
     arguments += context.arguments;
+    running->setParameters(std::move(recorded), context.arguments);
     auto process = std::make_shared<ChildProcess>(file, arguments);
     environment.set("TARNWICK_SCRIPT_ID", script->id().toUtf8());
     environment.set("TARNWICK_SCRIPT_NAME", script->name().toUtf8());

@@ -12,6 +12,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ScriptOptionsStore;
@@ -52,8 +53,9 @@ public:
     // A start from `trigger` with the script's stored options (contextFor).
     ExecutionResult startExecution(const ScriptPtr& script, RunTrigger trigger,
                                    QStringList arguments = {});
-    // A start in an explicit context. A folder that does not exist or a bad environment line
-    // fails it (badContext), before anything is written. While a run of the same script goes
+    // A start in an explicit context. A folder that does not exist, a bad environment line or
+    // options that cannot be read (optionsStore) fail it (badContext), before anything is
+    // written. While a run of the same script goes
     // on, the context's policy decides: another run, the start ignored (startIgnored), or the
     // start deferred (ExecutionResult::deferred) until the running one ends, after stopping it
     // or not; a deferred start that begins later is told by `deferredStartBegan`.
@@ -131,6 +133,8 @@ private:
     ExecutionResult start(const ScriptPtr& script, const RunContext& context, const QString& runId);
     ExecutionResult defer(const ScriptPtr& script, const RunContext& context);
     bool hasRunGoingOn(const QString& scriptId) const;
+    // The failure of a start while the options cannot be read, else nothing.
+    std::optional<AppError> unknownOptions();
     void showQueuedStarts(const QString& scriptId);
     ExecutionResult launch(const ScriptPtr& script, const RunContext& context,
                            const QString& runId);

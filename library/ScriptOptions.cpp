@@ -27,7 +27,8 @@ QString fromJson(const nlohmann::json& value) {
 
 bool ScriptOptions::isDefault() const {
     return workingFolder.isEmpty() && environment.isEmpty() && timeLimitSeconds == 0 &&
-           policy == Policy::allowAnother && unknown.empty();
+           policy == Policy::allowAnother && unknown.empty() && parameters.empty() &&
+           !parametersAsArguments && !argumentsFirst;
 }
 
 QString ScriptOptions::summary() const {
@@ -35,6 +36,10 @@ QString ScriptOptions::summary() const {
         return QCoreApplication::translate("ScriptOptions", text);
     };
     QStringList parts;
+    if (!parameters.empty()) {
+        parts << (parameters.size() == 1 ? tr("1 parameter")
+                                         : tr("%1 parameters").arg(parameters.size()));
+    }
     if (timeLimitSeconds > 0) {
         parts << (timeLimitSeconds % 60 == 0 ? tr("time limit %1 min").arg(timeLimitSeconds / 60)
                                              : tr("time limit %1 s").arg(timeLimitSeconds));
@@ -185,6 +190,20 @@ std::optional<std::vector<ScriptOptions>> ScriptOptions::decode(const QByteArray
                                                "queue"));
                 }
                 entry.policy = *policy;
+            } else if (key == "parameters") {
+                QString problem;
+                auto parameters = ScriptParameter::decodeList(value, &problem);
+                if (!parameters) {
+                    return fail(problem);
+                }
+                entry.parameters = std::move(*parameters);
+            } else if (key == "parametersAsArguments" || key == "argumentsFirst") {
+                if (!value.is_boolean()) {
+                    return fail(QStringLiteral("\"%1\" is not true or false")
+                                    .arg(QString::fromStdString(key)));
+                }
+                (key == "argumentsFirst" ? entry.argumentsFirst : entry.parametersAsArguments) =
+                    value.get<bool>();
             } else {
                 entry.unknown[key] = value;
             }
@@ -221,6 +240,15 @@ QByteArray ScriptOptions::encode(const std::vector<ScriptOptions>& entries) {
         }
         if (entry.policy != Policy::allowAnother) {
             item["policy"] = policyKey(entry.policy).toStdString();
+        }
+        if (!entry.parameters.empty()) {
+            item["parameters"] = ScriptParameter::encodeList(entry.parameters);
+        }
+        if (entry.parametersAsArguments) {
+            item["parametersAsArguments"] = true;
+        }
+        if (entry.argumentsFirst) {
+            item["argumentsFirst"] = true;
         }
         document.push_back(std::move(item));
     }

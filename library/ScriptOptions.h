@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppError.h"
+#include "ScriptParameter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,6 +25,12 @@ public:
     QStringList environment;
     int timeLimitSeconds = 0; // 0: none
     Policy policy = Policy::allowAnother;
+    // Parameters: asked for by a form at each start from the desktop, given on the command line.
+    std::vector<ScriptParameter> parameters;
+    bool parametersAsArguments = false; // the values also as positional arguments
+    // Without the three that start every script ("/bin/sh", "-c", the file) before the
+    // arguments, so that "$1" is the first parameter or argument.
+    bool argumentsFirst = false;
     nlohmann::json unknown = nlohmann::json::object(); // keys of a later version
 
     // Nothing set: such an entry is not stored.

@@ -108,6 +108,25 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                 return invalid(
                     QStringLiteral("--limit needs a positive number, not %1").arg(value));
             }
+        } else if (!optionsEnded && parsed.command == Command::run &&
+                   (argument == QLatin1String("--param") ||
+                    argument.startsWith(QLatin1String("--param=")))) {
+            QString pair = argument.mid(8);
+            if (argument == QLatin1String("--param")) {
+                if (++index >= arguments.size()) {
+                    return invalid(QStringLiteral("--param needs NAME=VALUE"));
+                }
+                pair = arguments.at(index);
+            }
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            if (equals <= 0) {
+                return invalid(QStringLiteral("--param needs NAME=VALUE, not %1").arg(pair));
+            }
+            const QString name = pair.left(equals);
+            if (parsed.parameters.contains(name)) {
+                return invalid(QStringLiteral("--param %1 is given twice").arg(name));
+            }
+            parsed.parameters.insert(name, pair.mid(equals + 1));
         } else if (!optionsEnded && parsed.command == Command::history &&
                    argument == QLatin1String("--clear")) {
             parsed.clear = true;
@@ -173,7 +192,14 @@ QString CommandLine::usage() {
         "  tarnwick run NAME-OR-ID       start a script in the running Tarnwick; prints the run's "
         "id\n"
         "  tarnwick run NAME-OR-ID [--wait] -- ARG...\n"
-        "                                give the script arguments: \"$1\" is the first\n"
+        "                                give the script arguments: \"$4\" is the first (after\n"
+        "                                /bin/sh, -c and its file), \"$1\" when the script's run\n"
+        "                                options pass arguments as $1, $2, ...\n"
+        "  tarnwick run NAME-OR-ID --param NAME=VALUE ...\n"
+        "                                give a value to a parameter the script declares; it\n"
+        "                                gets it as TARNWICK_PARAM_NAME (NAME as declared).\n"
+        "                                Not given: its default; a required one without a\n"
+        "                                value, or a name not declared, is an error (64)\n"
         "  tarnwick run NAME-OR-ID --json\n"
         "                                print the run's id as {\"runId\": \"...\"}\n"
         "  tarnwick run NAME-OR-ID --wait\n"
@@ -218,7 +244,8 @@ QString CommandLine::usage() {
         "Exit status:\n"
         "  0        done (run --wait, log: the script exited with 0)\n"
         "  1-255    run --wait, log: the script's own exit status; 128+N when signal N killed it\n"
-        "  64       wrong command line\n"
+        "  64       wrong command line, a parameter the script does not declare, or a\n"
+        "           required parameter without a value\n"
         "  125      Tarnwick could not do it: ambiguous name, no such run, Tarnwick not\n"
         "           running (stop), a run whose end is unknown (log), a damaged record,\n"
         "           running (stop), unreadable library, no answer on the session bus\n"

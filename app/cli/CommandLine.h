@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -29,7 +30,8 @@ public:
     struct Parsed {
         Command command = Command::startApplication;
         QString target; // run: the script's id or name; stop: the run's id; history, log
-        QStringList scriptArguments; // run: what follows "--" and the name, for "$1"...
+        QStringList scriptArguments;       // run: what follows "--" and the name
+        QMap<QString, QString> parameters; // run: --param NAME=VALUE, by name
         bool wait = false;
         bool json = false;       // list, run: print JSON (see the README for the schema)
         int limit = 0;           // history: the newest N runs only (0: all)

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "LocalCommands.h"
 #include "RemoteCommands.h"
+#include "ScriptOptionsStore.h"
 
 #include <QDBusConnection>
 #include <array>
@@ -18,7 +19,7 @@ struct CommandWords {
 // Every command and option that the parser takes (hidden ones excepted).
 constexpr std::array<CommandWords, 8> commands{{
     {"list", {"--json", "--help", nullptr}, CommandWords::Operand::none},
-    {"run", {"--wait", "--json", "--help"}, CommandWords::Operand::script},
+    {"run", {"--wait", "--json", "--param", "--help"}, CommandWords::Operand::script},
     {"stop", {"--help", nullptr, nullptr}, CommandWords::Operand::run},
     {"show", {"--help", nullptr, nullptr}, CommandWords::Operand::none},
     {"launcher", {"--help", nullptr, nullptr}, CommandWords::Operand::none},
@@ -95,12 +96,32 @@ QStringList Completion::candidates(const QStringList& words, const Sources& sour
     }
     bool optionsEnded = false;
     bool operandGiven = false;
+    QString operand;
+    const bool takesParameters = QLatin1String(command->name) == QLatin1String("run");
     for (qsizetype i = index + 1; i < words.size() - 1; ++i) {
         const QString& word = words.at(i);
         if (!optionsEnded && word == QLatin1String("--")) {
             optionsEnded = true;
+        } else if (!optionsEnded && takesParameters && word == QLatin1String("--param")) {
+            ++i; // its NAME=VALUE is no operand
         } else if (optionsEnded || !word.startsWith(QLatin1Char('-')) || word.size() == 1) {
+            if (!operandGiven) {
+                operand = word;
+            }
             operandGiven = true;
+        }
+    }
+    if (takesParameters && !optionsEnded) {
+        const bool afterParam = words.size() >= 2 && index < words.size() - 2 &&
+                                words.at(words.size() - 2) == QLatin1String("--param");
+        if (afterParam || current.startsWith(QLatin1String("--param="))) {
+            const QString prefix = afterParam ? QString() : QStringLiteral("--param=");
+            if (operandGiven && sources.parameterNames) {
+                for (const QString& name : sources.parameterNames(operand)) {
+                    addMatching(found, prefix + name + QLatin1Char('='), current);
+                }
+            }
+            return found;
         }
     }
     if (!optionsEnded && current.startsWith(QLatin1Char('-'))) {
@@ -131,6 +152,23 @@ int Completion::run(const QStringList& words) {
         };
         sources.runIds = [] { return QStringList(); };
     }
+    sources.parameterNames = [&sources](const QString& script) {
+        QString id;
+        for (const ScriptDetails& details : sources.scripts()) {
+            if (details.id == script || (id.isEmpty() && details.name == script)) {
+                id = details.id;
+            }
+        }
+        QStringList names;
+        if (!id.isEmpty()) {
+            // The file the instance keeps up to date, read only here.
+            const ScriptOptionsStore options;
+            for (const ScriptParameter& parameter : options.options(id).parameters) {
+                names << parameter.name;
+            }
+        }
+        return names;
+    };
     const QStringList found = candidates(words, sources);
     Console::out(found.isEmpty() ? QString() : found.join(QLatin1Char('\n')) + QLatin1Char('\n'));
     return 0;

@@ -17,6 +17,8 @@ public:
     struct Sources {
         std::function<QList<ScriptDetails>()> scripts; // the library
         std::function<QStringList()> runIds;           // the running instance's runs
+        // The parameters a script (named by id or name) declares, for `--param NAME=`.
+        std::function<QStringList(const QString& script)> parameterNames;
     };
 
     // `words` are the command line's words after the program name, the last one being the word

@@ -56,6 +56,17 @@ nlohmann::json jsonOf(const RunSummary& run) {
         {"outputBytes", run.outputBytes},
         {"omittedBytes", run.omittedBytes},
     };
+    // What the run was given, for starting it again; a secret's value is never recorded.
+    nlohmann::json parameters = nlohmann::json::object();
+    for (const auto& [name, value] : run.parameters) {
+        parameters[utf8(name)] = utf8(value);
+    }
+    object["parameters"] = parameters;
+    nlohmann::json arguments = nlohmann::json::array();
+    for (const QString& argument : run.arguments) {
+        arguments.push_back(utf8(argument));
+    }
+    object["arguments"] = arguments;
     return object;
 }
 

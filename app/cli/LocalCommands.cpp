@@ -119,7 +119,8 @@ std::optional<QList<ScriptDetails>> LocalCommands::scriptDetails(QString* error)
     return ScriptDetails::of(manager.scripts.value(), storedHotKeys());
 }
 
-int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
+int LocalCommands::run(const QString& idOrName, const QStringList& arguments,
+                       const QMap<QString, QString>& parameters) {
     ScriptsManager manager;
     QString error;
     if (!loadLibrary(manager, &error)) {
@@ -181,7 +182,11 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments) {
             }
         });
     const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, nullptr, arguments);
+        ScriptStart::start(found.script, executor, nullptr, arguments, parameters);
+    if (started.failure == ScriptStart::Failure::badParameter) {
+        Console::error(started.message);
+        return CommandLine::usageError;
+    }
     if (started.failure != ScriptStart::Failure::none) {
         Console::error(started.message);
         return CommandLine::cannotStart;

@@ -26,5 +26,7 @@ public:
 
     // Runs the script, writes its output (standard output and error, as its log holds them) to
     // standard output as it comes, and answers its exit status (CommandLine::exitStatus).
-    static int run(const QString& idOrName, const QStringList& arguments = {});
+    // `parameters` by name: bound to the script's declarations, never asked for.
+    static int run(const QString& idOrName, const QStringList& arguments = {},
+                   const QMap<QString, QString>& parameters = {});
 };

@@ -50,6 +50,9 @@ int RemoteCommands::exitCode(const QDBusError& error) {
     if (name == TarnwickBus::noSuchScriptError()) {
         return CommandLine::notFound;
     }
+    if (name == TarnwickBus::badParameterError()) {
+        return CommandLine::usageError;
+    }
     if (name == TarnwickBus::emptyScriptError() || name == TarnwickBus::launchFailedError()) {
         return CommandLine::cannotStart;
     }
@@ -93,14 +96,15 @@ int RemoteCommands::stop(const QString& runId) {
     return 0;
 }
 
-int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
-                        const QStringList& arguments) {
+int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QStringList& arguments,
+                        const QMap<QString, QString>& parameters) {
     TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
     if (!wait) {
         // The older method when there is nothing to give, so that an older instance still answers.
         QDBusPendingReply<QString> started =
-            arguments.isEmpty() ? proxy.RunScript(idOrName)
-                                : proxy.RunScriptWithArguments(idOrName, arguments);
+            !parameters.isEmpty() ? proxy.RunScriptWithParameters(idOrName, parameters, arguments)
+            : arguments.isEmpty() ? proxy.RunScript(idOrName)
+                                  : proxy.RunScriptWithArguments(idOrName, arguments);
         started.waitForFinished();
         if (started.isError()) {
             reportError(started.error());
@@ -147,9 +151,13 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json,
                          handleSignal(proxy, follower.runId(), signalNumber, ++interrupts);
                      });
 
-    QDBusPendingReply<QString> started = proxy.RunScriptWithOutput(
-        idOrName, arguments, QDBusUnixFileDescriptor(Console::openOutput(STDOUT_FILENO)),
-        QDBusUnixFileDescriptor(Console::openOutput(STDERR_FILENO)));
+    const QDBusUnixFileDescriptor out(Console::openOutput(STDOUT_FILENO));
+    const QDBusUnixFileDescriptor err(Console::openOutput(STDERR_FILENO));
+    // The older method when there are no parameters, so that an older instance still answers.
+    QDBusPendingReply<QString> started =
+        parameters.isEmpty()
+            ? proxy.RunScriptWithOutput(idOrName, arguments, out, err)
+            : proxy.RunScriptWithParametersAndOutput(idOrName, parameters, arguments, out, err);
     started.waitForFinished();
     if (started.isError()) {
         reportError(started.error());

@@ -22,7 +22,7 @@ public:
 
     int list(bool json = false);
     int run(const QString& idOrName, bool wait, bool json = false,
-            const QStringList& arguments = {});
+            const QStringList& arguments = {}, const QMap<QString, QString>& parameters = {});
     int stop(const QString& runId);
 
     // For --json and the shell completion: the instance's scripts and the ids of its runs,

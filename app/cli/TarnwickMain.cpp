@@ -109,8 +109,9 @@ int TarnwickMain::run(int argc, char** argv) {
             return CommandLine::usageError;
         }
         return remote.instanceRunning()
-                   ? remote.run(parsed.target, parsed.wait, parsed.json, parsed.scriptArguments)
-                   : LocalCommands::run(parsed.target, parsed.scriptArguments);
+                   ? remote.run(parsed.target, parsed.wait, parsed.json, parsed.scriptArguments,
+                                parsed.parameters)
+                   : LocalCommands::run(parsed.target, parsed.scriptArguments, parsed.parameters);
     case CommandLine::Command::stop:
         if (!remote.instanceRunning()) {
             Console::error(QStringLiteral("Tarnwick is not running"));

@@ -18,6 +18,8 @@ struct DBusScriptInfo {
 using DBusScriptInfoList = QList<DBusScriptInfo>;
 // A list of dictionaries (aa{sv}), as ListScriptDetails and ListRuns answer.
 using DBusDictionaryList = QList<QVariantMap>;
+// Parameter values by name (a{ss}), as RunScriptWithParameters takes them.
+using DBusStringMap = QMap<QString, QString>;
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusScriptInfo& info);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusScriptInfo& info);
@@ -25,3 +27,4 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusScriptInfo& i
 Q_DECLARE_METATYPE(DBusScriptInfo)
 Q_DECLARE_METATYPE(DBusScriptInfoList)
 Q_DECLARE_METATYPE(DBusDictionaryList)
+Q_DECLARE_METATYPE(DBusStringMap)

@@ -4,6 +4,7 @@
 #include "HistoryTrigger.h"
 #include "RunOutcome.h"
 #include "ScriptLookup.h"
+#include "ScriptOptionsStore.h"
 
 namespace {
 
@@ -37,14 +38,24 @@ ScriptStart::Outcome ScriptStart::find(const ScriptList& scripts, const QString&
 }
 
 ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorManager& executor,
-                                        const char* function, const QStringList& arguments) {
+                                        const char* function, const QStringList& arguments,
+                                        const QMap<QString, QString>& parameters) {
     Outcome outcome;
     outcome.script = script;
+    RunContext context = executor.contextFor(script, RunTrigger::commandLine, arguments);
+    const ScriptOptions options =
+        executor.optionsStore() ? executor.optionsStore()->options(script->id()) : ScriptOptions{};
+    const ParameterBinding binding = ParameterBinding::bind(options.parameters, parameters);
+    if (!binding.ok()) {
+        outcome.failure = Failure::badParameter;
+        outcome.message = binding.error;
+        return outcome;
+    }
+    context.parameters = binding.values;
     // Without a caller's function the command line runs it itself; else the bus asked.
     const HistoryTrigger::Scope trigger(function ? QStringLiteral("bus")
                                                  : QStringLiteral("command line"));
-    const ExecutionResult result =
-        executor.startExecution(script, RunTrigger::commandLine, arguments);
+    const ExecutionResult result = executor.startExecution(script, context);
     if (result.isDeferred()) {
         outcome.queuedRunId = result.deferredRunId();
         return outcome;

@@ -11,7 +11,14 @@ class ScriptStart {
 public:
     ScriptStart() = delete;
 
-    enum class Failure { none, noSuchScript, ambiguousName, emptyScript, launchFailed };
+    enum class Failure {
+        none,
+        noSuchScript,
+        ambiguousName,
+        emptyScript,
+        launchFailed,
+        badParameter, // an unknown name, a required value missing (the message names it)
+    };
 
     struct Outcome {
         Failure failure = Failure::none;
@@ -30,6 +37,9 @@ public:
     // (the command line tells its user directly).
     // `arguments` follow the three that start a script ("$1" is the first). A start that its
     // options defer succeeds with `queuedRunId` and no `running`.
+    // `parameters` are bound to the script's declarations (ParameterBinding): what is not given
+    // takes its default, and nothing asks for the rest, so a missing required one fails.
     static Outcome start(const ScriptPtr& script, ScriptExecutorManager& executor,
-                         const char* function, const QStringList& arguments = {});
+                         const char* function, const QStringList& arguments = {},
+                         const QMap<QString, QString>& parameters = {});
 };

@@ -52,6 +52,9 @@ QString TarnwickBus::launchFailedError() {
 QString TarnwickBus::noSuchRunError() {
     return error("NoSuchRun");
 }
+QString TarnwickBus::badParameterError() {
+    return error("BadParameter");
+}
 QString TarnwickBus::notRunningError() {
     return error("NotRunning");
 }
@@ -61,6 +64,7 @@ void TarnwickBus::registerTypes() {
         qDBusRegisterMetaType<DBusScriptInfo>();
         qDBusRegisterMetaType<DBusScriptInfoList>();
         qDBusRegisterMetaType<DBusDictionaryList>();
+        qDBusRegisterMetaType<DBusStringMap>();
         return true;
     }();
     (void)registered;

@@ -21,6 +21,8 @@ public:
     static QString launchFailedError();
     static QString noSuchRunError();
     static QString notRunningError();
+    // A parameter the script does not declare, or a required one without a value.
+    static QString badParameterError();
 
     // Registers the structured types of the interface with Qt's D-Bus type system (idempotent).
     static void registerTypes();

@@ -33,6 +33,8 @@ QString errorName(ScriptStart::Failure failure) {
         return TarnwickBus::ambiguousNameError();
     case ScriptStart::Failure::emptyScript:
         return TarnwickBus::emptyScriptError();
+    case ScriptStart::Failure::badParameter:
+        return TarnwickBus::badParameterError();
     case ScriptStart::Failure::none:
     case ScriptStart::Failure::launchFailed:
         break;
@@ -176,9 +178,24 @@ QString TarnwickService::RunScriptWithArguments(const QString& idOrName,
     return start(idOrName, arguments);
 }
 
+QString TarnwickService::RunScriptWithParameters(const QString& idOrName,
+                                                 const DBusStringMap& parameters,
+                                                 const QStringList& arguments) {
+    if (!callerAllowed()) {
+        return {};
+    }
+    return start(idOrName, arguments, parameters);
+}
+
 QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStringList& arguments,
                                              const QDBusUnixFileDescriptor& standardOutput,
                                              const QDBusUnixFileDescriptor& standardError) {
+    return RunScriptWithParametersAndOutput(idOrName, {}, arguments, standardOutput, standardError);
+}
+
+QString TarnwickService::RunScriptWithParametersAndOutput(
+    const QString& idOrName, const DBusStringMap& parameters, const QStringList& arguments,
+    const QDBusUnixFileDescriptor& standardOutput, const QDBusUnixFileDescriptor& standardError) {
     if (!callerAllowed()) {
         return {};
     }
@@ -196,7 +213,7 @@ QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStr
         return {};
     }
     const QString caller = calledFromDBus() ? message().service() : QString();
-    const QString runId = start(idOrName, arguments);
+    const QString runId = start(idOrName, arguments, parameters);
     const auto it = runs.find(runId);
     if (runId.isEmpty() || it == runs.end()) {
         return runId; // the error has been answered
@@ -225,7 +242,8 @@ QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStr
     return runId;
 }
 
-QString TarnwickService::start(const QString& idOrName, const QStringList& arguments) {
+QString TarnwickService::start(const QString& idOrName, const QStringList& arguments,
+                               const DBusStringMap& parameters) {
     const ScriptStart::Outcome found = ScriptStart::find(scriptsManager.scripts.value(), idOrName);
     if (found.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(found.failure), found.message);
@@ -233,7 +251,7 @@ QString TarnwickService::start(const QString& idOrName, const QStringList& argum
     }
     startingScript = found.script;
     const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments);
+        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments, parameters);
     startingScript.reset();
     if (started.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(started.failure), started.message);

@@ -60,6 +60,13 @@ public:
                                 const QDBusUnixFileDescriptor& standardOutput,
                                 const QDBusUnixFileDescriptor& standardError);
     QString RunScriptWithArguments(const QString& idOrName, const QStringList& arguments);
+    QString RunScriptWithParameters(const QString& idOrName, const DBusStringMap& parameters,
+                                    const QStringList& arguments);
+    QString RunScriptWithParametersAndOutput(const QString& idOrName,
+                                             const DBusStringMap& parameters,
+                                             const QStringList& arguments,
+                                             const QDBusUnixFileDescriptor& standardOutput,
+                                             const QDBusUnixFileDescriptor& standardError);
     void StopRun(const QString& runId);
     void ForceStopRun(const QString& runId);
     void ShowMainWindow();
@@ -90,7 +97,8 @@ private:
     };
 
     bool callerAllowed();
-    QString start(const QString& idOrName, const QStringList& arguments = {});
+    QString start(const QString& idOrName, const QStringList& arguments = {},
+                  const DBusStringMap& parameters = {});
     RunningScriptPtr runToStop(const QString& runId, bool evenIfStopped);
     void runsChanged(const RunningScriptList& list);
     Run& track(const RunningScriptPtr& running, const QString& scriptId);

@@ -1,6 +1,7 @@
 # bash completion for tarnwick                                    -*- shell-script -*-
 # Candidates come from `tarnwick __complete WORD...` (one a line): commands, options, the
-# library's script names and ids after `run`, the running instance's run ids after `stop`.
+# library's script names and ids after `run`, the running instance's run ids after `stop`, a
+# script's parameter names after `run NAME --param`.
 
 _tarnwick() {
     local cur=${COMP_WORDS[COMP_CWORD]}
@@ -42,6 +43,10 @@ _tarnwick() {
             COMPREPLY+=("$candidate")
         else
             COMPREPLY+=("$(printf '%q' "$candidate")")
+        fi
+        # "--param NAME=": the value follows without a blank.
+        if [[ $candidate == *= ]]; then
+            compopt -o nospace 2>/dev/null
         fi
     done
 }

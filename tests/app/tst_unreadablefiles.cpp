@@ -74,6 +74,7 @@ private slots:
     void damagedFilesAreSetAsideAndTold();
     void readableFilesGiveNoNotice();
     void storedDataNoticesStandInTheBand();
+    void damagedLastParameterValuesAreSetAsideAndTold();
 
 private:
     std::unique_ptr<AppTestEnvironment> env;
@@ -191,6 +192,32 @@ void TestUnreadableFiles::storedDataNoticesStandInTheBand() {
     const QList<QPushButton*> actions = window->findChildren<QPushButton*>("noticeAction");
     QVERIFY(std::any_of(actions.begin(), actions.end(),
                         [](QPushButton* b) { return b->text() == "Show folder"; }));
+}
+
+void TestUnreadableFiles::damagedLastParameterValuesAreSetAsideAndTold() {
+    env->writeLibrary("[{\"id\":\"A0000000-0000-4000-8000-000000000002\",\"name\":\"Fine\","
+                      "\"content\":\"\",\"keepLog\":false,\"language\":\"bash\","
+                      "\"category\":\"\"}]");
+    const QByteArray damaged = "{\"A\": [\"not an object\"]}";
+    {
+        QFile values(env->dataDirectory() + "/ParameterValues.json");
+        QVERIFY(values.open(QIODevice::WriteOnly));
+        values.write(damaged);
+    }
+    TarnwickAppDelegate delegate;
+    delegate.trayAvailable = [] { return true; };
+    delegate.applicationDidFinishLaunching();
+    const QDir data(env->dataDirectory());
+    const QStringList aside = data.entryList({"ParameterValues.json.corrupt-*"}, QDir::Files);
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(contents(data.filePath(aside.first())), damaged);
+    QWidget* window = delegate.mainWindowController();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(noticeTexts(window),
+             QStringList{"ParameterValues.json could not be read; it was set aside as " +
+                         aside.first() +
+                         ". The last values of your scripts' parameter forms are in that file."});
 }
 
 QTEST_MAIN(TestUnreadableFiles)

@@ -3,6 +3,10 @@
 // same table must give the same results both ways.
 #include "TarnwickProcess.h"
 
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +14,25 @@
 namespace {
 
 const QByteArray uuidLine = R"(^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\n$)";
+
+// Prints what it got of its parameters; of the secret only its length, so that the secret's
+// text can be looked for everywhere afterwards.
+const QByteArray printsParameters = "#!/bin/sh\necho \"count=$# first=$1 fourth=$4\"\n"
+                                    "echo \"who=$TARNWICK_PARAM_who mode=$TARNWICK_PARAM_mode\"\n"
+                                    "echo \"token=${#TARNWICK_PARAM_token}\"\n";
+
+// Declarations of both: values also as arguments; "Params" with "$1" the first of them.
+const QByteArray parameterOptions =
+    R"({"id": "C0000000-0000-4000-8000-000000000004", "parametersAsArguments": true,
+  "argumentsFirst": true, "parameters": [{"name": "who", "required": true},
+  {"name": "mode", "kind": "choice", "choices": ["dev", "prod"], "default": "dev"},
+  {"name": "token", "kind": "secret"}]},
+ {"id": "C0000000-0000-4000-8000-000000000005", "parametersAsArguments": true,
+  "parameters": [{"name": "who", "required": true},
+  {"name": "mode", "kind": "choice", "choices": ["dev", "prod"], "default": "dev"},
+  {"name": "token", "kind": "secret"}]})";
+
+const QByteArray secretValue = "t0k-never-stored-91";
 
 // The shared library and two records of this test's own: output that is not text, and a run
 // that tells its process id and waits.
@@ -26,6 +49,9 @@ QByteArray cliLibrary() {
            ",\n" +
            record("C0000000-0000-4000-8000-000000000003", "Ignores interrupts",
                   "#!/bin/sh\ntrap '' INT\necho ready\nexec sleep 30\n") +
+           ",\n" + record("C0000000-0000-4000-8000-000000000004", "Params", printsParameters) +
+           ",\n" +
+           record("C0000000-0000-4000-8000-000000000005", "Params legacy", printsParameters) +
            "\n]\n";
 }
 
@@ -74,10 +100,15 @@ private slots:
         QVERIFY(QDir().mkpath(home.path("work")));
         QFile options(home.dataDirectory() + "/ScriptOptions.json");
         QVERIFY(options.open(QIODevice::WriteOnly));
-        options.write(testScriptOptions(home.path("work")));
+        options.write(testScriptOptions(home.path("work")).chopped(2) + ",\n" + parameterOptions +
+                      "]\n");
         options.close();
 #ifndef TARNWICK_HEADLESS
-        home.startInstance(instance);
+        // What the instance logs goes to a file, to look for a secret in it afterwards.
+        instance.setProcessEnvironment(home.environment());
+        instance.setStandardErrorFile(home.path("instance.log"));
+        instance.start(TARNWICK_EXECUTABLE, QStringList());
+        QVERIFY(instance.waitForStarted());
         QVERIFY(waitForInstance(true, 30000));
 #else
         QVERIFY(!instanceOnBus());
@@ -121,6 +152,118 @@ private slots:
             << QStringList{"run", "Context", "--wait", "--", "a", "two words", "--wait", ""} << 0
             << "arg=a\narg=two words\narg=--wait\narg=\n" + context;
     }
+    void parametersReachTheScript_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("out");
+        const QString token = "token=" + QString::fromLatin1(secretValue);
+        QTest::newRow("defaults, $1 first")
+            << QStringList{"run", "Params", "--wait", "--param", "who=ann"}
+            << QByteArray("count=3 first=ann fourth=\nwho=ann mode=dev\ntoken=0\n");
+        QTest::newRow("all given, then arguments")
+            << QStringList{"run", "Params",  "--param=mode=prod", "--wait", "--param",
+                           token, "--param", "who=a b=c",         "--",     "x",
+                           "y"}
+            << "count=5 first=a b=c fourth=x\nwho=a b=c mode=prod\ntoken=" +
+                   QByteArray::number(secretValue.size()) + "\n";
+        QTest::newRow("after the three by default")
+            << QStringList{"run", "Params legacy", "--wait", "--param", "who=bob", "--", "z"}
+            << QByteArray("count=7 first=/bin/sh fourth=bob\nwho=bob mode=dev\ntoken=0\n");
+    }
+    void parametersReachTheScript() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, out);
+        const CommandResult result = tarnwick(arguments);
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QCOMPARE(result.out, out);
+        QCOMPARE(result.exitCode, 0);
+    }
+
+    void badParametersAreRefused_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("required missing")
+            << QStringList{"run", "Params"}
+            << QByteArray("tarnwick: The parameter \xE2\x80\x9Cwho\xE2\x80\x9D needs a value.\n");
+        QTest::newRow("required empty")
+            << QStringList{"run", "Params", "--param", "who="} << QByteArray("needs a value");
+        QTest::newRow("unknown name")
+            << QStringList{"run", "Params", "--param", "who=a", "--param", "nope=1"}
+            << QByteArray("has no parameter \xE2\x80\x9Cnope\xE2\x80\x9D (its parameters: who, "
+                          "mode, token)");
+        QTest::newRow("not a choice")
+            << QStringList{"run", "Params", "--param", "who=a", "--param", "mode=test"}
+            << QByteArray("is not a value of the parameter");
+        QTest::newRow("script without parameters")
+            << QStringList{"run", "Succeed", "--param", "x=1"} << QByteArray("(it declares none)");
+        QTest::newRow("no value") << QStringList{"run", "Params", "--param", "who"}
+                                  << QByteArray("--param needs NAME=VALUE, not who");
+        QTest::newRow("nothing after --param")
+            << QStringList{"run", "Params", "--param"} << QByteArray("--param needs NAME=VALUE");
+        QTest::newRow("twice") << QStringList{"run",   "Params",  "--param",
+                                              "who=a", "--param", "who=b"}
+                               << QByteArray("--param who is given twice");
+    }
+    void badParametersAreRefused() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, message);
+        // Never a form: an error naming it, with the command line's status.
+        for (const bool wait : {false, true}) {
+            QStringList command = arguments;
+            if (wait) {
+                command.insert(2, "--wait");
+            }
+            const CommandResult result = tarnwick(command);
+            QCOMPARE(result.exitCode, 64);
+            QVERIFY2(result.err.contains(message), result.err.constData());
+            QCOMPARE(result.out, QByteArray());
+        }
+    }
+
+    void aSecretIsNeverStoredOrLogged() {
+        const CommandResult result =
+            tarnwick({"run", "Params", "--wait", "--param", "who=s", "--param",
+                      "token=" + QString::fromLatin1(secretValue)});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(!result.out.contains(secretValue));
+        QVERIFY(!result.err.contains(secretValue));
+        // The history's records and index, the options, the instance's log: nowhere.
+        QVERIFY(waitUntil([&] {
+            return QFileInfo::exists(home.path("state/io.tarnwick.Tarnwick/runs/index.jsonl"));
+        }));
+        QDirIterator files(home.path(""), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        int looked = 0;
+        bool historyHasOthers = false;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                continue;
+            }
+            const QByteArray text = file.readAll();
+            ++looked;
+            QVERIFY2(!text.contains(secretValue), qPrintable(path));
+            historyHasOthers = historyHasOthers ||
+                               (path.endsWith("index.jsonl") && text.contains("\"value\":\"s\""));
+        }
+        QVERIFY(looked > 3);
+        QVERIFY(historyHasOthers); // the values that are not secret are recorded
+        // As "Run again" would read them: the values given, the secret left out.
+        const CommandResult recorded = tarnwick({"history", "Params", "--json", "--limit", "1"});
+        QCOMPARE(recorded.exitCode, 0);
+        const QJsonArray runs = QJsonDocument::fromJson(recorded.out).array();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first()["parameters"].toObject(),
+                 (QJsonObject{{"who", "s"}, {"mode", "dev"}}));
+        QCOMPARE(runs.first()["arguments"].toArray(), QJsonArray());
+#ifndef TARNWICK_HEADLESS
+        // The instance's log was there to be looked at above (after start-up it logs errors
+        // only, so this run added nothing to it).
+        QFile log(home.path("instance.log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(!log.readAll().isEmpty());
+#endif
+    }
+
     void runWaitPassesTheExitStatusAndOutput() {
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
@@ -205,12 +348,12 @@ private slots:
         const CommandResult result = tarnwick({"list"});
         QCOMPARE(result.exitCode, 0);
         const QList<QByteArray> lines = result.out.split('\n');
-        QCOMPARE(lines.size(), 15); // fourteen records and the end of the last line
+        QCOMPARE(lines.size(), 17); // sixteen records and the end of the last line
         QCOMPARE(lines.at(0),
                  QByteArray("A0000000-0000-4000-8000-000000000001\tSucceed\tNet\tuser"));
         QCOMPARE(lines.at(4), QByteArray("A0000000-0000-4000-8000-000000000005\tTwice\t\tuser"));
         QCOMPARE(lines.at(12), QByteArray("C0000000-0000-4000-8000-000000000002\tWaits\t\tuser"));
-        QCOMPARE(lines.at(14), QByteArray());
+        QCOMPARE(lines.at(16), QByteArray());
     }
 
     void interruptStopsTheRun() {
@@ -296,7 +439,7 @@ private slots:
         const CommandResult result = tarnwick({"-IncludeBuiltInScripts", "true", "list"});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out.count("\tbuilt-in\n"), 4);
-        QCOMPARE(result.out.count("\tuser\n"), 14);
+        QCOMPARE(result.out.count("\tuser\n"), 16);
         QVERIFY(result.out.indexOf("\tbuilt-in\n") < result.out.indexOf("\tuser\n"));
     }
 

@@ -114,6 +114,12 @@ private slots:
         hotKeys.write(
             R"([{"id":"B0000000-0000-4000-8000-000000000001","key":"k","modifiers":393216}])");
         hotKeys.close();
+        QFile options(home.dataDirectory() + "/ScriptOptions.json");
+        QVERIFY(options.open(QIODevice::WriteOnly));
+        options.write(R"([{"id": "B0000000-0000-4000-8000-000000000001", "parameters": [
+            {"name": "who"}, {"name": "mode", "kind": "choice", "choices": ["a"]},
+            {"name": "what"}]}])");
+        options.close();
 
         elsewhere = home.path("elsewhere");
         QVERIFY(QDir().mkpath(elsewhere + "/io.tarnwick.Tarnwick"));
@@ -198,6 +204,18 @@ private slots:
                                               "B0000000-0000-4000-8000-000000000006"};
         QTest::newRow("a name with a line break is left out, its id is not")
             << QStringList{"tarnwick", "run", "\"Tab"} << QStringList{};
+        QTest::newRow("--param") << QStringList{"tarnwick", "run", "--p"} << QStringList{"--param"};
+        QTest::newRow("parameter names")
+            << QStringList{"tarnwick", "run", "B0000000-0000-4000-8000-000000000001", "--param", ""}
+            << QStringList{"who=", "mode=", "what="};
+        QTest::newRow("parameter names, begun")
+            << QStringList{"tarnwick", "run", "--wait", "Sleeper", "--param", "x=1", "--param", "w"}
+            << QStringList{};
+        QTest::newRow("parameter names by name, after another")
+            << QStringList{"tarnwick", "run",   "B0000000-0000-4000-8000-000000000001",
+                           "--param",  "who=x", "--param",
+                           "w"}
+            << QStringList{"who=", "what="};
         QTest::newRow("nothing after the operand")
             << QStringList{"tarnwick", "run", "Sleeper", "Ba"} << QStringList{};
         QTest::newRow("launch argument chooses the library")

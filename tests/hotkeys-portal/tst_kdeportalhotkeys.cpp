@@ -156,14 +156,20 @@ private slots:
         QVERIFY(!componentName.isEmpty());
         // Qt 5 key codes: Meta and Shift with Y.
         const int metaShiftY = 0x10000000 | 0x02000000 | 0x59;
+        QSignalSpy changed(backend.get(), &PortalHotKeyBackend::shortcutsChanged);
         const QDBusMessage set = callKGlobalAccel(
-            "/kglobalaccel", "org.kde.KGlobalAccel", "setShortcut",
+            "/kglobalaccel", "org.kde.KGlobalAccel", "setForeignShortcut",
             {QStringList{componentName, backup->id(), componentName, "Backup home"},
-             QVariant::fromValue(QList<int>{metaShiftY}), 4u /* NoAutoloading */});
+             QVariant::fromValue(QList<int>{metaShiftY})});
         QVERIFY2(set.type() == QDBusMessage::ReplyMessage, qPrintable(set.errorMessage()));
-        // The KDE back-end sends no ShortcutsChanged for a key changed in kglobalaccel, and its
-        // ListShortcuts still answers the session's first list; a new session (below, after
-        // the restart) reports the new key.
+        // The call that changes another program's shortcut, as the desktop's settings do:
+        // kglobalaccel tells the owner, the portal sends ShortcutsChanged, and the new key is
+        // reported at once. (kglobalaccel's setShortcut, which a program uses for its own
+        // shortcuts, tells nobody, and the portal's ListShortcuts keeps answering the
+        // session's first list.)
+        QVERIFY(changed.wait(10000));
+        QCOMPARE(boundOf(*backend, backup->id())->triggerDescription,
+                 QStringLiteral("Meta+Shift+Y"));
         QVERIFY(pressOnShortcutDisplay(QStringLiteral("super+shift+y")));
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 4, 10000);
 

@@ -30,7 +30,7 @@ class TestScriptOptions : public QObject {
 private slots:
     void roundTripKeepsUnknownKeys() {
         const QByteArray text = R"([{"id": "A", "workingFolder": "/tmp", "environment": ["X=1"],
-            "timeLimit": 300, "policy": "queue", "parameters": [{"name": "p"}], "later": 7}])";
+            "timeLimit": 300, "policy": "queue", "later": 7}])";
         AppError error;
         const auto decoded = ScriptOptions::decode(text, &error);
         QVERIFY2(decoded, qPrintable(error.failureReason));

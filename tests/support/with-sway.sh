@@ -9,6 +9,7 @@
 # keys on a private Xvfb display named in TARNWICK_SHORTCUT_DISPLAY, so that `xdotool key`
 # there is a real key press for the portal. Without it no portal answers on the bus.
 #
+# Keys go to the focused window with `wtype` (focus it with swaymsg first).
 # The command gets WAYLAND_DISPLAY, SWAYSOCK, XDG_SESSION_TYPE=wayland, QT_QPA_PLATFORM=wayland
 # and no DISPLAY. Everything started here is stopped when the command ends (the command first).
 set -u
@@ -144,6 +145,16 @@ if [ -z "${socket:-}" ] || [ -z "${ipc:-}" ]; then
   echo "with-sway: sway did not start" >&2; cat "$tmp/sway.log" >&2; exit 1
 fi
 export WAYLAND_DISPLAY="$socket" SWAYSOCK="$ipc" XDG_SESSION_TYPE=wayland QT_QPA_PLATFORM=wayland
+# A virtual keyboard for the whole session: with no input device the seat has no keyboard, and a
+# client binds one only after the seat announces it, so keys that a short-lived `wtype` sends
+# with its own new keyboard arrive before the window can take them. With this one in place
+# `wtype` reaches the focused window at once.
+wtype -s 86400000 >"$tmp/keyboard.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 200); do
+  swaymsg -t get_seats 2>/dev/null | grep -q '"capabilities": [2367]' && break
+  sleep 0.025
+done
 # swaybar registers the tray host once it runs.
 for _ in $(seq 1 200); do
   has_name org.kde.StatusNotifierWatcher && break

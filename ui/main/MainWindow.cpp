@@ -6,6 +6,7 @@
 #include "WindowPinning.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -52,6 +53,18 @@ void MainWindow::applyPinnedStateToWindowSystem(bool pinned) {
         }
         return;
     }
+    if (pinningUnavailable()) {
+        // The toolkit's hint means nothing to a Wayland compositor, and changing it would only
+        // unmap and map the window again. The preference stays for the next X11 session.
+        static bool toldWayland = false;
+        if (!toldWayland) {
+            toldWayland = true;
+            AppLogger::debug(QStringLiteral("this Wayland session lets no application keep its "
+                                            "window above the others or on every workspace: the "
+                                            "pin only takes effect in an X11 session"));
+        }
+        return;
+    }
     // Elsewhere the toolkit's hint is the only means ("every workspace" has no counterpart).
     static bool told = false;
     if (!told) {
@@ -67,6 +80,11 @@ void MainWindow::applyPinnedStateToWindowSystem(bool pinned) {
     if (wasVisible) {
         show(); // changing a window flag hides the window
     }
+}
+
+bool MainWindow::pinningUnavailable() {
+    return !WindowPinning::installed() &&
+           QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void MainWindow::setFrameAutosaveName(const QString& name) {

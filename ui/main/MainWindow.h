@@ -32,6 +32,10 @@ public:
     // Reads the preference and applies the level and behaviours.
     void applyWindowBehaviors();
 
+    // A Wayland session without a pinning back-end: the compositor alone decides what stays
+    // above and on which workspaces a window shows, so pinning has no effect there.
+    static bool pinningUnavailable();
+
     // The controller that answers the actions of the window's menus and keys.
     QObject* windowController() const { return controller; }
     void setWindowController(QObject* value) { controller = value; }

@@ -5,9 +5,10 @@
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
-#include "HistoryTrigger.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
+#include "ParameterMemory.h"
+#include "ParameterPrompt.h"
 #include "PreferenceKeys.h"
 #include "SaveLocationPanel.h"
 #include "ScriptExecutorInjectionProtocol.h"
@@ -260,6 +261,11 @@ QAction* MainWindowContoller::makeToolbarItem(const QString& identifier) {
         }
         action->setToolTip(key.isEmpty() ? tr(item.toolTip)
                                          : QStringLiteral("%1 (%2)").arg(tr(item.toolTip), key));
+        if (identifier == QLatin1String(pinWindowItemIdentifier) &&
+            MainWindow::pinningUnavailable()) {
+            action->setToolTip(tr("Keep the window above the others (an X11 session only: on "
+                                  "Wayland the desktop decides)"));
+        }
         if (item.action) {
             connect(action, &QAction::triggered, this, item.action);
         } else {
@@ -527,12 +533,15 @@ void MainWindowContoller::startScript() {
     if (!record || !executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "startScript(_:)", __LINE__);
-        StartFailureNotice::tell(record, result);
-    }
+    ParameterPrompt::start(
+        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        [record](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "startScript(_:)", __LINE__);
+                StartFailureNotice::tell(record, result);
+            }
+        },
+        windowValue.data());
 }
 
 void MainWindowContoller::stopScript() {
@@ -556,12 +565,15 @@ void MainWindowContoller::run(QObject* sender) {
     if (!script || !executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(script, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "run(_:)", __LINE__);
-        StartFailureNotice::tell(script, result);
-    }
+    ParameterPrompt::start(
+        *executor, script, RunTrigger::window, QStringLiteral("window"),
+        [script](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "run(_:)", __LINE__);
+                StartFailureNotice::tell(script, result);
+            }
+        },
+        windowValue.data());
 }
 
 void MainWindowContoller::deleteScript(QObject* sender) {
@@ -591,6 +603,9 @@ void MainWindowContoller::deleteRecord(const ScriptPtr& script) {
     }
     if (ScriptOptionsStore* options = executor ? executor->optionsStore() : nullptr) {
         options->remove(id);
+    }
+    if (ParameterMemory* lastValues = ParameterPrompt::memory()) {
+        lastValues->remove(id);
     }
     if (!store) {
         return;
@@ -683,6 +698,19 @@ void MainWindowContoller::saveTo(QObject* sender) {
 void MainWindowContoller::pinWindow() {
     const bool pinned = !isPinned();
     UserDefaults::standard().setValue(QLatin1String(MainWindow::pinnedKey), pinned);
+    if (MainWindow::pinningUnavailable()) {
+        // Said where the user looks, not left to a click that seems to do nothing.
+        const QString key = QStringLiteral("windowPinning");
+        if (pinned) {
+            WindowNotices::shared().post(
+                {key,
+                 tr("This Wayland desktop does not let applications keep a window above the "
+                    "others or on every workspace; the pin takes effect in an X11 session."),
+                 {}});
+        } else {
+            WindowNotices::shared().dismiss(key);
+        }
+    }
     if (QAction* item = toolbarItem(QLatin1String(pinWindowItemIdentifier))) {
         const QString symbol = pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin");
         item->setIcon(symbolImage(symbol));

@@ -5,11 +5,11 @@
 #include "HVCodeEditorTextView.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
-#include "HistoryTrigger.h"
 #include "LinkedFileFollower.h"
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
 #include "PaneNoticeBar.h"
+#include "ParameterPrompt.h"
 #include "PreferenceKeys.h"
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
@@ -607,12 +607,15 @@ void EditScriptViewController::executeScript() {
     if (!executor) {
         return;
     }
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(record, RunTrigger::window);
-    if (!result) {
-        AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
-        StartFailureNotice::tell(record, result);
-    }
+    ParameterPrompt::start(
+        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        [script = record](const ExecutionResult& result) {
+            if (!result) {
+                AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
+                StartFailureNotice::tell(script, result);
+            }
+        },
+        window());
 }
 
 void EditScriptViewController::focusCodeEditor() {

@@ -1,5 +1,6 @@
 #include "RunOptionsSection.h"
 
+#include "ParameterListEditor.h"
 #include "ScriptOptionsStore.h"
 
 #include <QComboBox>
@@ -77,6 +78,7 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     form->addRow(QString(), environmentError);
     form->addRow(tr("Time limit:"), timeLimit);
     form->addRow(tr("While it runs, a new start:"), policy);
+    addParameterEditor(form);
     body->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -128,6 +130,7 @@ void RunOptionsSection::showOptions() {
     environment->setPlainText(current.environment.join(QLatin1Char('\n')));
     timeLimit->setValue(current.timeLimitSeconds);
     policy->setCurrentIndex(static_cast<int>(current.policy));
+    parameters->display(current);
     showing = false;
     // A folder that went away since it was set is told as soon as the options are shown.
     checkFolder(current.workingFolder);
@@ -166,6 +169,22 @@ void RunOptionsSection::store() {
     }
     current.timeLimitSeconds = timeLimit->value();
     current.policy = static_cast<ScriptOptions::Policy>(qMax(0, policy->currentIndex()));
+    if (optionsStore) {
+        optionsStore->setOptions(current);
+    }
+    updateHeader();
+}
+
+void RunOptionsSection::addParameterEditor(QFormLayout* form) {
+    parameters = new ParameterListEditor(body);
+    form->addRow(tr("Parameters:"), parameters);
+    connect(parameters, &ParameterListEditor::changed, this, &RunOptionsSection::storeParameters);
+}
+
+void RunOptionsSection::storeParameters() {
+    if (showing || !parameters->applyTo(current)) {
+        return;
+    }
     if (optionsStore) {
         optionsStore->setOptions(current);
     }

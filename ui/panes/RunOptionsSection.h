@@ -5,7 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+class ParameterListEditor;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,12 +37,16 @@ public:
     QComboBox* policyField() const { return policy; }
     QLabel* folderMessage() const { return folderError; }
     QLabel* environmentMessage() const { return environmentError; }
+    ParameterListEditor* parameterEditor() const { return parameters; }
 
 private:
     void showOptions();
     void checkFolder(const QString& folderText);
     void store();
     void updateHeader();
+    // The parameters' rows, kept apart from the other options' fields.
+    void addParameterEditor(QFormLayout* form);
+    void storeParameters();
 
     const QString id;
     ScriptOptionsStore* optionsStore = nullptr;
@@ -54,4 +60,5 @@ private:
     QLabel* environmentError;
     QSpinBox* timeLimit;
     QComboBox* policy;
+    ParameterListEditor* parameters = nullptr;
 };

@@ -85,6 +85,10 @@ void WidgetProbe::answer(QLocalSocket* socket) {
             if (QWidget* focus = QApplication::focusWidget()) {
                 reply.insert("focus", focus->objectName());
                 reply.insert("focusClass", QString::fromLatin1(focus->metaObject()->className()));
+                // Toolbar buttons have no names of their own: their text tells them apart.
+                if (auto* button = qobject_cast<QAbstractButton*>(focus)) {
+                    reply.insert("focusText", button->text());
+                }
             }
         } else {
             reply.insert("error", QString::fromUtf8("unknown command " + command));
@@ -129,8 +133,10 @@ QJsonObject WidgetProbe::describe(QWidget* w) {
         QJsonArray items;
         for (QAction* a : bar->actions()) {
             QWidget* item = bar->widgetForAction(a);
-            QJsonObject entry{
-                {"name", a->objectName()}, {"text", a->text()}, {"enabled", a->isEnabled()}};
+            QJsonObject entry{{"name", a->objectName()},
+                              {"text", a->text()},
+                              {"toolTip", a->toolTip()},
+                              {"enabled", a->isEnabled()}};
             if (item && item->isVisible()) {
                 entry.insert("rect", rectObject(globalRect(item, item->rect())));
             }

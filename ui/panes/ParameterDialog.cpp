@@ -1,0 +1,263 @@
+#include "ParameterDialog.h"
+
+#include "ChoiceCommand.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* messageLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptParameter> parameters,
+                                 const QMap<QString, QString>& lastValues,
+                                 const RunContext& context, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(scriptName);
+    setObjectName(QStringLiteral("parameterDialog"));
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    rows.reserve(parameters.size());
+    for (ScriptParameter& parameter : parameters) {
+        Row row;
+        row.parameter = std::move(parameter);
+        // A secret is never remembered; anything else starts from its last value.
+        const QString value =
+            row.parameter.isSecret()
+                ? QString()
+                : lastValues.value(row.parameter.name, row.parameter.defaultValue);
+        row.message = messageLabel(this);
+        QWidget* field = makeField(row, value);
+        QString label = row.parameter.shownLabel();
+        if (row.parameter.required) {
+            label += QStringLiteral(" *");
+        }
+        auto* caption = new QLabel(label + QLatin1Char(':'), this);
+        caption->setBuddy(row.field);
+        form->addRow(caption, field);
+        form->addRow(QString(), row.message);
+        rows.push_back(std::move(row));
+    }
+    buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    QPushButton* run = buttons->addButton(tr("Run"), QDialogButtonBox::AcceptRole);
+    run->setObjectName(QStringLiteral("runButton"));
+    run->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ParameterDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ParameterDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    setMinimumWidth(380);
+
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].parameter.choicesFromCommand()) {
+            loadChoices(i, context);
+        }
+    }
+    if (!rows.empty() && rows.front().field) {
+        rows.front().field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget* ParameterDialog::makeField(Row& row, const QString& value) {
+    const QString objectName = QStringLiteral("parameter_") + row.parameter.name;
+    switch (row.parameter.kind) {
+    case ScriptParameter::Kind::multiLineText: {
+        row.lines = new QPlainTextEdit(this);
+        row.lines->setPlainText(value);
+        row.lines->setTabChangesFocus(true);
+        row.lines->setFixedHeight(row.lines->fontMetrics().lineSpacing() * 4 + 12);
+        row.lines->installEventFilter(this);
+        row.field = row.lines;
+        break;
+    }
+    case ScriptParameter::Kind::choice: {
+        row.choice = new QComboBox(this);
+        if (row.parameter.choicesFromCommand()) {
+            row.choice->addItem(tr("Loading…"));
+            row.choice->setEnabled(false);
+            row.wanted = value;
+        } else {
+            row.choice->addItems(row.parameter.choices);
+            const int index = row.choice->findText(value);
+            row.choice->setCurrentIndex(index >= 0 ? index : 0);
+        }
+        row.field = row.choice;
+        break;
+    }
+    case ScriptParameter::Kind::secret:
+    case ScriptParameter::Kind::text:
+    case ScriptParameter::Kind::file:
+    case ScriptParameter::Kind::folder:
+        row.line = new QLineEdit(this);
+        row.line->setText(value);
+        if (row.parameter.isSecret()) {
+            row.line->setEchoMode(QLineEdit::Password);
+            // Neither the clipboard nor an input method keeps what is typed.
+            row.line->setAttribute(Qt::WA_InputMethodEnabled, false);
+        }
+        row.field = row.line;
+        break;
+    }
+    row.field->setObjectName(objectName);
+    row.field->setAccessibleName(row.parameter.shownLabel());
+    const bool isPath = row.parameter.kind == ScriptParameter::Kind::file ||
+                        row.parameter.kind == ScriptParameter::Kind::folder;
+    if (!isPath) {
+        return row.field;
+    }
+    auto* holder = new QWidget(this);
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(row.field, 1);
+    auto* choose = new QPushButton(tr("Choose…"), holder);
+    choose->setAutoDefault(false);
+    line->addWidget(choose);
+    QLineEdit* edit = row.line;
+    const bool folder = row.parameter.kind == ScriptParameter::Kind::folder;
+    const QString title = row.parameter.shownLabel();
+    connect(choose, &QPushButton::clicked, this, [this, edit, folder, title] {
+        const QString start = edit->text().isEmpty() ? QDir::homePath() : edit->text();
+        const QString chosen = folder ? QFileDialog::getExistingDirectory(this, title, start)
+                                      : QFileDialog::getOpenFileName(this, title, start);
+        if (!chosen.isEmpty()) {
+            edit->setText(chosen);
+        }
+    });
+    return holder;
+}
+
+void ParameterDialog::loadChoices(size_t index, const RunContext& context) {
+    ++pending;
+    runButton()->setEnabled(false);
+    ChoiceCommand::start(rows[index].parameter.choiceCommand, context, this,
+                         [this, index](const ChoiceCommand::Result& result) {
+                             Row& row = rows[index];
+                             --pending;
+                             row.choice->clear();
+                             row.failed = !result.error.isEmpty();
+                             if (row.failed) {
+                                 row.choice->addItem(tr("No values"));
+                                 row.message->setText(
+                                     tr("The values could not be read: %1").arg(result.error));
+                                 row.message->show();
+                             } else {
+                                 row.choice->addItems(result.values);
+                                 const int found = row.choice->findText(row.wanted);
+                                 row.choice->setCurrentIndex(found >= 0 ? found : 0);
+                                 row.choice->setEnabled(true);
+                             }
+                             if (pending == 0) {
+                                 runButton()->setEnabled(true);
+                             }
+                             emit choicesLoaded();
+                         });
+}
+
+QString ParameterDialog::valueOf(const Row& row) const {
+    if (row.lines) {
+        return row.lines->toPlainText();
+    }
+    if (row.choice) {
+        return row.failed || !row.choice->isEnabled() ? QString() : row.choice->currentText();
+    }
+    return row.line ? row.line->text() : QString();
+}
+
+QMap<QString, QString> ParameterDialog::values() const {
+    QMap<QString, QString> map;
+    for (const Row& row : rows) {
+        map.insert(row.parameter.name, valueOf(row));
+    }
+    return map;
+}
+
+QMap<QString, QString> ParameterDialog::rememberedValues() const {
+    QMap<QString, QString> map;
+    for (const Row& row : rows) {
+        if (!row.parameter.isSecret()) {
+            map.insert(row.parameter.name, valueOf(row));
+        }
+    }
+    return map;
+}
+
+QWidget* ParameterDialog::field(const QString& name) const {
+    for (const Row& row : rows) {
+        if (row.parameter.name == name) {
+            return row.field;
+        }
+    }
+    return nullptr;
+}
+
+QLabel* ParameterDialog::message(const QString& name) const {
+    for (const Row& row : rows) {
+        if (row.parameter.name == name) {
+            return row.message;
+        }
+    }
+    return nullptr;
+}
+
+QPushButton* ParameterDialog::runButton() const {
+    return buttons->findChild<QPushButton*>(QStringLiteral("runButton"));
+}
+
+void ParameterDialog::accept() {
+    if (pending > 0) {
+        return;
+    }
+    QWidget* firstBad = nullptr;
+    for (Row& row : rows) {
+        if (row.parameter.required && valueOf(row).isEmpty()) {
+            if (!row.failed) {
+                row.message->setText(tr("%1 needs a value.").arg(row.parameter.shownLabel()));
+                row.message->show();
+            }
+            firstBad = firstBad ? firstBad : row.field;
+        } else if (!row.failed) {
+            row.message->hide();
+        }
+    }
+    if (firstBad) {
+        firstBad->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QDialog::accept();
+}
+
+bool ParameterDialog::eventFilter(QObject* watched, QEvent* event) {
+    // In a multi-line field Enter starts a new line; Ctrl+Enter runs.
+    if (event->type() == QEvent::KeyPress && qobject_cast<QPlainTextEdit*>(watched)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ControlModifier)) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ExecutionResult.h"
+#include "RunContext.h"
+#include "Script.h"
+
+#include <QString>
+#include <functional>
+
+class ParameterDialog;
+class ParameterMemory;
+class QWidget;
+class ScriptExecutorManager;
+
+// Every start from the desktop (tray, window, hot key, quick launcher) goes through here: a
+// script that declares parameters first shows its form, and starts when the form is accepted
+// (not at all when it is cancelled); any other script starts at once, as before.
+class ParameterPrompt {
+public:
+    ParameterPrompt() = delete;
+
+    using Done = std::function<void(const ExecutionResult&)>;
+
+    // Where the forms' last values are kept (none: the defaults each time).
+    static void setMemory(ParameterMemory* memory);
+    static ParameterMemory* memory();
+
+    // `historyTrigger` is how the history names the start ("menu", "hot key", ...). `done` gets
+    // the start's result: at once, or when the form is accepted. Answers whether the start
+    // happened now (false: a form is shown, or the script has parameters and its form is
+    // already open, which is raised).
+    static bool start(ScriptExecutorManager& executor, const ScriptPtr& script, RunTrigger trigger,
+                      const QString& historyTrigger, Done done, QWidget* parent = nullptr);
+
+    // The form shown now for a script (tests, and to raise it instead of opening a second).
+    static ParameterDialog* openForm(const QString& scriptId);
+};
