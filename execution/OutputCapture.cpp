@@ -1,5 +1,6 @@
 #include "OutputCapture.h"
 
+#include "OutputBacklog.h"
 #include "Utf8StreamDecoder.h"
 
 #include <QPointer>
@@ -21,11 +22,19 @@
 namespace {
 
 constexpr qsizetype readSize = 256 * 1024;
+// A read at least this large is handed over in the buffer it was read into; a smaller one is
+// copied out, so that a chunk never takes much more memory than its bytes.
+constexpr qsizetype keptReadSize = readSize / 4;
 constexpr int pipeSize = 1024 * 1024;
 // Beyond this a burst's buffer is given back rather than kept for the next delivery.
 constexpr qsizetype spareCapacityKept = 2 * 1024 * 1024;
 // Bytes read and not yet taken by the main thread beyond which reading waits.
 constexpr qsizetype pendingLimit = 512 * 1024;
+// Bytes read and not yet done with, by the main thread or by consumers that keep chunks to
+// write them on threads of their own, beyond which reading waits. Deeper than what may wait
+// for the main thread: a writer thread that a busy machine leaves without a processor for a
+// while then does not stall the others at once.
+constexpr qsizetype heldLimit = 8 * 1024 * 1024;
 // The free space of the log file's file system is looked at after every this many bytes.
 constexpr qint64 spaceCheckInterval = 16 * 1024 * 1024;
 
@@ -46,6 +55,11 @@ struct OutputCapture::Shared {
         UniqueFd readEnd;
         Utf8StreamDecoder decoder;
     };
+    struct Chunk {
+        OutputStream stream;
+        QByteArray bytes;
+        OutputBacklog::Hold hold; // until the chunk has been handed to every sink
+    };
 
     std::array<Stream, 2> streams; // standard output, standard error
     UniqueFd outputWriteEnd;
@@ -53,6 +67,10 @@ struct OutputCapture::Shared {
     UniqueFd wake; // an eventfd: a drain request or the request to stop
     std::atomic<bool> stopRequested{false};
     std::thread thread;
+    const std::shared_ptr<OutputBacklog> backlog = OutputBacklog::create(heldLimit);
+
+    // Set before the reader starts: whether the output is decoded for a text sink.
+    bool decodes = false;
 
     // The reader's only, once started; `logClosing` and `log` (under the mutex) are shared.
     UniqueFd logFile;
@@ -65,7 +83,7 @@ struct OutputCapture::Shared {
     std::condition_variable roomForMore;
     LogFileStatus log;
     QString pending;
-    std::vector<std::pair<OutputStream, QByteArray>> pendingChunks;
+    std::vector<Chunk> pendingChunks;
     qsizetype pendingBytes = 0;
     bool deliveryScheduled = false;
     std::uint64_t drainRequested = 0;
@@ -75,22 +93,23 @@ struct OutputCapture::Shared {
     // The owner's thread only. The two texts take turns, so that their memory is reused
     // instead of being allocated (and faulted in) anew for every delivery.
     QString spare;
-    std::vector<std::pair<OutputStream, QByteArray>> spareChunks;
+    std::vector<Chunk> spareChunks;
     Sink sink;
     ChunkSink chunkSink;
     std::vector<std::pair<std::uint64_t, std::function<void()>>> drainWaiters;
 
     void run(OutputCapture* owner);
     void push(OutputCapture* owner, QString text, bool mustSchedule);
-    void pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes);
+    void pushBytes(OutputCapture* owner, Stream& stream, QByteArray bytes);
     void writeToLog(QByteArrayView bytes);
     void endLog(LogFileStatus::State state, int error);
     OutputStream kindOf(const Stream& stream) const {
         return &stream == &streams[0] ? OutputStream::standardOutput : OutputStream::standardError;
     }
     bool schedule(bool mustSchedule); // with the mutex held
-    bool readOnce(Stream& stream, std::vector<char>& buffer, OutputCapture* owner);
-    void drain(std::vector<char>& buffer, OutputCapture* owner);
+    ssize_t readChunk(Stream& stream, QByteArray& buffer, OutputCapture* owner);
+    bool readOnce(Stream& stream, QByteArray& buffer, OutputCapture* owner);
+    void drain(QByteArray& buffer, OutputCapture* owner);
     void closeStream(Stream& stream, OutputCapture* owner);
 };
 
@@ -134,6 +153,7 @@ OutputCapture::~OutputCapture() {
             shared->stopRequested = true;
         }
         shared->roomForMore.notify_all();
+        shared->backlog->cancel();
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
         shared->thread.join();
@@ -165,6 +185,10 @@ void OutputCapture::closeLogFile() {
     [[maybe_unused]] const auto n = ::write(shared->wake.get(), &one, sizeof one);
 }
 
+OutputBacklog::Hold OutputCapture::holdOutput(qint64 bytes) {
+    return shared->backlog->hold(bytes);
+}
+
 OutputCapture::LogFileStatus OutputCapture::logFileStatus() const {
     std::lock_guard lock(shared->mutex);
     return shared->log;
@@ -182,6 +206,7 @@ void OutputCapture::start(Sink sink, ChunkSink chunks) {
     if (shared->thread.joinable()) {
         return;
     }
+    shared->decodes = static_cast<bool>(sink);
     shared->sink = std::move(sink);
     shared->chunkSink = std::move(chunks);
     shared->thread = std::thread([s = shared.get(), this] { s->run(this); });
@@ -242,25 +267,26 @@ void OutputCapture::deliver() {
     QPointer<OutputCapture> alive(this);
     if (keep->chunkSink) {
         auto chunkSink = keep->chunkSink;
-        for (const auto& [stream, bytes] : keep->spareChunks) {
-            chunkSink(stream, bytes);
+        for (const Shared::Chunk& chunk : keep->spareChunks) {
+            chunkSink(chunk.stream, chunk.bytes);
             if (!alive) {
                 return;
             }
         }
     }
-    keep->spareChunks.clear();
     if (!keep->spare.isEmpty() && keep->sink) {
         auto sink = keep->sink;
         sink(keep->spare);
     }
+    // Done with: the reader may go on (their holds go with them).
+    keep->spareChunks.clear();
     if (keep->spare.capacity() > spareCapacityKept || ended) {
         keep->spare = QString();
     } else {
         keep->spare.resize(0);
     }
     if (ended) {
-        keep->spareChunks = {};
+        std::vector<Shared::Chunk>().swap(keep->spareChunks);
     }
     if (!alive) {
         return;
@@ -302,21 +328,25 @@ void OutputCapture::Shared::push(OutputCapture* owner, QString text, bool mustSc
     }
 }
 
-// Decodes straight into the text that waits for delivery: no copy of the chunk on the way.
-void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByteArrayView bytes) {
+// Queues a chunk once the backlog has room, and decodes it straight into the text that waits
+// for delivery when there is a text sink (no copy of the chunk on the way).
+void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByteArray bytes) {
     writeToLog(bytes);
-    QByteArray chunk(bytes.data(), bytes.size());
+    // Waits while the main thread or a consumer has not done with what came before (see the
+    // class comment).
+    OutputBacklog::Hold hold = backlog->acquire(bytes.capacity());
     bool post = false;
     {
         std::unique_lock lock(mutex);
-        // Wait while the main thread has not taken what came before (see the class comment).
         roomForMore.wait(lock, [&] { return pendingBytes < pendingLimit || stopRequested; });
         if (stopRequested) {
             return;
         }
-        pendingChunks.emplace_back(kindOf(stream), std::move(chunk));
         pendingBytes += bytes.size();
-        stream.decoder.decodeAppending(bytes, pending);
+        if (decodes) {
+            stream.decoder.decodeAppending(bytes, pending);
+        }
+        pendingChunks.push_back(Chunk{kindOf(stream), std::move(bytes), std::move(hold)});
         post = schedule(false);
     }
     if (post) {
@@ -388,16 +418,34 @@ void OutputCapture::Shared::writeToLog(QByteArrayView bytes) {
 
 void OutputCapture::Shared::closeStream(Stream& stream, OutputCapture* owner) {
     stream.readEnd.reset();
-    push(owner, stream.decoder.finish(), false);
+    if (decodes) {
+        push(owner, stream.decoder.finish(), false);
+    }
+}
+
+// One read of a pipe, handed over: the number of bytes, 0 at its end, -1 with errno.
+ssize_t OutputCapture::Shared::readChunk(Stream& stream, QByteArray& buffer, OutputCapture* owner) {
+    if (buffer.size() != readSize) {
+        buffer = QByteArray(readSize, Qt::Uninitialized);
+    }
+    const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), static_cast<size_t>(readSize));
+    if (n <= 0) {
+        return n;
+    }
+    if (n >= keptReadSize) {
+        buffer.truncate(n);
+        pushBytes(owner, stream, std::exchange(buffer, QByteArray()));
+    } else {
+        pushBytes(owner, stream, QByteArray(buffer.constData(), n));
+    }
+    return n;
 }
 
 // Reads what one pipe offers now; false once it has reached its end.
-bool OutputCapture::Shared::readOnce(Stream& stream, std::vector<char>& buffer,
-                                     OutputCapture* owner) {
+bool OutputCapture::Shared::readOnce(Stream& stream, QByteArray& buffer, OutputCapture* owner) {
     for (;;) {
-        const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), buffer.size());
+        const ssize_t n = readChunk(stream, buffer, owner);
         if (n > 0) {
-            pushBytes(owner, stream, QByteArrayView(buffer.data(), n));
             return true;
         }
         if (n < 0 && errno == EINTR) {
@@ -413,7 +461,7 @@ bool OutputCapture::Shared::readOnce(Stream& stream, std::vector<char>& buffer,
 
 // Reads at least what each pipe holds at this moment, so that a writer that goes on (a child
 // of the script) cannot keep the drain from completing.
-void OutputCapture::Shared::drain(std::vector<char>& buffer, OutputCapture* owner) {
+void OutputCapture::Shared::drain(QByteArray& buffer, OutputCapture* owner) {
     for (auto& stream : streams) {
         if (!stream.readEnd) {
             continue;
@@ -424,9 +472,8 @@ void OutputCapture::Shared::drain(std::vector<char>& buffer, OutputCapture* owne
         }
         qsizetype left = available;
         for (;;) {
-            const ssize_t n = ::read(stream.readEnd.get(), buffer.data(), buffer.size());
+            const ssize_t n = readChunk(stream, buffer, owner);
             if (n > 0) {
-                pushBytes(owner, stream, QByteArrayView(buffer.data(), n));
                 left -= n;
                 if (left <= 0) {
                     break;
@@ -445,7 +492,7 @@ void OutputCapture::Shared::drain(std::vector<char>& buffer, OutputCapture* owne
 }
 
 void OutputCapture::Shared::run(OutputCapture* owner) {
-    std::vector<char> buffer(readSize);
+    QByteArray buffer;
     while (!stopRequested.load()) {
         pollfd fds[3] = {{wake.get(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
         int open = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppError.h"
+#include "OutputBacklog.h"
 #include "OutputStream.h"
 #include "UniqueFd.h"
 
@@ -17,9 +18,11 @@
 // read, undecoded, in read order, before the text it decodes to; and, when a log file is
 // given, written to it on the reading thread as it arrives.
 //
-// What waits for the main thread is bounded: beyond about half a megabyte the reader stops
-// reading until the main thread has taken it, so a writer faster than the window waits on
-// its full pipe as it would in a terminal, instead of filling the memory.
+// What has been read and is not yet done with is bounded: beyond about half a megabyte
+// waiting for the main thread, or 8 MiB in all with what consumers keep to write on threads
+// of their own, the reader stops reading until some of it is done with, so a writer faster
+// than the window, or than wherever its output goes, waits on its full pipe as it would in a
+// terminal, instead of filling the memory.
 // Reading stops at the end of both pipes or when the capture goes; at the end the thread is
 // joined and every descriptor of the capture is closed.
 class OutputCapture : public QObject {
@@ -60,8 +63,13 @@ public:
     LogFileStatus logFileStatus() const;
 
     // Starts reading; `sink` receives the text and `chunks` the raw chunks on the thread that
-    // owns this object.
+    // owns this object. Without a `sink` nothing is decoded: only the chunks are handed over.
     void start(Sink sink, ChunkSink chunks);
+
+    // For a chunk sink that keeps a chunk after it returns (to write it on a thread of its
+    // own): while the hold lives, its bytes count as not yet done with, so reading waits when
+    // such a consumer falls behind. Take it within the sink's call; release it on any thread.
+    OutputBacklog::Hold holdOutput(qint64 bytes);
 
     // Calls `done` on the owner's thread once everything the pipes hold now has gone to
     // the sink; always later, from the event loop, never from within this call.

@@ -61,6 +61,7 @@ void RunHistory::workerLoop() {
         lock.unlock();
         for (auto& job : batch) {
             job();
+            job = nullptr; // what it holds goes now, not after the whole batch
         }
         lock.lock();
     }
@@ -124,12 +125,16 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
         openWriters.insert(writer->get());
     });
     RunningScript* source = running.get();
+    // Each chunk waiting for the writer holds back the reading of the run's output, so that a
+    // writer slower than the script makes the script wait rather than the queue grow.
     connect(source, &RunningScript::outputReceived, this,
-            [this, writer](OutputStream stream, const QByteArray& bytes) {
-                post([writer, stream, bytes] {
+            [this, writer, source](OutputStream stream, const QByteArray& bytes) {
+                auto hold = std::make_shared<OutputBacklog::Hold>(source->holdOutput(bytes.size()));
+                post([writer, stream, bytes, hold] {
                     if (*writer) {
                         (*writer)->append(stream, bytes);
                     }
+                    hold->reset();
                 });
             });
     connect(source, &RunningScript::ended, this, [this, writer, start, source] {

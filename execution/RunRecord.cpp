@@ -16,36 +16,37 @@ QByteArray RunRecord::magic(int version) {
     return QByteArray(magicPrefix) + QByteArray::number(version) + '\n';
 }
 
+QByteArray RunRecord::frameHeader(char tag, qsizetype length) {
+    char header[frameHeaderSize];
+    header[0] = tag;
+    qToLittleEndian<quint32>(static_cast<quint32>(length), header + 1);
+    return QByteArray(header, frameHeaderSize);
+}
+
 QByteArray RunRecord::frame(char tag, const QByteArray& payload) {
     QByteArray bytes;
     bytes.reserve(frameHeaderSize + payload.size());
-    bytes.append(tag);
-    char length[4];
-    qToLittleEndian<quint32>(static_cast<quint32>(payload.size()), length);
-    bytes.append(length, 4);
+    bytes.append(frameHeader(tag, payload.size()));
     bytes.append(payload);
     return bytes;
 }
 
-bool RunRecord::parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
-                            qint64* wholeSize) {
+bool RunRecord::forEachFrame(QByteArrayView data, qsizetype offset, const FrameVisitor& visit,
+                             qint64* wholeSize) {
     qsizetype at = offset;
     while (data.size() - at >= frameHeaderSize) {
         const char tag = data.at(at);
-        const quint32 length = qFromLittleEndian<quint32>(data.constData() + at + 1);
+        const quint32 length = qFromLittleEndian<quint32>(data.data() + at + 1);
         if (data.size() - at - frameHeaderSize < qsizetype(length)) {
             break; // cut short by an end of the program in the middle of a write
         }
-        const QByteArray payload = data.mid(at + frameHeaderSize, length);
-        if (tag == outputTag || tag == errorTag) {
-            into.append(Piece{tag, payload, 0});
-        } else if (tag == omittedTag) {
-            into.append(Piece{tag, {}, payload.toLongLong()});
+        if (tag == outputTag || tag == errorTag || tag == omittedTag) {
+            visit(tag, data.sliced(at + frameHeaderSize, length));
         } else {
             if (wholeSize) {
                 *wholeSize = at;
             }
-            return tag == endTag ? true : false;
+            return tag == endTag;
         }
         at += frameHeaderSize + length;
     }
@@ -53,6 +54,20 @@ bool RunRecord::parseFrames(const QByteArray& data, qsizetype offset, QList<Piec
         *wholeSize = at;
     }
     return true;
+}
+
+bool RunRecord::parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
+                            qint64* wholeSize) {
+    return forEachFrame(
+        data, offset,
+        [&](char tag, QByteArrayView payload) {
+            if (tag == omittedTag) {
+                into.append(Piece{tag, {}, payload.toByteArray().toLongLong()});
+            } else {
+                into.append(Piece{tag, payload.toByteArray(), 0});
+            }
+        },
+        wholeSize);
 }
 
 std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error) {

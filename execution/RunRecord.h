@@ -4,8 +4,10 @@
 #include "RunSummary.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // One run's record file, "<run id>.run" in the history folder:
@@ -33,6 +35,8 @@ public:
 
     static QByteArray magic(int version = RunSummary::formatVersion);
     static QByteArray frame(char tag, const QByteArray& payload);
+    // The tag and the length that precede a payload of `length` bytes.
+    static QByteArray frameHeader(char tag, qsizetype length);
     static constexpr qint64 frameHeaderSize = 5;
 
     // Parses a record. `error` gets one sentence when it cannot be read: not a record, a record
@@ -44,4 +48,9 @@ public:
     // Frames only (a tail segment): appends its pieces to `into`; false when damaged.
     static bool parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
                             qint64* wholeSize);
+    // The same walk without copies: `visit` sees each output, error and left-out frame's
+    // payload, which lives only as long as `data`.
+    using FrameVisitor = std::function<void(char tag, QByteArrayView payload)>;
+    static bool forEachFrame(QByteArrayView data, qsizetype offset, const FrameVisitor& visit,
+                             qint64* wholeSize);
 };

@@ -45,6 +45,8 @@ QString errnoText(int errnoValue) {
 
 // Appends the last `halfLimit` bytes of the tail segments to the record (with a mark of what was
 // left out before them) and removes the segments. Answers the bytes left out in all.
+// Each segment is read twice, once to count what it holds and once to copy what is kept, so
+// that only one of them is in memory at a time.
 std::optional<qint64> mergeSegments(const QString& folder, const QString& id, int fd,
                                     qint64 halfLimit, QString* error, int lastSegment = -2) {
     // A writer knows its segments; a recovery looks for them.
@@ -56,32 +58,28 @@ std::optional<qint64> mergeSegments(const QString& folder, const QString& id, in
             numbers.append(number);
         }
     }
-    QList<RunRecord::Piece> pieces;
-    qint64 omitted = 0;
     // Only the two newest can hold the last half; older ones are gone but for a crash. The
     // newest starts with the size of the segments removed before it was opened: all the output
     // between the head and the segment before it.
-    for (qsizetype i = std::max<qsizetype>(0, numbers.size() - 2); i < numbers.size(); ++i) {
-        const bool newest = i == numbers.size() - 1;
+    const qsizetype first = std::max<qsizetype>(0, numbers.size() - 2);
+    const auto eachFrame = [&](qsizetype i, const RunRecord::FrameVisitor& visit) {
         const std::optional<QByteArray> data =
             FileIO::readWholeFile(segmentPath(folder, id, numbers.at(i)));
-        QList<RunRecord::Piece> segmentPieces;
         if (data) {
-            RunRecord::parseFrames(*data, 0, segmentPieces, nullptr);
+            RunRecord::forEachFrame(*data, 0, visit, nullptr);
         }
-        for (const RunRecord::Piece& piece : segmentPieces) {
-            if (piece.tag == RunRecord::omittedTag) {
-                if (newest) {
-                    omitted = piece.omitted;
-                }
-            } else {
-                pieces.append(piece);
-            }
-        }
-    }
+    };
+    qint64 omitted = 0;
     qint64 kept = 0;
-    for (const RunRecord::Piece& piece : pieces) {
-        kept += piece.bytes.size();
+    for (qsizetype i = first; i < numbers.size(); ++i) {
+        const bool newest = i == numbers.size() - 1;
+        eachFrame(i, [&](char tag, QByteArrayView payload) {
+            if (tag != RunRecord::omittedTag) {
+                kept += payload.size();
+            } else if (newest) {
+                omitted = payload.toByteArray().toLongLong();
+            }
+        });
     }
     qint64 skip = std::max<qint64>(0, kept - halfLimit);
     omitted += skip;
@@ -89,17 +87,35 @@ std::optional<qint64> mergeSegments(const QString& folder, const QString& id, in
     if (omitted > 0) {
         out += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omitted));
     }
-    for (const RunRecord::Piece& piece : pieces) {
-        if (skip >= piece.bytes.size()) {
-            skip -= piece.bytes.size();
-            continue;
+    int writeError = 0;
+    const auto writeOut = [&] {
+        if (writeError == 0 && !out.isEmpty() && !FileIO::writeAll(fd, out)) {
+            writeError = errno;
         }
-        out += RunRecord::frame(piece.tag, piece.bytes.mid(skip));
-        skip = 0;
+        out.clear();
+    };
+    for (qsizetype i = first; i < numbers.size(); ++i) {
+        eachFrame(i, [&](char tag, QByteArrayView payload) {
+            if (tag == RunRecord::omittedTag) {
+                return;
+            }
+            if (skip >= payload.size()) {
+                skip -= payload.size();
+                return;
+            }
+            payload = payload.sliced(skip);
+            skip = 0;
+            out += RunRecord::frameHeader(tag, payload.size());
+            out += payload;
+            if (out.size() >= bufferLimit) {
+                writeOut();
+            }
+        });
     }
-    if (!FileIO::writeAll(fd, out)) {
+    writeOut();
+    if (writeError != 0) {
         if (error) {
-            *error = QStringLiteral("the record cannot be completed: ") + errnoText(errno);
+            *error = QStringLiteral("the record cannot be completed: ") + errnoText(writeError);
         }
         return std::nullopt;
     }
@@ -182,7 +198,8 @@ void RunRecordWriter::writeData(char tag, const char* data, qint64 size) {
     while (size > 0 && !failureValue) {
         if (headBytes < halfLimit) {
             const qint64 part = std::min(size, halfLimit - headBytes);
-            recordBuffer += RunRecord::frame(tag, QByteArray::fromRawData(data, part));
+            recordBuffer += RunRecord::frameHeader(tag, part);
+            recordBuffer.append(data, part);
             headBytes += part;
             data += part;
             size -= part;
@@ -196,7 +213,8 @@ void RunRecordWriter::writeData(char tag, const char* data, qint64 size) {
             continue;
         }
         const qint64 part = std::min(size, halfLimit - segmentBytes);
-        segmentBuffer += RunRecord::frame(tag, QByteArray::fromRawData(data, part));
+        segmentBuffer += RunRecord::frameHeader(tag, part);
+        segmentBuffer.append(data, part);
         segmentBytes += part;
         data += part;
         size -= part;

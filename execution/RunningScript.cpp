@@ -102,10 +102,13 @@ std::optional<AppError> RunningScript::startCapturingOutput() {
         capture->setLogFile(std::move(logFileToWrite), logFileLimit);
     }
     // The capture belongs to this object and goes with it, so the sink never outlives it.
-    capture->start([this](const QString& text) { appendOutput(text); },
-                   [this](OutputStream stream, const QByteArray& bytes) {
-                       emit outputReceived(stream, bytes);
-                   });
+    OutputCapture::Sink text;
+    if (keepsLogTextValue) {
+        text = [this](const QString& decoded) { appendOutput(decoded); };
+    }
+    capture->start(std::move(text), [this](OutputStream stream, const QByteArray& bytes) {
+        emit outputReceived(stream, bytes);
+    });
     return std::nullopt;
 }
 
@@ -115,6 +118,10 @@ void RunningScript::whenOutputDrained(std::function<void()> done) {
         return;
     }
     capture->whenDrained(std::move(done));
+}
+
+OutputBacklog::Hold RunningScript::holdOutput(qint64 bytes) {
+    return capture ? capture->holdOutput(bytes) : OutputBacklog::Hold();
 }
 
 void RunningScript::appendOutput(const QString& text) {

@@ -79,6 +79,11 @@ public:
     static constexpr qsizetype defaultTailLength = wholeLog;
     void setTailLength(qsizetype characters);
     qsizetype tailLength() const { return tailLengthValue; }
+    // Without a text log, `logs` stays empty and nothing is decoded: the output exists only
+    // as the raw chunks of `outputReceived` (and in the log file). Set before the output
+    // starts.
+    void setKeepsLogText(bool value) { keepsLogTextValue = value; }
+    bool keepsLogText() const { return keepsLogTextValue; }
     // What has been dropped from the start of `logs`: characters, and their size as UTF-8.
     qsizetype droppedLength() const { return droppedCharacters; }
     qint64 droppedBytes() const { return droppedUtf8Bytes; }
@@ -105,6 +110,12 @@ public:
     // from the event loop, never from within this call. Output that arrives later is still
     // appended.
     void whenOutputDrained(std::function<void()> done);
+
+    // For a handler of `outputReceived` that keeps the chunk to write it on a thread of its
+    // own: until the hold goes, its bytes count as output not yet done with, and the reading
+    // of the script's output waits (the script with it, on its full pipe) while too much is.
+    // Take it within the handler's call. An empty hold before the capture starts.
+    OutputBacklog::Hold holdOutput(qint64 bytes);
 
     // How the run ended, filled in when the process's end has been handled.
     void recordEnd(std::optional<int> exitCode, std::optional<int> signal);
@@ -133,7 +144,8 @@ public:
 signals:
     void isRunningChanged(bool isRunning);
     // Every chunk read from the pipes, as the script wrote it (not decoded), in read order,
-    // on the main thread; all of them before `ended`.
+    // on the main thread; all of them before `ended`. The reading waits while a handler runs:
+    // one that keeps the chunk for later takes `holdOutput` for it.
     void outputReceived(OutputStream stream, const QByteArray& bytes);
     // Force stop became available, or was used.
     void stopStateChanged();
@@ -170,6 +182,7 @@ private:
     bool timedOut = false;
     bool neverStartedValue = false;
     qsizetype tailLengthValue = defaultTailLength;
+    bool keepsLogTextValue = true;
     qsizetype droppedCharacters = 0;
     qint64 droppedUtf8Bytes = 0;
     QString logFilePathValue;

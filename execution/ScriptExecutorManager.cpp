@@ -348,6 +348,7 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
     if (tailBytes != wholeLog) {
         running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
     }
+    running->setKeepsLogText(keepsLogText);
     const QString logFile = *location + QStringLiteral(".log");
     if (UniqueFd fd = createLogFile(logFile)) {
         running->setLogFile(logFile, std::move(fd), fileLimit);

@@ -105,6 +105,9 @@ public:
     qint64 logTailBytes() const { return tailBytes; }
     // The size beyond which a run's log file stops growing (the rest of the output only
     // reaches the tail in memory): an output without end would otherwise fill the disk.
+    // Whether runs started afterwards decode their output into `RunningScript::logs` (the
+    // default); without it only the raw chunks exist, for a caller that only passes them on.
+    void setKeepsLogText(bool value) { keepsLogText = value; }
     static constexpr qint64 defaultLogFileLimit = qint64(1) << 30;
     void setLogFileLimit(qint64 bytes) { fileLimit = bytes; }
 
@@ -159,6 +162,7 @@ private:
     std::map<ChildProcess*, ActiveRun> activeRuns;
     qint64 tailBytes = wholeLog;
     qint64 fileLimit = defaultLogFileLimit;
+    bool keepsLogText = true;
     int forceStopOfferDelay = defaultForceStopOfferDelay;
     int killDelay = defaultKillDelay;
     ScriptOptionsStore* optionsStoreValue = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,6 +46,18 @@ QString escaped(const QString& field) {
 
 void Console::write(int fd, const QByteArray& bytes) {
     writeAll(fd, bytes);
+}
+
+void Console::enlargeOutputPipe() {
+    constexpr int pipeSize = 1024 * 1024;
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+        return;
+    }
+    const int size = ::fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    if (size >= 0 && size < pipeSize) {
+        ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, pipeSize);
+    }
 }
 
 int Console::openOutput(int fd) {

@@ -13,6 +13,10 @@ public:
     // Writes all the bytes, waiting as long as the reader takes; a closed reader ends the
     // process by SIGPIPE, as it ends any writer in a shell's pipeline.
     static void write(int fd, const QByteArray& bytes);
+    // Gives a pipe on standard output (`| cat`) a larger buffer, so that a talkative run
+    // makes both of its ends wait less often; never makes it smaller, and a refusal (a
+    // per-user limit) only costs speed.
+    static void enlargeOutputPipe();
     // `fd` when it is open, else a descriptor of /dev/null (a caller started with it closed).
     static int openOutput(int fd);
     // "tarnwick: " + message + a line break, on standard error.

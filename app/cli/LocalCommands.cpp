@@ -135,9 +135,9 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments,
     }
     ScriptExecutorManager executor;
     // The output goes to this command's own standard output and error; nobody looks at a log
-    // here, so none is written and only a little of its end is kept.
+    // here, so none is written and the output is not decoded into text either.
     executor.setLogFileLimit(0);
-    executor.setLogTailBytes(64 * 1024);
+    executor.setKeepsLogText(false);
     // Read only here: the running instance is the one that changes the options.
     ScriptOptionsStore options;
     executor.setOptionsStore(&options);
@@ -193,6 +193,7 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments,
     }
 
     running = started.running;
+    Console::enlargeOutputPipe();
     // Each chunk goes out as it came, to the stream it came from, and is not kept here.
     QObject::connect(running.get(), &RunningScript::outputReceived, running.get(),
                      [](OutputStream stream, const QByteArray& bytes) {

@@ -151,6 +151,7 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QSt
                          handleSignal(proxy, follower.runId(), signalNumber, ++interrupts);
                      });
 
+    Console::enlargeOutputPipe();
     const QDBusUnixFileDescriptor out(Console::openOutput(STDOUT_FILENO));
     const QDBusUnixFileDescriptor err(Console::openOutput(STDERR_FILENO));
     // The older method when there are no parameters, so that an older instance still answers.

@@ -41,9 +41,13 @@ struct Chunk {
 // A chunk in the file: its stream (one byte) and its size (four bytes), then its bytes.
 constexpr qint64 headerSize = 5;
 
-bool pwriteAll(int fd, const char* data, qint64 size, qint64 offset) {
+// Moves all `size` bytes between `data` and the file at `offset` with `transfer` (pread or
+// pwrite), going on after a short transfer or an interruption; false when the file fails or
+// ends first.
+template <typename Transfer, typename Pointer>
+bool transferAll(Transfer transfer, int fd, Pointer data, qint64 size, qint64 offset) {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(size), offset);
+        const ssize_t n = transfer(fd, data, static_cast<size_t>(size), offset);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -57,20 +61,12 @@ bool pwriteAll(int fd, const char* data, qint64 size, qint64 offset) {
     return true;
 }
 
+bool pwriteAll(int fd, const char* data, qint64 size, qint64 offset) {
+    return transferAll(::pwrite, fd, data, size, offset);
+}
+
 bool preadAll(int fd, char* data, qint64 size, qint64 offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, static_cast<size_t>(size), offset);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
+    return transferAll(::pread, fd, data, size, offset);
 }
 
 int openSpillFile() {

@@ -105,16 +105,26 @@ Measured best(const std::vector<Measured>& all) {
     });
 }
 
-Measured repeatShell(const QString& command, const QStringList& environment, int repeat) {
-    std::vector<Measured> all;
-    for (int i = 0; i < repeat; ++i) {
-        all.push_back(runShell(command, environment));
+// The commands of one comparison, run in turn in each round so that each sees the same load;
+// the first is the one the others are compared with.
+struct Compared {
+    const char* what;
+    QString command;
+    QStringList environment;
+    std::vector<Measured> rounds;
+};
+
+void runRounds(std::vector<Compared>& commands, int repeat) {
+    for (int round = 0; round < repeat; ++round) {
+        for (Compared& compared : commands) {
+            compared.rounds.push_back(runShell(compared.command, compared.environment));
+        }
     }
-    Measured result = best(all);
-    for (const Measured& m : all) {
-        result.maxResidentKiB = std::max(result.maxResidentKiB, m.maxResidentKiB);
-    }
-    return result;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 QString quoted(const QString& path) {
@@ -175,13 +185,26 @@ bool instanceOnBus() {
     return reply.isValid() && reply.value();
 }
 
-void printLine(const char* what, const Measured& m, double bytes, double baseline) {
-    std::printf("  %-46s %7.2f s %8.0f MB/s  %5.2f of the pipeline", what, m.seconds,
-                bytes / m.seconds / 1e6, baseline / m.seconds);
-    if (m.maxResidentKiB > 0) {
-        std::printf("  peak resident %ld MB", m.maxResidentKiB / 1024);
+// The best round, its share of the best round of the baseline, and the median of the shares
+// round by round (the baseline's and this command's run one after the other).
+void printLine(const Compared& compared, const Compared& baseline, double bytes) {
+    const Measured m = best(compared.rounds);
+    const double baseSeconds = best(baseline.rounds).seconds;
+    std::vector<double> shares;
+    long peak = 0;
+    bool failed = false;
+    for (std::size_t i = 0; i < compared.rounds.size(); ++i) {
+        shares.push_back(baseline.rounds[i].seconds / compared.rounds[i].seconds);
+        peak = std::max(peak, compared.rounds[i].maxResidentKiB);
+        failed |= compared.rounds[i].status != 0;
     }
-    std::printf("%s\n", m.status == 0 ? "" : "  (FAILED)");
+    std::printf("  %-46s %7.2f s %8.0f MB/s  %5.2f of the pipeline (median by round %5.2f)",
+                compared.what, m.seconds, bytes / m.seconds / 1e6, baseSeconds / m.seconds,
+                median(shares));
+    if (peak > 0) {
+        std::printf("  peak resident %ld MB", peak / 1024);
+    }
+    std::printf("%s\n", failed ? "  (FAILED)" : "");
 }
 
 } // namespace
@@ -231,19 +254,6 @@ int main(int argc, char** argv) {
 
     const QString tarnwick = quoted(options.tarnwick);
     const double bytes = static_cast<double>(options.bytes);
-    std::printf("%lld bytes of output, best of %d (peak resident: the largest)\n", options.bytes,
-                options.repeat);
-    const Measured pipeline =
-        repeatShell("/bin/sh " + quoted(home.path() + "/output.sh") + " | cat > /dev/null",
-                    environment, options.repeat);
-    printLine("sh SCRIPT | cat > /dev/null", pipeline, bytes, pipeline.seconds);
-    const Measured local = repeatShell("exec " + tarnwick + " run Output --wait > /dev/null",
-                                       headless, options.repeat);
-    printLine("no instance: run --wait > /dev/null", local, bytes, pipeline.seconds);
-    const Measured localCat =
-        repeatShell(tarnwick + " run Output --wait | cat > /dev/null", headless, options.repeat);
-    printLine("no instance: run --wait | cat > /dev/null", localCat, bytes, pipeline.seconds);
-
     QProcess instance;
     instance.setEnvironment(environment);
     instance.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -260,12 +270,37 @@ int main(int argc, char** argv) {
     }
     const qint64 pid = instance.processId();
     const long residentBefore = procValue(pid, "VmRSS:");
-    const Measured remote = repeatShell("exec " + tarnwick + " run Output --wait > /dev/null",
-                                        environment, options.repeat);
-    printLine("instance: run --wait > /dev/null", remote, bytes, pipeline.seconds);
-    const Measured remoteCat =
-        repeatShell(tarnwick + " run Output --wait | cat > /dev/null", environment, options.repeat);
-    printLine("instance: run --wait | cat > /dev/null", remoteCat, bytes, pipeline.seconds);
+
+    // The headless runs are given no bus: they never see the instance.
+    std::vector<Compared> commands{
+        {"sh SCRIPT | cat > /dev/null",
+         "/bin/sh " + quoted(home.path() + "/output.sh") + " | cat > /dev/null",
+         environment,
+         {}},
+        {"no instance: run --wait > /dev/null",
+         "exec " + tarnwick + " run Output --wait > /dev/null",
+         headless,
+         {}},
+        {"no instance: run --wait | cat > /dev/null",
+         tarnwick + " run Output --wait | cat > /dev/null",
+         headless,
+         {}},
+        {"instance: run --wait > /dev/null",
+         "exec " + tarnwick + " run Output --wait > /dev/null",
+         environment,
+         {}},
+        {"instance: run --wait | cat > /dev/null",
+         tarnwick + " run Output --wait | cat > /dev/null",
+         environment,
+         {}},
+    };
+    std::printf("%lld bytes of output, %d rounds, the commands in turn in each (best round; "
+                "peak resident: the largest)\n",
+                options.bytes, options.repeat);
+    runRounds(commands, options.repeat);
+    for (const Compared& compared : commands) {
+        printLine(compared, commands.front(), bytes);
+    }
     std::printf("  instance resident: %ld MB before, %ld MB after, peak %ld MB\n",
                 residentBefore / 1024, procValue(pid, "VmRSS:") / 1024,
                 procValue(pid, "VmHWM:") / 1024);

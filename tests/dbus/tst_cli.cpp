@@ -8,8 +8,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,12 +58,33 @@ QByteArray cliLibrary() {
            ",\n" + record("C0000000-0000-4000-8000-000000000004", "Params", printsParameters) +
            ",\n" +
            record("C0000000-0000-4000-8000-000000000005", "Params legacy", printsParameters) +
+           ",\n" +
+           // 200 MiB of NUL bytes, one at a time, with the count so far in a file.
+           record("C0000000-0000-4000-8000-000000000006", "Floods",
+                  "#!/bin/sh\ni=0\nwhile [ $i -lt 200 ]; do\n  head -c 1048576 /dev/zero\n"
+                  "  i=$((i+1))\n  echo $i > \"$HOME/floods.count\"\ndone\n") +
            "\n]\n";
 }
 
 bool processGone(pid_t pid) {
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
+
+#ifdef TARNWICK_HEADLESS
+// A value in kB from /proc/PID/status ("VmRSS:", "VmHWM:"); -1 when the process is gone.
+long statusKiB(pid_t pid, const QByteArray& key) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
+}
+#endif
 
 } // namespace
 
@@ -348,12 +375,12 @@ private slots:
         const CommandResult result = tarnwick({"list"});
         QCOMPARE(result.exitCode, 0);
         const QList<QByteArray> lines = result.out.split('\n');
-        QCOMPARE(lines.size(), 17); // sixteen records and the end of the last line
+        QCOMPARE(lines.size(), 18); // seventeen records and the end of the last line
         QCOMPARE(lines.at(0),
                  QByteArray("A0000000-0000-4000-8000-000000000001\tSucceed\tNet\tuser"));
         QCOMPARE(lines.at(4), QByteArray("A0000000-0000-4000-8000-000000000005\tTwice\t\tuser"));
         QCOMPARE(lines.at(12), QByteArray("C0000000-0000-4000-8000-000000000002\tWaits\t\tuser"));
-        QCOMPARE(lines.at(16), QByteArray());
+        QCOMPARE(lines.at(17), QByteArray());
     }
 
     void interruptStopsTheRun() {
@@ -429,6 +456,86 @@ private slots:
         QCOMPARE(result.out, QByteArray("three\n"));
     }
 
+    // Standard output is a pipe that nobody reads for a while: the script is held back on its
+    // own full pipe, as in a terminal, while this process's memory stays bounded; once read,
+    // every byte arrives.
+    void slowReaderHoldsTheScriptBack() {
+        const QString counter = home.path("floods.count");
+        QFile::remove(counter);
+        int fds[2];
+        QVERIFY(::pipe2(fds, O_CLOEXEC) == 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        QByteArray program = TARNWICK_EXECUTABLE;
+        QByteArray run = "run";
+        QByteArray name = "Floods";
+        QByteArray wait = "--wait";
+        char* argv[] = {program.data(), run.data(), name.data(), wait.data(), nullptr};
+        std::vector<QByteArray> entries;
+        for (const QString& entry : commandEnvironment().toStringList()) {
+            entries.push_back(entry.toLocal8Bit());
+        }
+        std::vector<char*> envp;
+        for (QByteArray& entry : entries) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        const int spawned =
+            ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        QCOMPARE(spawned, 0);
+        const auto count = [&] {
+            QFile file(counter);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+        };
+        // Until the script stops getting further.
+        int last = -1;
+        QVERIFY(waitUntil(
+            [&] {
+                const int now = count();
+                const bool still = now > 0 && now == last;
+                last = now;
+                return still;
+            },
+            30000, 1000));
+        // Proves that it does not go on (a wait for something that must not happen).
+        QThread::msleep(1000);
+        QCOMPARE(count(), last);
+        QVERIFY2(last < 20, qPrintable(QString::number(last)));
+        const long resident = statusKiB(pid, "VmRSS:");
+        QVERIFY2(resident > 0 && resident < 64 * 1024, qPrintable(QString::number(resident)));
+
+        // Read now: everything arrives, and the memory never grew past the bound.
+        std::vector<char> buffer(1 << 20);
+        qint64 total = 0;
+        qint64 zeros = 0;
+        long peak = 0;
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            zeros += std::count(buffer.data(), buffer.data() + n, '\0');
+            total += n;
+            peak = std::max(peak, statusKiB(pid, "VmHWM:"));
+        }
+        ::close(fds[0]);
+        int status = -1;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(total, qint64(200) << 20);
+        QCOMPARE(zeros, total);
+        QCOMPARE(count(), 200);
+        QVERIFY2(peak < 64 * 1024, qPrintable(QString::number(peak)));
+    }
+
     void stopNeedsAnInstance() {
         const CommandResult result = tarnwick({"stop", "F0000000-0000-4000-8000-000000000000"});
         QCOMPARE(result.exitCode, 125);
@@ -439,7 +546,7 @@ private slots:
         const CommandResult result = tarnwick({"-IncludeBuiltInScripts", "true", "list"});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out.count("\tbuilt-in\n"), 4);
-        QCOMPARE(result.out.count("\tuser\n"), 16);
+        QCOMPARE(result.out.count("\tuser\n"), 17);
         QVERIFY(result.out.indexOf("\tbuilt-in\n") < result.out.indexOf("\tuser\n"));
     }
 

@@ -1,6 +1,7 @@
 #include "Bookmark.h"
 #include "CapturingLogger.h"
 #include "ChildProcess.h"
+#include "OutputBacklog.h"
 #include "RunOutcome.h"
 #include "RunningScript.h"
 #include "ScriptExecutorManager.h"
@@ -593,6 +594,79 @@ private slots:
         QCOMPARE(running->droppedLength() + log.size(), qsizetype(30000000));
         QCOMPARE(running->droppedBytes(), qint64(running->droppedLength()));
         QVERIFY(log.count(QLatin1Char('a')) == log.size());
+    }
+
+    // A handler that keeps its chunks for later (as the run history's writer thread does)
+    // holds them: while it holds too much, reading stops and the script waits on its full
+    // pipe, with or without a text log; once it lets go, the run goes on and nothing is lost.
+    void heldChunksHoldBackTheWriterWithoutLoss_data() {
+        QTest::addColumn<bool>("textLog");
+        QTest::newRow("text log") << true;
+        QTest::newRow("raw chunks only") << false;
+    }
+    void heldChunksHoldBackTheWriterWithoutLoss() {
+        QFETCH(bool, textLog);
+        QTemporaryDir dir;
+        const QString progress = dir.filePath("progress");
+        constexpr int mebibytes = 64;
+        ScriptExecutorManager executor;
+        executor.setLogTailBytes(1024 * 1024);
+        executor.setKeepsLogText(textLog);
+        auto running = executor
+                           .startExecution(makeScript(
+                               QStringLiteral("#!/bin/sh\ni=0\nwhile [ $i -lt %1 ]; do\n"
+                                              "  head -c 1048576 /dev/zero\n  i=$((i+1))\n"
+                                              "  echo $i > '%2'\ndone\n")
+                                   .arg(mebibytes)
+                                   .arg(progress),
+                               true))
+                           .runningScript();
+        QVERIFY(running);
+        std::vector<OutputBacklog::Hold> holds;
+        bool holding = true;
+        qint64 received = 0;
+        qint64 zeros = 0;
+        connect(running.get(), &RunningScript::outputReceived, this,
+                [&](OutputStream, const QByteArray& bytes) {
+                    received += bytes.size();
+                    zeros += bytes.count('\0');
+                    if (holding) {
+                        holds.push_back(running->holdOutput(bytes.size()));
+                    }
+                });
+        const auto written = [&] { return readAll(progress).trimmed().toInt(); };
+        // Until the script stops getting further (events flow meanwhile: the main thread is
+        // not what holds it back).
+        int last = -1;
+        QVERIFY(waitUntil(
+            [&] {
+                const int now = written();
+                const bool still = now > 0 && now == last && received >= 8 * 1024 * 1024;
+                last = now;
+                return still;
+            },
+            30000, 1000));
+        // Proves that it does not go on (a wait for something that must not happen).
+        QTest::qWait(1000);
+        QCOMPARE(written(), last);
+        // 8 MiB held, one chunk beyond, and what the pipe holds.
+        QVERIFY2(last < 16, qPrintable(QString::number(last)));
+        QVERIFY2(received <= 9 * 1024 * 1024, qPrintable(QString::number(received)));
+        QVERIFY(running->isRunning());
+        holding = false;
+        holds.clear();
+        QVERIFY(waitForEnd(running, 30000));
+        QCOMPARE(running->exitCode(), std::optional<int>(0));
+        QCOMPARE(received, qint64(mebibytes) << 20);
+        QCOMPARE(zeros, received);
+        QCOMPARE(written(), mebibytes);
+        if (textLog) {
+            QCOMPARE(running->droppedLength() + running->logs.value().size(), qsizetype(mebibytes)
+                                                                                  << 20);
+        } else {
+            QCOMPARE(running->logs.value(), QString());
+            QCOMPARE(running->droppedLength(), qsizetype(0));
+        }
     }
 
     // The whole output, raw and in read order, goes to a private file beside the script file;

@@ -3,12 +3,15 @@
 #include "RunHistoryStore.h"
 #include "RunRecordWriter.h"
 #include "ScriptExecutorManager.h"
+#include "UniqueFd.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -182,6 +185,63 @@ private slots:
         QCOMPARE(record->summary.outputBytes, size);
         // No tail segment is left behind.
         QCOMPARE(QDir(folder).entryList({"*.tail*"}, QDir::Files), QStringList());
+    }
+
+    // A writer that falls behind (here: held up by another process's lock on the history)
+    // holds the run back on its full pipe instead of queueing its output without bound; once
+    // it goes on, the record gets all of it.
+    void aWriterThatFallsBehindHoldsTheRunBack() {
+        QVERIFY(QDir().mkpath(folder));
+        const QString progress = homeDir->path() + "/progress";
+        constexpr int mebibytes = 32;
+        Recorder recorder(folder);
+        recorder.executor.setLogTailBytes(1024 * 1024);
+        // After the recorder, so that it goes first when the test fails.
+        UniqueFd lock(::open(QFile::encodeName(folder + "/.lock").constData(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        QVERIFY(lock);
+        QCOMPARE(::flock(lock.get(), LOCK_EX), 0);
+        const ExecutionResult started = recorder.executor.startExecution(Script::create(
+            "Floods",
+            QStringLiteral("#!/bin/sh\ni=0\nwhile [ $i -lt %1 ]; do\n"
+                           "  head -c 1048576 /dev/zero\n  i=$((i+1))\n  echo $i > '%2'\ndone\n")
+                .arg(mebibytes)
+                .arg(progress),
+            false));
+        QVERIFY(started);
+        const RunningScriptPtr running = started.runningScript();
+        const auto written = [&] {
+            QFile file(progress);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+        };
+        qint64 received = 0;
+        connect(running.get(), &RunningScript::outputReceived, running.get(),
+                [&](OutputStream, const QByteArray& bytes) { received += bytes.size(); });
+        // Until what the writer holds is at its bound and the script stops getting further.
+        int last = -1;
+        QVERIFY(waitUntil(
+            [&] {
+                const int now = written();
+                const bool still = now > 0 && now == last && received >= 8 * 1024 * 1024;
+                last = now;
+                return still;
+            },
+            30000, 1000));
+        // Proves that it does not go on (a wait for something that must not happen).
+        QTest::qWait(1000);
+        QCOMPARE(written(), last);
+        QVERIFY2(last < 16, qPrintable(QString::number(last)));
+        QVERIFY(!running->hasEnded());
+        QCOMPARE(::flock(lock.get(), LOCK_UN), 0);
+        QSignalSpy ended(running.get(), &RunningScript::ended);
+        QVERIFY(running->hasEnded() || ended.wait(30000));
+        recorder.history.waitUntilWritten();
+        QCOMPARE(written(), mebibytes);
+        RunHistoryStore store(folder);
+        QString error;
+        const std::optional<RunRecord> record = store.readRecord(running->id(), &error);
+        QVERIFY2(record, qPrintable(error));
+        QCOMPARE(record->summary.outputBytes, qint64(mebibytes) << 20);
     }
 
     void anAbandonedRecordIsCompletedAsUnknown() {
