@@ -71,6 +71,11 @@ TARNWICK_JSC_FORWARD(gboolean, jsc_value_is_undefined, (JSCValue * value), (valu
 TARNWICK_JSC_FORWARD(gboolean, jsc_value_is_string, (JSCValue * value), (value))
 TARNWICK_JSC_FORWARD(gboolean, jsc_value_is_number, (JSCValue * value), (value))
 TARNWICK_JSC_FORWARD(gboolean, jsc_value_is_array, (JSCValue * value), (value))
+TARNWICK_JSC_FORWARD(gboolean, jsc_value_is_typed_array, (JSCValue * value), (value))
+TARNWICK_JSC_FORWARD(JSCTypedArrayType, jsc_value_typed_array_get_type, (JSCValue * value), (value))
+TARNWICK_JSC_FORWARD(gsize, jsc_value_typed_array_get_length, (JSCValue * value), (value))
+TARNWICK_JSC_FORWARD(gpointer, jsc_value_typed_array_get_data, (JSCValue * value, gsize* length),
+                     (value, length))
 
 void jsc_context_set_value(JSCContext* context, const char* name, JSCValue* value) {
     using Function = void(JSCContext*, const char*, JSCValue*);

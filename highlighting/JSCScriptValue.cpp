@@ -73,3 +73,20 @@ std::optional<std::vector<JSCScriptValue>> JSCScriptValue::toList() const {
     }
     return elements;
 }
+
+std::optional<std::vector<qint32>> JSCScriptValue::toInt32List() const {
+    if (!value || !jsc_value_is_typed_array(value.get()) ||
+        jsc_value_typed_array_get_type(value.get()) != JSC_TYPED_ARRAY_INT32) {
+        return std::nullopt;
+    }
+    const gsize count = jsc_value_typed_array_get_length(value.get());
+    if (count == 0) {
+        return std::vector<qint32>();
+    }
+    const auto* data =
+        static_cast<const qint32*>(jsc_value_typed_array_get_data(value.get(), nullptr));
+    if (!data) {
+        return std::nullopt;
+    }
+    return std::vector<qint32>(data, data + count);
+}

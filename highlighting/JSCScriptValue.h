@@ -33,6 +33,8 @@ public:
     std::optional<QString> toText() const;
     // The elements of an array, in order; nothing when the value is not an array.
     std::optional<std::vector<JSCScriptValue>> toList() const;
+    // A copy of the elements of an Int32Array; nothing for any other value.
+    std::optional<std::vector<qint32>> toInt32List() const;
 
     JSCValue* get() const { return value.get(); }
 

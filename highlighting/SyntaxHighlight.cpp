@@ -1,13 +1,11 @@
 #include "SyntaxHighlight.h"
 
 #include "AppLogger.h"
-#include "HighlightedHTMLParser.h"
 #include "JSCScriptContext.h"
 #include "JSCScriptValue.h"
 #include "hljs/HighlightScripts.h"
 
 #include <QFontDatabase>
-#include <QHash>
 #include <QStringList>
 #include <array>
 #include <vector>
@@ -115,12 +113,74 @@ QList<SyntaxHighlight::Language> SyntaxHighlight::languages() {
     return result;
 }
 
+namespace {
+
+// The spans of a result as the helper script reads them off highlight.js's token tree: each with
+// its start, length, class attribute (an index into `classes`) and depth, parents before their
+// children. `length` is the length of the text they cover, -1 for a result that failed (which
+// has no spans).
+struct Spans {
+    QStringList classes;
+    std::vector<qint32> data; // start, length, class, depth for each span
+    qsizetype length = 0;
+    static constexpr std::size_t fields = 4;
+};
+
+std::optional<qsizetype> integerProperty(const JSCScriptValue& object, const char* name) {
+    const auto text = object.property(name).toText();
+    if (!text) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qlonglong value = text->toLongLong(&ok);
+    return ok && value >= -1 ? std::optional<qsizetype>(qsizetype(value)) : std::nullopt;
+}
+
+// Nothing when the answer is malformed: spans out of the text or of order, unknown classes.
+std::optional<Spans> spansOf(const JSCScriptValue& helper, const JSCScriptValue& result) {
+    const std::array arguments{result};
+    const JSCScriptValue answer = helper.invokeMethod("spans", arguments);
+    if (!answer.isPresent() || answer.isUndefined()) {
+        return std::nullopt;
+    }
+    auto classes = textList(answer.property("classes"));
+    auto data = answer.property("data").toInt32List();
+    const auto length = integerProperty(answer, "length");
+    if (!classes || !data || !length || data->size() % Spans::fields != 0) {
+        return std::nullopt;
+    }
+    Spans spans{std::move(*classes), std::move(*data), *length};
+    for (std::size_t i = 0; i < spans.data.size(); i += Spans::fields) {
+        const qint32 start = spans.data[i];
+        const qint32 spanLength = spans.data[i + 1];
+        const qint32 index = spans.data[i + 2];
+        if (start < 0 || spanLength < 0 || start + qsizetype(spanLength) > spans.length ||
+            index < 0 || index >= spans.classes.size() || spans.data[i + 3] < 0) {
+            return std::nullopt;
+        }
+    }
+    return spans;
+}
+
+// The text attributes of each class attribute of `spans`.
+QList<QTextCharFormat> formatsOf(const Spans& spans, const ThemeAttributes& theme) {
+    QList<QTextCharFormat> formats;
+    formats.reserve(spans.classes.size());
+    for (const QString& classes : spans.classes) {
+        // Split at every single blank: consecutive blanks give empty names, which match nothing.
+        formats.append(
+            classTextAttributes(theme.attributeForClasses(classes.split(QLatin1Char(' '))), theme));
+    }
+    return formats;
+}
+
+} // namespace
+
 QList<HighlightRange> SyntaxHighlight::highlightRanges(const QString& code, const QString& language,
                                                        const ThemeAttributes& theme) {
-    if (!engine->hljs.isPresent()) {
+    if (!engine->hljs.isPresent() || !engine->hljsHelper.isPresent()) {
         return {};
     }
-    QString buffer;
     JSCScriptValue result;
     if (!language.isEmpty()) {
         const std::array arguments{engine->context.string(language), engine->context.string(code),
@@ -133,39 +193,93 @@ QList<HighlightRange> SyntaxHighlight::highlightRanges(const QString& code, cons
     if (!result.isPresent() || result.isUndefined()) {
         return {};
     }
-    const auto html = result.property("value").toText();
-    if (!html) {
+    const std::optional<Spans> spans = spansOf(engine->hljsHelper, result);
+    if (!spans || (spans->length >= 0 && spans->length != code.size())) {
         return {};
     }
-    const std::unique_ptr<ClassRangeNode> root = parseHighlightedHTML(*html, buffer);
-    if (!root) {
-        return {};
-    }
-
     QList<HighlightRange> ranges;
     ranges.append({{0, code.size()}, defaultTextAttributes(theme)});
-
-    // A pass has few distinct class lists and many spans: each list is resolved once per pass.
-    QHash<QString, QTextCharFormat> formats;
-    std::vector<const ClassRangeNode*> queue;
-    queue.reserve(root->children.size());
-    for (const auto& child : root->children) {
-        queue.push_back(child.get());
+    // Breadth first: the spans of each depth in the order of the text.
+    const std::size_t count = spans->data.size() / Spans::fields;
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        order[i] = i;
     }
-    for (std::size_t next = 0; next < queue.size(); ++next) {
-        const ClassRangeNode* node = queue[next];
-        for (const auto& child : node->children) {
-            queue.push_back(child.get());
-        }
-        auto format = formats.constFind(node->classes);
-        if (format == formats.constEnd()) {
-            // Split at every single blank: consecutive blanks give empty names, which match
-            // nothing.
-            const QStringList classes = node->classes.split(QLatin1Char(' '));
-            format = formats.insert(node->classes,
-                                    classTextAttributes(theme.attributeForClasses(classes), theme));
-        }
-        ranges.append({{node->range.location, node->range.length}, *format});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return spans->data[a * Spans::fields + 3] < spans->data[b * Spans::fields + 3];
+    });
+    const QList<QTextCharFormat> formats = formatsOf(*spans, theme);
+    ranges.reserve(qsizetype(count) + 1);
+    for (const std::size_t i : order) {
+        const qint32* span = &spans->data[i * Spans::fields];
+        ranges.append({{span[0], span[1]}, formats[span[2]]});
     }
     return ranges;
+}
+
+namespace {
+
+QString positionLiteral(qsizetype position, qsizetype length) {
+    return position > length ? QStringLiteral("Infinity") : QString::number(position);
+}
+
+} // namespace
+
+SyntaxHighlight::SegmentResult SyntaxHighlight::highlightSegment(const QString& code,
+                                                                 const QString& language,
+                                                                 const ThemeAttributes& theme,
+                                                                 const SegmentRequest& request) {
+    SegmentResult segment;
+    segment.end = request.from;
+    if (!engine->hljs.isPresent() || !engine->hljsHelper.isPresent() || language.isEmpty() ||
+        request.from < 0 || request.from > code.size()) {
+        return segment;
+    }
+    const qsizetype length = code.size();
+    const QString options =
+        QStringLiteral("({from:%1,until:%2,headUntil:%3,tailFrom:%4})")
+            .arg(QString::number(request.from), positionLiteral(request.until, length),
+                 positionLiteral(request.headUntil, length),
+                 positionLiteral(request.tailFrom, length));
+    const std::array arguments{engine->context.string(language), engine->context.string(code),
+                               engine->context.boolean(ignoreIllegalsFlag),
+                               engine->context.evaluate(options.toStdString())};
+    const JSCScriptValue result = engine->hljs.invokeMethod("__highlightSegment", arguments);
+    if (!result.isPresent() || result.isUndefined()) {
+        return segment;
+    }
+    const auto end = integerProperty(result, "_end");
+    const auto iterations = integerProperty(result, "_iterations");
+    const auto checkpoints = result.property("_checkpoints").toText();
+    if (!end || !iterations || !checkpoints || *end < request.from || *end > length) {
+        return segment;
+    }
+    segment.end = *end;
+    segment.iterations = *iterations;
+    for (QStringView piece :
+         QStringView(*checkpoints).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qlonglong position = piece.toLongLong(&ok);
+        if (!ok || position < request.from || position > length ||
+            (!segment.restingPositions.empty() && position <= segment.restingPositions.back())) {
+            return segment;
+        }
+        segment.restingPositions.push_back(qsizetype(position));
+    }
+    if (result.property("illegal").toText() != QStringLiteral("false") ||
+        !result.property("errorRaised").isUndefined()) {
+        return segment; // the pass as a whole fails at an illegal construct or an error
+    }
+    const std::optional<Spans> spans = spansOf(engine->hljsHelper, result);
+    if (!spans || spans->length != segment.end - request.from) {
+        return segment;
+    }
+    const QList<QTextCharFormat> formats = formatsOf(*spans, theme);
+    segment.ranges.reserve(qsizetype(spans->data.size() / Spans::fields));
+    for (std::size_t i = 0; i < spans->data.size(); i += Spans::fields) {
+        const qint32* span = &spans->data[i];
+        segment.ranges.append({{request.from + span[0], span[1]}, formats[span[2]]});
+    }
+    segment.outcome = SegmentResult::Outcome::Finished;
+    return segment;
 }

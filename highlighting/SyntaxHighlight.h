@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 // The bridge to highlight.js: each instance runs its own copy of the highlight.js bundle
 // (compiled into the program) in a JavaScript context of its own.
@@ -40,6 +41,33 @@ public:
     // exception in highlight.js, malformed answer).
     QList<HighlightRange> highlightRanges(const QString& code, const QString& language,
                                           const ThemeAttributes& theme);
+
+    // One part of a whole-text pass: highlight.js runs over the whole `code` (so that every rule
+    // sees the text around it) but starts at `from` at the top level of the grammar, as if
+    // nothing came before. It notes the positions where it is back at the top level with nothing
+    // pending (its state there is the same as at a fresh start) and stops at the first such
+    // position at or after `until`. Two runs that are both at such a position have the same
+    // future, which is what lets parts of one pass be computed apart and joined.
+    struct SegmentRequest {
+        qsizetype from = 0;
+        qsizetype until = 0; // past the end: run to the end of the text
+        // Resting positions are noted below `headUntil` and from `tailFrom` on.
+        qsizetype headUntil = 0;
+        qsizetype tailFrom = 0;
+    };
+    struct SegmentResult {
+        enum class Outcome { Finished, Failed };
+        // Failed: highlight.js raised (an illegal construct, a guard) or its answer was
+        // malformed; `end` is then where it stopped.
+        Outcome outcome = Outcome::Failed;
+        qsizetype end = 0; // where the run stopped (the text's length when it ran to the end)
+        std::vector<qsizetype> restingPositions; // in increasing order
+        qsizetype iterations = 0;                // of highlight.js's main loop
+        // The spans from `from` to `end`, parents before their children.
+        QList<HighlightRange> ranges;
+    };
+    SegmentResult highlightSegment(const QString& code, const QString& language,
+                                   const ThemeAttributes& theme, const SegmentRequest& request);
 
     // Whether highlight.js's "highlight" skips constructs that the grammar declares illegal.
     bool ignoreIllegals() const { return ignoreIllegalsFlag; }

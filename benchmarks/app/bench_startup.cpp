@@ -7,7 +7,8 @@
 // then find a session bus, as they do on a desktop (tarnwick claims its bus name before its
 // start-up sequence; Qt's tray icon looks for a StatusNotifierItem host there).
 //
-// Arguments: [runs (10)] [scripts in the library (1000)].
+// Arguments: [runs (10)] [scripts in the library (1000)] [--wm: with a window manager (openbox),
+// which may reparent the tray's panel].
 #include "BuildConfig.h"
 
 #include <QCoreApplication>
@@ -63,24 +64,54 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
     return result;
 }
 
+// Mapped windows inside one of trayer's panels: the icons embedded there.
+int iconsInside(xcb_connection_t* c, xcb_window_t panel) {
+    int count = 0;
+    std::vector<xcb_window_t> stack = children(c, panel);
+    while (!stack.empty()) {
+        const xcb_window_t w = stack.back();
+        stack.pop_back();
+        if (!windowClass(c, w).contains("trayer") && viewable(c, w)) {
+            ++count;
+        }
+        for (xcb_window_t k : children(c, w)) {
+            stack.push_back(k);
+        }
+    }
+    return count;
+}
+
+// Trayer's panels, looked for in the whole tree of windows: a window manager may have reparented
+// a panel into a frame of its own. `deepest` receives the depth of the deepest panel below the
+// root (1: a child of the root).
+std::vector<xcb_window_t> trayPanels(const XConnection& x, int* deepest = nullptr) {
+    std::vector<xcb_window_t> panels;
+    std::vector<std::pair<xcb_window_t, int>> stack;
+    for (xcb_window_t top : children(x.c, x.root())) {
+        stack.emplace_back(top, 1);
+    }
+    while (!stack.empty()) {
+        const auto [w, depth] = stack.back();
+        stack.pop_back();
+        if (windowClass(x.c, w).contains("trayer")) {
+            panels.push_back(w);
+            if (deepest) {
+                *deepest = std::max(*deepest, depth);
+            }
+            continue; // what lies inside is the panel's
+        }
+        for (xcb_window_t k : children(x.c, w)) {
+            stack.emplace_back(k, depth + 1);
+        }
+    }
+    return panels;
+}
+
 // Mapped windows inside trayer's panels: the embedded tray icons.
 int embeddedIcons(const XConnection& x) {
     int count = 0;
-    for (xcb_window_t top : children(x.c, x.root())) {
-        if (!windowClass(x.c, top).contains("trayer")) {
-            continue;
-        }
-        std::vector<xcb_window_t> stack = children(x.c, top);
-        while (!stack.empty()) {
-            const xcb_window_t w = stack.back();
-            stack.pop_back();
-            if (!windowClass(x.c, w).contains("trayer") && viewable(x.c, w)) {
-                ++count;
-            }
-            for (xcb_window_t k : children(x.c, w)) {
-                stack.push_back(k);
-            }
-        }
+    for (xcb_window_t panel : trayPanels(x)) {
+        count += iconsInside(x.c, panel);
     }
     return count;
 }
@@ -154,12 +185,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         const QString wrapper =
             QString::fromUtf8(BuildConfig::sourceDir) + "/tests/support/with-xvfb.sh";
-        return QProcess::execute(wrapper, QStringList{"--tray", "--dbus", "--",
-                                                      QCoreApplication::applicationFilePath()} +
-                                              app.arguments().mid(1));
+        QStringList options{"--tray", "--dbus"};
+        if (app.arguments().contains(QStringLiteral("--wm"))) {
+            options.prepend(QStringLiteral("--wm"));
+        }
+        return QProcess::execute(
+            wrapper, options + QStringList{"--", QCoreApplication::applicationFilePath()} +
+                         app.arguments().mid(1));
     }
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
-    const int scripts = argc > 2 ? std::max(0, atoi(argv[2])) : 1000;
+    QStringList numbers = app.arguments().mid(1);
+    numbers.removeAll(QStringLiteral("--wm"));
+    const int runs = numbers.size() > 0 ? std::max(1, numbers[0].toInt()) : 10;
+    const int scripts = numbers.size() > 1 ? std::max(0, numbers[1].toInt()) : 1000;
     const QString tarnwick = QString::fromUtf8(TARNWICK_EXECUTABLE);
     const QString minimal = dir + "/bench_tray_minimal";
 
@@ -207,8 +244,12 @@ int main(int argc, char** argv) {
     }
     const Stats t = stats(app1);
     const Stats m = stats(base);
+    int depth = 0;
+    const std::size_t panels = trayPanels(x, &depth).size();
     std::printf("start-up to status item shown, %d runs each, library of %d scripts (%lld bytes)\n",
                 runs, scripts, static_cast<long long>(json.size()));
+    std::printf("  tray: %zu panel(s) of trayer, %s\n", panels,
+                depth > 1 ? "reparented by the window manager" : "children of the root window");
     std::printf("  tarnwick          median %7.1f ms  min %7.1f ms  mean %7.1f ms\n", t.median,
                 t.min, t.mean);
     std::printf("  minimal tray app  median %7.1f ms  min %7.1f ms  mean %7.1f ms\n", m.median,

@@ -2,8 +2,12 @@
 //  1. start latency: startExecution() to the first output byte in the log, against posix_spawn
 //     of the same kind of file and a blocking read of its pipe;
 //  2. output throughput and peak memory: 200 MB of text lines through the executor into a log
-//     with one subscriber, against the same command piped into `cat > /dev/null` in a shell.
+//     with one subscriber, against the same command piped into `cat > /dev/null` in a shell;
+//  3. both through the shipped command line, `tarnwick run NAME --wait`, headless (no session
+//     bus: the command runs the script itself) and through a running instance, beside the
+//     in-process executor.
 // Usage: bench_execution [latency-rounds] [throughput-rounds] [megabytes]
+// Without a session bus it runs itself under dbus-run-session, for the instance.
 
 #include "AppLogger.h"
 #include "ChildProcess.h"
@@ -11,10 +15,16 @@
 #include "ScriptExecutorManager.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -154,10 +164,154 @@ double shellPipeline(const QByteArray& command) {
     return millisecondsSince(start) / 1000.0;
 }
 
+// The shipped command line, in a home of its own whose library has the benchmark's scripts.
+class CommandLine {
+public:
+    CommandLine(const QByteArray& latencyScript, const QByteArray& throughputScript) {
+        QDir().mkpath(home.path() + "/data/io.tarnwick.Tarnwick");
+        QDir().mkpath(home.path() + "/config");
+        QDir().mkpath(home.path() + "/run");
+        QFile::setPermissions(home.path() + "/run",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile library(home.path() + "/data/io.tarnwick.Tarnwick/Tarnwick.json");
+        library.open(QIODevice::WriteOnly);
+        library.write(
+            "[" + record("E0000000-0000-4000-8000-000000000001", "Latency", latencyScript) + ",\n" +
+            record("E0000000-0000-4000-8000-000000000002", "Throughput", throughputScript) + "]\n");
+        library.close();
+        for (const QString& entry : QProcess::systemEnvironment()) {
+            if (!entry.startsWith("HOME=") && !entry.startsWith("XDG_") &&
+                !entry.startsWith("TMPDIR=") && !entry.startsWith("DBUS_SESSION_BUS_ADDRESS=")) {
+                withBus.append(entry.toLocal8Bit());
+            }
+        }
+        withBus << "HOME=" + QFile::encodeName(home.path())
+                << "XDG_DATA_HOME=" + QFile::encodeName(home.path() + "/data")
+                << "XDG_CONFIG_HOME=" + QFile::encodeName(home.path() + "/config")
+                << "XDG_RUNTIME_DIR=" + QFile::encodeName(home.path() + "/run")
+                << "TMPDIR=" + QFile::encodeName(home.path()) << "QT_QPA_PLATFORM=offscreen";
+        headless = withBus;
+        // No bus to find: the command runs the script itself.
+        headless << "DBUS_SESSION_BUS_ADDRESS=unix:path=" + QFile::encodeName(home.path()) +
+                        "/no-bus";
+        withBus << "DBUS_SESSION_BUS_ADDRESS=" + qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    // `tarnwick run NAME --wait` from its start to the first byte of its output (with
+    // `toEnd`: to its end, its output going to /dev/null); -1 when it failed.
+    double run(const QByteArray& name, bool throughInstance, bool toEnd) const {
+        std::vector<char*> envp;
+        for (const QByteArray& entry : throughInstance ? withBus : headless) {
+            envp.push_back(const_cast<char*>(entry.constData()));
+        }
+        envp.push_back(nullptr);
+        QByteArray program = TARNWICK_EXECUTABLE;
+        QByteArray command = "run";
+        QByteArray scriptName = name;
+        QByteArray wait = "--wait";
+        char* argv[] = {program.data(), command.data(), scriptName.data(), wait.data(), nullptr};
+        int fds[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (toEnd) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        } else {
+            if (::pipe2(fds, O_CLOEXEC) != 0) {
+                return -1;
+            }
+            posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        }
+        const auto start = Clock::now();
+        pid_t pid = -1;
+        const int err =
+            ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        double elapsed = -1;
+        if (!toEnd) {
+            ::close(fds[1]);
+            char byte = 0;
+            if (err == 0 && ::read(fds[0], &byte, 1) == 1) {
+                elapsed = millisecondsSince(start);
+            }
+            char rest[256];
+            while (err == 0 && ::read(fds[0], rest, sizeof rest) > 0) {
+            }
+            ::close(fds[0]);
+        }
+        if (err != 0) {
+            return -1;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (toEnd) {
+            elapsed = millisecondsSince(start);
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? elapsed : -1;
+    }
+
+    // Starts the instance and waits until it is on the bus.
+    bool startInstance() {
+        QProcessEnvironment environment;
+        for (const QByteArray& entry : withBus) {
+            const qsizetype equals = entry.indexOf('=');
+            environment.insert(QString::fromLocal8Bit(entry.left(equals)),
+                               QString::fromLocal8Bit(entry.mid(equals + 1)));
+        }
+        instance.setProcessEnvironment(environment);
+        instance.setStandardOutputFile(QProcess::nullDevice());
+        instance.setStandardErrorFile(QProcess::nullDevice());
+        instance.start(QStringLiteral(TARNWICK_EXECUTABLE), {});
+        QElapsedTimer waiting;
+        waiting.start();
+        while (waiting.elapsed() < 30000) {
+            const auto reply = QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                QStringLiteral("io.tarnwick.Tarnwick"));
+            if (reply.isValid() && reply.value()) {
+                return true;
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    ~CommandLine() {
+        if (instance.state() != QProcess::NotRunning) {
+            instance.terminate();
+            if (!instance.waitForFinished(10000)) {
+                instance.kill();
+                instance.waitForFinished(2000);
+            }
+        }
+    }
+
+private:
+    static QByteArray record(const QByteArray& id, const QByteArray& name,
+                             const QByteArray& content) {
+        QByteArray escaped = content;
+        escaped.replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n");
+        return "{\"id\": \"" + id + "\", \"name\": \"" + name + "\", \"content\": \"" + escaped +
+               "\", \"keepLog\": false, \"language\": \"bash\", \"bookmark\": null, "
+               "\"category\": \"\"}";
+    }
+
+    QTemporaryDir home;
+    QList<QByteArray> withBus;
+    QList<QByteArray> headless;
+    QProcess instance;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        // The instance needs a session bus: a private one.
+        const QString runner = QStandardPaths::findExecutable(QStringLiteral("dbus-run-session"));
+        if (!runner.isEmpty()) {
+            return QProcess::execute(runner, QStringList{"--", app.applicationFilePath()} +
+                                                 app.arguments().mid(1));
+        }
+    }
     AppLogger::setLevel(LogLevel::error);
     const int latencyRounds = argc > 1 ? std::atoi(argv[1]) : 101;
     const int throughputRounds = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -197,13 +351,38 @@ int main(int argc, char** argv) {
     std::printf("  ratio:                       %8.2f  (target <= 1.50)\n",
                 oursMedian / bareMedian);
 
+    // The same through the command line, alternately headless and through the instance.
+    const QByteArray command = "yes 'some log line' | head -c " + QByteArray::number(bytes);
+    CommandLine commandLine("#!/bin/sh\necho x\n", "#!/bin/sh\n" + command + "\n");
+    const bool instance = commandLine.startInstance();
+    if (!instance) {
+        std::printf("  (the instance did not appear on the bus: no figures through it)\n");
+    }
+    const int cliRounds = std::max(1, std::min(latencyRounds, 21));
+    std::vector<double> headlessStarts, instanceStarts;
+    for (int i = 0; i < cliRounds; ++i) {
+        headlessStarts.push_back(commandLine.run("Latency", false, false));
+        if (instance) {
+            instanceStarts.push_back(commandLine.run("Latency", true, false));
+        }
+    }
+    const auto printCli = [&](const char* what, const std::vector<double>& values) {
+        const bool failed = std::find(values.begin(), values.end(), -1.0) != values.end();
+        std::printf("  %-28s %8.3f ms  %5.2f x the executor%s\n", what, median(values),
+                    median(values) / oursMedian, failed ? "  (SOME RUNS FAILED)" : "");
+    };
+    std::printf("  command line (median of %d, the command's own start-up included):\n", cliRounds);
+    printCli("run --wait, headless:", headlessStarts);
+    if (instance) {
+        printCli("run --wait, via the instance:", instanceStarts);
+    }
+
     if (throughputRounds <= 0) {
         return 0;
     }
     std::fflush(stdout);
 
     // 2. Throughput and peak memory.
-    const QByteArray command = "yes 'some log line' | head -c " + QByteArray::number(bytes);
     auto bigScript =
         Script::create("throughput", "#!/bin/sh\n" + QString::fromLatin1(command) + "\n", false);
     std::vector<double> shellSeconds, ourSeconds, peaks, exits, hugePages;
@@ -252,5 +431,25 @@ int main(int argc, char** argv) {
     std::printf("  peak memory above the start: %8.0f MB = %.2f x the output (target <= 3)\n",
                 median(peaks), median(peaks) / mb);
     std::printf("  of the log in huge pages at the end: %.0f MB\n", median(hugePages));
+
+    std::vector<double> headlessSeconds, instanceSeconds;
+    for (int i = 0; i < throughputRounds; ++i) {
+        headlessSeconds.push_back(commandLine.run("Throughput", false, true) / 1000.0);
+        if (instance) {
+            instanceSeconds.push_back(commandLine.run("Throughput", true, true) / 1000.0);
+        }
+    }
+    const auto printThroughput = [&](const char* what, const std::vector<double>& values) {
+        const bool failed = std::find_if(values.begin(), values.end(),
+                                         [](double v) { return v < 0; }) != values.end();
+        std::printf("  %-28s %8.3f s  %8.0f MB/s  %5.2f of the shell%s\n", what, median(values),
+                    mb / median(values), shellMedian / median(values),
+                    failed ? "  (SOME RUNS FAILED)" : "");
+    };
+    std::printf("  command line, output to /dev/null:\n");
+    printThroughput("run --wait, headless:", headlessSeconds);
+    if (instance) {
+        printThroughput("run --wait, via the instance:", instanceSeconds);
+    }
     return 0;
 }

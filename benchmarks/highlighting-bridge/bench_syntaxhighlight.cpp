@@ -1,16 +1,19 @@
 // Figures of the highlight.js bridge, on shell scripts of the system (concatenated, cut to 20 KB
 // and to 1 MB):
-//  1. SyntaxHighlight::highlightRanges (highlight.js in JavaScriptCore, the HTML parse, the range
-//     list) against Node running hljs.highlight of the same bundle on the same texts, and the
-//     ratio of the two;
+//  1. SyntaxHighlight::highlightRanges (highlight.js in JavaScriptCore building its token tree,
+//     the spans read off it, the range list) against Node running hljs.highlight (with its HTML)
+//     of the same bundle on the same texts, and the ratio of the two;
 //  2. the same highlight.js call alone in JavaScriptCore, timed in alternation with the bridge,
-//     so that the bridge's own share (the HTML parse and the range list) shows;
-//  3. engine start-up, and the resident memory after making and ending many engines.
+//     so that the bridge's own share (reading the spans, the range list) shows; and the former
+//     path, highlight.js's HTML and its parse;
+//  3. engine start-up, and the resident memory after making and ending many engines;
+//  4. a whole pass split over helper threads against a single pass on the 1 MB text.
 // Usage: bench_syntaxhighlight [rounds-20k] [rounds-1m] [engines]
 
 #include "BuiltInThemes.h"
 #include "HighlightedHTMLParser.h"
 #include "JSCScriptContext.h"
+#include "ParallelHighlight.h"
 #include "SyntaxHighlight.h"
 #include "hljs/HighlightScripts.h"
 
@@ -178,9 +181,16 @@ int main(int argc, char* argv[]) {
     context.evaluate("globalThis.console = { log() {}, warn() {}, error() {} };");
     context.evaluate(HighlightScripts::bundle());
     const JSCScriptValue hljs = context.global("hljs");
+    // highlight.js as the bridge runs it: building its token tree, without the HTML.
+    JSCScriptContext treeContext({});
+    treeContext.evaluate("globalThis.console = { log() {}, warn() {}, error() {} };");
+    treeContext.evaluate(HighlightScripts::bundle());
+    treeContext.evaluate(HighlightScripts::helper());
+    const JSCScriptValue treeHljs = treeContext.global("hljs");
 
     std::vector<double> ours;
     std::vector<double> jscAlone;
+    std::vector<double> jscTree;
     std::vector<double> bridgeCost;
     std::vector<double> parseMs;
     std::vector<qsizetype> rangeCounts;
@@ -194,11 +204,17 @@ int main(int argc, char* argv[]) {
                                        context.string(text.code), context.boolean(false)};
             (void)hljs.invokeMethod("highlight", arguments).property("value").toText();
         };
+        auto tree = [&] {
+            const std::array arguments{treeContext.string(QStringLiteral("bash")),
+                                       treeContext.string(text.code), treeContext.boolean(false)};
+            (void)treeHljs.invokeMethod("highlight", arguments);
+        };
         for (int i = 0; i < text.warmUp; ++i) {
             bridge();
             alone();
+            tree();
         }
-        std::vector<double> bridgeTimes, aloneTimes, differences;
+        std::vector<double> bridgeTimes, aloneTimes, treeTimes, differences;
         for (int i = 0; i < text.rounds; ++i) {
             auto start = Clock::now();
             bridge();
@@ -206,7 +222,10 @@ int main(int argc, char* argv[]) {
             start = Clock::now();
             alone();
             aloneTimes.push_back(millisecondsSince(start));
-            differences.push_back(bridgeTimes.back() - aloneTimes.back());
+            start = Clock::now();
+            tree();
+            treeTimes.push_back(millisecondsSince(start));
+            differences.push_back(bridgeTimes.back() - treeTimes.back());
         }
         // The HTML parse on its own (it is part of the bridge's cost).
         const QString html =
@@ -226,6 +245,7 @@ int main(int argc, char* argv[]) {
         parseMs.push_back(median(parseTimes));
         ours.push_back(median(bridgeTimes));
         jscAlone.push_back(median(aloneTimes));
+        jscTree.push_back(median(treeTimes));
         bridgeCost.push_back(median(differences));
         rangeCounts.push_back(count);
     }
@@ -273,13 +293,13 @@ int main(int argc, char* argv[]) {
     std::printf("\nengine start-up: %.1f ms for the first engine (opening JavaScriptCore and "
                 "evaluating the bundle), %.1f ms for the next (the bundle only)\n\n",
                 loadMs, secondMs);
-    std::printf("%-6s %8s %16s %12s %16s %14s %7s\n", "text", "ranges", "highlightRanges",
-                "hljs in JSC", "bridge (share)", "hljs in Node", "ratio");
+    std::printf("%-6s %8s %16s %13s %16s %13s %14s %7s\n", "text", "ranges", "highlightRanges",
+                "hljs, tree", "bridge (share)", "hljs, HTML", "hljs in Node", "ratio");
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const double nodeMs = i < node.size() ? node[i] : 0.0;
-        std::printf("%-6s %8lld %13.1f ms %9.1f ms %7.1f ms (%3.0f%%)", texts[i].label,
-                    static_cast<long long>(rangeCounts[i]), ours[i], jscAlone[i], bridgeCost[i],
-                    100.0 * bridgeCost[i] / jscAlone[i]);
+        std::printf("%-6s %8lld %13.1f ms %10.1f ms %7.1f ms (%3.0f%%) %10.1f ms", texts[i].label,
+                    static_cast<long long>(rangeCounts[i]), ours[i], jscTree[i], bridgeCost[i],
+                    100.0 * bridgeCost[i] / jscTree[i], jscAlone[i]);
         if (nodeMs > 0) {
             std::printf(" %11.1f ms %7.2f\n", nodeMs, ours[i] / nodeMs);
         } else {
@@ -287,12 +307,48 @@ int main(int argc, char* argv[]) {
         }
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        std::printf("%-6s HTML parse alone: %.1f ms\n", texts[i].label, parseMs[i]);
+        std::printf("%-6s the former path: hljs with its HTML %.1f ms + the HTML parse %.1f ms\n",
+                    texts[i].label, jscAlone[i], parseMs[i]);
     }
     std::printf(
-        "(medians of %d and %d rounds; ratio = highlightRanges / Node's hljs.highlight; "
-        "bridge = highlightRanges - hljs in JSC, per round;\n share = bridge / hljs in JSC)\n",
+        "(medians of %d and %d rounds; hljs, tree: hljs.highlight in JSC building its token tree "
+        "as the bridge runs it;\n hljs, HTML: the same with highlight.js's HTML; bridge = "
+        "highlightRanges - hljs, tree, per round; share = bridge / hljs, tree;\n ratio = "
+        "highlightRanges / Node's hljs.highlight with its HTML)\n",
         rounds20k, rounds1m);
+
+    // 4. A whole pass split over helper threads (the same ranges) against a single pass on the
+    //    1 MB text, in alternation.
+    {
+        const QString& code = texts.back().code;
+        const double residentBefore = residentMegabytes();
+        ParallelHighlight parallel(ParallelHighlight::defaultParts());
+        std::vector<double> single, split;
+        ParallelHighlight::Statistics statistics;
+        bool same = true;
+        for (int i = -1; i < rounds1m; ++i) {
+            auto start = Clock::now();
+            const QList<HighlightRange> whole =
+                engine.highlightRanges(code, QStringLiteral("bash"), theme);
+            const double singleMs = millisecondsSince(start);
+            start = Clock::now();
+            const QList<HighlightRange> parts =
+                parallel.highlightRanges(engine, code, QStringLiteral("bash"), theme);
+            const double splitMs = millisecondsSince(start);
+            statistics = parallel.lastStatistics();
+            same = same && parts.size() == whole.size();
+            if (i >= 0) { // the first round makes the helpers' engines
+                single.push_back(singleMs);
+                split.push_back(splitMs);
+            }
+        }
+        std::printf("\n1 MB, a whole pass: single %.1f ms, split over %d parts %.1f ms (%d "
+                    "continued, %d from second starts%s; medians of %d)\n",
+                    median(single), statistics.parts, median(split), statistics.continuations,
+                    statistics.alternatives, same ? "" : "; RANGE COUNTS DIFFER", rounds1m);
+        std::printf("  resident memory: %.1f MB more with the helpers' engines\n",
+                    residentMegabytes() - residentBefore);
+    }
 
     // Engines made and ended one after the other must not add up.
     const double before = residentMegabytes();

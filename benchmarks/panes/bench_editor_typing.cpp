@@ -9,8 +9,9 @@
 // with it, so time that the main thread spends on anything else (applying colours from the
 // worker, for example) counts too.
 //
-// Usage: bench_editor_typing [keystrokes | colours]   (QT_QPA_PLATFORM=offscreen works;
-// "colours" measures the colours only)
+// Usage: bench_editor_typing [keystrokes | colours | colours-single | colours-split]
+// (QT_QPA_PLATFORM=offscreen works; "colours" measures the colours only, with passes of
+// highlight.js over the whole text on one thread and split over helper threads side by side)
 
 #include "EditScriptViewController.h"
 #include "HVCodeEditorSyntaxtHighlighter.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -199,7 +201,21 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void measureColours(int lines) {
+double residentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return -1;
+}
+
+void measureColours(int lines, bool wholeTextPasses) {
+    const double residentAtStart = residentMegabytes();
     const QString text = shellScript(lines);
     HVCodeEditorTextView editor;
     editor.resize(900, 700);
@@ -211,6 +227,8 @@ void measureColours(int lines) {
         std::printf("window not exposed\n");
     }
     HVCodeEditorSyntaxtHighlighter* highlighter = editor.syntaxtHilighter();
+    highlighter->setWholeTextPasses(wholeTextPasses);
+    const char* mode = wholeTextPasses ? "single passes" : "split passes ";
     int applied = 0;
     QObject::connect(highlighter, &HVCodeEditorSyntaxtHighlighter::highlightApplied,
                      [&applied] { ++applied; });
@@ -269,19 +287,28 @@ void measureColours(int lines) {
     serveUntil([&] { return !highlighter->isPassPending(); }, longestTurn);
     const double afterLastKey = msSince(clock, lastKey);
 
-    std::printf("%6d lines: opened: in view %6.1f ms, whole %6.1f ms (medians of 3)\n", lines,
-                median(inView), median(whole));
-    std::printf("%6d lines: one key to final colours: median %6.1f ms, worst %6.1f ms; the key's "
-                "own handling worst %5.2f ms; longest turn of the event loop %5.1f ms\n",
-                lines, median(keyToColours),
+    std::printf("%6d lines, %s: opened: in view %6.1f ms, whole %6.1f ms (medians of 3)\n", lines,
+                mode, median(inView), median(whole));
+    std::printf("%6d lines, %s: one key to final colours: median %6.1f ms, worst %6.1f ms; the "
+                "key's own handling worst %5.2f ms; longest turn of the event loop %5.1f ms\n",
+                lines, mode, median(keyToColours),
                 *std::max_element(keyToColours.begin(), keyToColours.end()),
                 *std::max_element(keyHandling.begin(), keyHandling.end()), longestAlone);
-    std::printf("%6d lines: 80 keys 60 ms apart: %d colour passes applied while typing (%.1f per "
-                "second), last key to final colours %6.1f ms, a key's own handling worst %5.2f "
-                "ms, longest turn of the event loop %5.1f ms\n",
-                lines, appliedWhileTyping, appliedWhileTyping / typingSeconds, afterLastKey,
+    std::printf("%6d lines, %s: 80 keys 60 ms apart: %d colour passes applied while typing (%.1f "
+                "per second), last key to final colours %6.1f ms, a key's own handling worst "
+                "%5.2f ms, longest turn of the event loop %5.1f ms\n",
+                lines, mode, appliedWhileTyping, appliedWhileTyping / typingSeconds, afterLastKey,
                 worstKey, longestTurn);
+    std::printf("%6d lines, %s: resident memory %.0f MB more than before the editor\n", lines, mode,
+                residentMegabytes() - residentAtStart);
     std::fflush(stdout);
+}
+
+void printLoad(const char* when) {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly)) {
+        std::printf("load %s: %s", when, file.readAll().constData());
+    }
 }
 
 } // namespace
@@ -294,10 +321,23 @@ int main(int argc, char** argv) {
     UserDefaults::standard().registerDefaults({{QStringLiteral("UseSyntaxtHighlighting"), true}});
     UserDefaults::standard().setValue(QStringLiteral("SyntaxtHighlightThemeName"),
                                       QStringLiteral("solarized-dark"));
+    // Before and after side by side: passes of highlight.js over the whole text on one thread,
+    // and split over helper threads (the same colours).
+    // "colours-single" or "colours-split" measures one of the two only (for the memory figure
+    // of each in a process of its own).
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    printLoad("before");
     for (int lines : {2000, 40000}) {
-        measureColours(lines);
+        for (bool wholeTextPasses : {true, false}) {
+            if ((mode == "colours-single" && !wholeTextPasses) ||
+                (mode == "colours-split" && wholeTextPasses)) {
+                continue;
+            }
+            measureColours(lines, wholeTextPasses);
+        }
     }
-    if (argc > 1 && QByteArray(argv[1]) == "colours") {
+    printLoad("after");
+    if (mode.startsWith("colours")) {
         return 0;
     }
     const int repeat = argc > 1 ? std::max(1, std::atoi(argv[1]) / 40) : 2;

@@ -44,7 +44,8 @@ std::shared_ptr<SyntaxHighlight> mainThreadEngine() {
 
 HVCodeEditorSyntaxtHighlighter::HVCodeEditorSyntaxtHighlighter(HVCodeEditorTextView* textView)
     : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), textView(textView),
-      formatTable(std::make_shared<HighlightFormatTable>()) {
+      formatTable(std::make_shared<HighlightFormatTable>()),
+      wholeTextPasses(qEnvironmentVariableIntValue("TARNWICK_HIGHLIGHT_WHOLE_TEXT") == 1) {
     if (textView) {
         // Connected before the base class hears of edits: the colours of the edited blocks
         // must be moved before it asks for them again.
@@ -222,7 +223,8 @@ void HVCodeEditorSyntaxtHighlighter::sendAsyncRequest() {
         worker = std::make_unique<HighlightWorker>(this, formatTable);
     }
     inFlight = PassInFlight{requestedPass, language, themeName, {}};
-    worker->request(requestedPass, textView->string(), language, theme, previewLength());
+    worker->request(requestedPass, textView->string(), language, theme, previewLength(),
+                    wholeTextPasses);
 }
 
 qsizetype HVCodeEditorSyntaxtHighlighter::previewLength() const {

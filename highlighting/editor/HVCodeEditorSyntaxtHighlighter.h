@@ -35,6 +35,12 @@ struct HighlightResult;
 // pass then starts from the current text; so while typing goes on the colours shown are never
 // more than one pass behind. Between passes the colours move with the characters they belong
 // to. The colours a text ends with are the same either way.
+//
+// Every pass covers the whole text, also after a small edit: highlight.js's rules may read far
+// from where they match (a JSX tag is coloured only when its closing tag follows anywhere in the
+// text, lookaheads cross line breaks, one illegal construct uncolours all when illegals count),
+// so colouring only near an edit could differ from a whole pass. A long text's pass is split over
+// threads instead (ParallelHighlight), which gives exactly the whole pass.
 class HVCodeEditorSyntaxtHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
@@ -67,10 +73,16 @@ public:
     // and benchmarks.
     bool waitForPendingPass(int timeoutMs = 10000);
 
-    // The estimated cost of a pass (ms) above which highlight.js runs off the main thread.
-    static constexpr double synchronousBudgetMs = 6.0;
+    // The estimated cost of a pass (ms) above which highlight.js runs off the main thread: well
+    // below a frame, so that a key's own handling stays short also on a busy machine, where a
+    // pass takes several times as long.
+    static constexpr double synchronousBudgetMs = 3.0;
     // Forces every pass onto the worker (true) or onto the main thread (false); unset: by cost.
     void setForcedMode(std::optional<bool> asynchronous) { forcedAsync = asynchronous; }
+    // Runs every pass of the worker as one pass of highlight.js over the whole text, never split
+    // over several threads (the colours are the same either way). Also set by the environment
+    // variable TARNWICK_HIGHLIGHT_WHOLE_TEXT=1.
+    void setWholeTextPasses(bool whole) { wholeTextPasses = whole; }
 
 signals:
     // A pass has been applied to the text (synchronously or from the worker).
@@ -136,6 +148,7 @@ private:
     std::shared_ptr<SyntaxHighlight> syntaxHighlither;
     std::unique_ptr<HighlightWorker> worker;
     std::optional<bool> forcedAsync;
+    bool wholeTextPasses = false;
     // Measured cost of highlight.js per UTF-16 unit, from the last synchronous pass.
     double msPerUnit = 0.0004;
     // Counts the passes asked for (one per change of the text or the settings); the colours

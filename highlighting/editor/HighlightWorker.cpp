@@ -1,5 +1,6 @@
 #include "HighlightWorker.h"
 
+#include "ParallelHighlight.h"
 #include "SyntaxHighlight.h"
 
 #include <QElapsedTimer>
@@ -158,11 +159,11 @@ HighlightWorker::~HighlightWorker() {
 }
 
 void HighlightWorker::request(quint64 pass, QString text, QString language, ThemeAttributes theme,
-                              qsizetype previewLength) {
+                              qsizetype previewLength, bool wholeTextOnly) {
     {
         std::lock_guard lock(mutex);
-        pending =
-            Request{pass, std::move(text), std::move(language), std::move(theme), previewLength};
+        pending = Request{pass,          std::move(text), std::move(language), std::move(theme),
+                          previewLength, wholeTextOnly};
     }
     wake.notify_one();
 }
@@ -170,6 +171,8 @@ void HighlightWorker::request(quint64 pass, QString text, QString language, Them
 void HighlightWorker::run() {
     // The engine belongs to this thread: created, used and destroyed here.
     std::unique_ptr<SyntaxHighlight> engine;
+    // A long text's pass is split over helper threads (with the result of one pass).
+    ParallelHighlight parallel(ParallelHighlight::defaultParts());
     for (;;) {
         Request job;
         {
@@ -198,11 +201,15 @@ void HighlightWorker::run() {
         }
         QElapsedTimer timer;
         timer.start();
+        parallel.setWholeTextOnly(job.wholeTextOnly);
         const QList<HighlightRange> ranges =
-            engine->highlightRanges(job.text, job.language, job.theme);
+            parallel.highlightRanges(*engine, job.text, job.language, job.theme);
         const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        const double perUnit =
-            job.text.size() >= 2000 ? elapsed / static_cast<double>(job.text.size()) : 0.0;
+        // The cost of a single pass per unit (what a pass on the main thread would cost); a
+        // split pass's time says nothing of that.
+        const double perUnit = job.text.size() >= 2000 && parallel.lastStatistics().singlePass
+                                   ? elapsed / static_cast<double>(job.text.size())
+                                   : 0.0;
         {
             // A finished pass is delivered even when a newer one waits: the highlighter maps it
             // through the edits made since, so the colours shown never fall more than a pass

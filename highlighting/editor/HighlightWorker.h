@@ -61,7 +61,7 @@ public:
     // With `previewLength` > 0 the first `previewLength` units are highlighted and posted first
     // (a preview, marked so), then the whole text.
     void request(quint64 pass, QString text, QString language, ThemeAttributes theme,
-                 qsizetype previewLength = 0);
+                 qsizetype previewLength = 0, bool wholeTextOnly = false);
 
 private:
     struct Request {
@@ -70,6 +70,7 @@ private:
         QString language;
         ThemeAttributes theme;
         qsizetype previewLength = 0;
+        bool wholeTextOnly = false;
     };
 
     void run();

@@ -3,6 +3,10 @@
   (c) 2006-2022 undefined and other contributors
   License: BSD-3-Clause
  */
+/* Changed for Tarnwick: the internal highlight function takes a fifth argument, the options of a
+   part of a pass (start position, stop position, where to note resting positions), and is
+   offered as hljs.__highlightSegment(language, code, ignoreIllegals, options); its results carry
+   _end, _checkpoints and _iterations. Without the fifth argument it behaves as before. */
 var e={exports:{}};function t(e){
 return e instanceof Map?e.clear=e.delete=e.set=()=>{
 throw Error("map is read-only")}:e instanceof Set&&(e.add=e.clear=e.delete=()=>{
@@ -185,7 +189,7 @@ n=t.ignoreIllegals,r=t.language):(U("10.7.0","highlight(lang, code, ...args) has
 U("10.7.0","Please use highlight(code, options) instead.\nhttps://github.com/highlightjs/highlight.js/issues/2277"),
 r=e,i=t),void 0===n&&(n=!0);const s={code:i,language:r};k("before:highlight",s)
 ;const o=s.result?s.result:E(s.language,s.code,n)
-;return o.code=s.code,k("after:highlight",o),o}function E(e,t,r,s){
+;return o.code=s.code,k("after:highlight",o),o}function E(e,t,r,s,P){
 const c=Object.create(null);function l(){if(!N.keywords)return void M.addText(S)
 ;let e=0;N.keywordPatternRe.lastIndex=0;let t=N.keywordPatternRe.exec(S),n=""
 ;for(;t;){n+=S.substring(e,t.index)
@@ -237,17 +241,24 @@ if("illegal"===s.type&&""===a)return 1
 ;if(!y)throw C(a.replace("{}",e)),Error('Unknown language: "'+e+'"')
 ;const _=X(y);let v="",N=s||_;const k={},M=new g.__emitter(g);(()=>{const e=[]
 ;for(let t=N;t!==y;t=t.parent)t.scope&&e.unshift(t.scope)
-;e.forEach((e=>M.openNode(e)))})();let S="",R=0,A=0,j=0,I=!1;try{
+;e.forEach((e=>M.openNode(e)))})();let S="",R=0,A=P?P.from:0,j=0,I=!1;const L=e,Q=[],K=()=>{for(const e in k)return!1;return!0}
+;try{
 for(N.matcher.considerAll();;){
+if(P&&N===_&&""===S&&!I&&!("begin"===m.type&&m.index===A)&&K()){if(A>=P.until)return M.closeAllNodes(),
+M.finalize(),v=M.toHTML(),{language:L,value:v,relevance:R,illegal:!1,_emitter:M,_top:N,
+_end:A,_checkpoints:Q.join(","),_iterations:j};(A<P.headUntil||A>=P.tailFrom)&&Q.push(A)}
 j++,I?I=!1:N.matcher.considerAll(),N.matcher.lastIndex=A
 ;const e=N.matcher.exec(t);if(!e)break;const n=w(t.substring(A,e.index),e)
 ;A=e.index+n}
 return w(t.substring(A)),M.closeAllNodes(),M.finalize(),v=M.toHTML(),{
-language:e,value:v,relevance:R,illegal:!1,_emitter:M,_top:N}}catch(n){
+language:e,value:v,relevance:R,illegal:!1,_emitter:M,_top:N,_end:t.length,
+_checkpoints:Q.join(","),_iterations:j}}catch(n){
 if(n.message&&n.message.includes("Illegal"))return{language:e,value:F(t),
 illegal:!0,relevance:0,_illegalBy:{message:n.message,index:A,
-context:t.slice(A-100,A+100),mode:n.mode,resultSoFar:v},_emitter:M};if(o)return{
-language:e,value:F(t),illegal:!1,relevance:0,errorRaised:n,_emitter:M,_top:N}
+context:t.slice(A-100,A+100),mode:n.mode,resultSoFar:v},_emitter:M,_end:A,
+_checkpoints:Q.join(","),_iterations:j};if(o)return{
+language:e,value:F(t),illegal:!1,relevance:0,errorRaised:n,_emitter:M,_top:N,_end:A,
+_checkpoints:Q.join(","),_iterations:j}
 ;throw n}}function x(e,t){t=t||g.languages||Object.keys(i);const n=(e=>{
 const t={value:F(e),illegal:!1,relevance:0,_top:c,_emitter:new g.__emitter(g)}
 ;return t._emitter.addText(e),t})(e),r=t.filter(O).filter(N).map((t=>E(t,e,!1)))
@@ -280,7 +291,7 @@ r[e.toLowerCase()]=t}))}function N(e){const t=O(e)
 ;return t&&!t.disableAutodetect}function k(e,t){const n=e;s.forEach((e=>{
 e[n]&&e[n](t)}))}
 "undefined"!=typeof window&&window.addEventListener&&window.addEventListener("DOMContentLoaded",(()=>{
-y&&_()}),!1),Object.assign(t,{highlight:m,highlightAuto:x,highlightAll:_,
+y&&_()}),!1),Object.assign(t,{highlight:m,__highlightSegment:(e,t,n,i)=>E(e,t,n,void 0,i),highlightAuto:x,highlightAll:_,
 highlightElement:w,
 highlightBlock:e=>(U("10.7.0","highlightBlock will be removed entirely in v12.0"),
 U("10.7.0","Please use highlightElement now."),w(e)),configure:e=>{g=V(g,e)},

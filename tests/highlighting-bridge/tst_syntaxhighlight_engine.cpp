@@ -3,11 +3,14 @@
 // wrapper forgets to drop keeps an object alive, which the leak checker would not report (the
 // engine's own allocations are suppressed there).
 
+#include "BuiltInThemes.h"
 #include "CapturingLogger.h"
+#include "HighlightedHTMLParser.h"
 #include "JSCObjectRef.h"
 #include "JSCScriptContext.h"
 #include "JSCScriptValue.h"
 #include "SyntaxHighlight.h"
+#include "hljs/HighlightScripts.h"
 
 #include <QtTest>
 #include <atomic>
@@ -116,6 +119,41 @@ QString firstDifference(const QList<HighlightRange>& got, const QList<HighlightR
     return QStringLiteral("%1 ranges, expected %2").arg(got.size()).arg(expected.size());
 }
 
+// The ranges that highlight.js's own HTML gives (highlight.js alone, in a context of its own):
+// the spans breadth first, outer ones before inner ones, each with its classes' attributes.
+QList<HighlightRange> rangesOfTheHTML(const JSCScriptContext& context, const QString& code,
+                                      const QString& language, bool ignoreIllegals,
+                                      const ThemeAttributes& theme) {
+    const JSCScriptValue hljs = context.global("hljs");
+    const JSCScriptValue result =
+        language.isEmpty()
+            ? hljs.invokeMethod("highlightAuto", std::array{context.string(code)})
+            : hljs.invokeMethod("highlight",
+                                std::array{context.string(language), context.string(code),
+                                           context.boolean(ignoreIllegals)});
+    const QString html = result.property("value").toText().value_or(QString());
+    QString buffer;
+    const std::unique_ptr<ClassRangeNode> root = parseHighlightedHTML(html, buffer);
+    if (!root || buffer != code) {
+        return {};
+    }
+    QList<HighlightRange> ranges{{{0, code.size()}, defaultTextAttributes(theme)}};
+    std::vector<const ClassRangeNode*> queue;
+    for (const auto& child : root->children) {
+        queue.push_back(child.get());
+    }
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        for (const auto& child : queue[next]->children) {
+            queue.push_back(child.get());
+        }
+        ranges.append(
+            {{queue[next]->range.location, queue[next]->range.length},
+             classTextAttributes(
+                 theme.attributeForClasses(queue[next]->classes.split(QLatin1Char(' '))), theme)});
+    }
+    return ranges;
+}
+
 } // namespace
 
 class TestSyntaxHighlightEngine : public QObject {
@@ -132,6 +170,8 @@ private slots:
     void wrappersReleaseEveryReference();
     void enginesReleaseEverything();
     void enginesOnWorkerThreads();
+    void rangesAreThoseOfTheHTML_data();
+    void rangesAreThoseOfTheHTML();
 
 private:
     Counts baseline{};
@@ -368,3 +408,67 @@ void TestSyntaxHighlightEngine::enginesOnWorkerThreads() {
 
 QTEST_MAIN(TestSyntaxHighlightEngine)
 #include "tst_syntaxhighlight_engine.moc"
+
+void TestSyntaxHighlightEngine::rangesAreThoseOfTheHTML_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("ignoreIllegals");
+    const QString shell =
+        QStringLiteral("#!/bin/bash\n# a comment & <more>\ncat <<EOF > \"$out\"\nline $x 'q'\nEOF\n"
+                       "if [ -f \"$f\" ]; then echo \"a $((1 + 2)) b\"; fi\nf() { local y=$1; }\n");
+    QTest::newRow("shell") << "bash" << shell << false;
+    QTest::newRow("python")
+        << "python"
+        << QStringLiteral("@decorator\nclass A(B):\n    \"\"\"Doc\n    more\"\"\"\n"
+                          "    def f(self, x=1):\n        return f\"{x!r} \\n\" + 'y'  # c\n")
+        << false;
+    QTest::newRow("javascript, markup inside")
+        << "javascript"
+        << QStringLiteral("const a = <div class=\"x\">{b}</div>;\nconst t = html`<p title=\"y\">"
+                          "${z}</p>`;\nlet s = `multi\nline ${1 + 2}`; // done\n/re+/g.test(s);\n")
+        << false;
+    QTest::newRow("markup with script and style")
+        << "xml"
+        << QStringLiteral("<!DOCTYPE html>\n<html><head><style>p { color: red; }</style>\n"
+                          "<script>var x = 1 < 2 && \"&amp;\";</script></head>\n"
+                          "<body a='1'>text &lt; &#x27;</body></html>\n")
+        << false;
+    QTest::newRow("markdown") << "markdown"
+                              << QStringLiteral(
+                                     "# Title\n\n*em* **strong** `code`\n\n```bash\necho hi\n```\n"
+                                     "- item [link](http://x)\n")
+                              << false;
+    QTest::newRow("css") << "css" << QStringLiteral("a:hover > b { margin: 0 1px !important; }\n")
+                         << false;
+    QTest::newRow("automatic detection") << QString() << shell << false;
+    QTest::newRow("outside the basic plane")
+        << "bash" << QStringLiteral("echo \"\U0001D11E \u00e9\" # \U0001F600\n") << false;
+    QTest::newRow("an illegal construct")
+        << "javascript" << QStringLiteral("let a = 1;\n#1\n") << false;
+    QTest::newRow("an illegal construct ignored")
+        << "javascript" << QStringLiteral("let a = 1;\n#1\n") << true;
+    QTest::newRow("empty") << "bash" << QString() << false;
+}
+
+void TestSyntaxHighlightEngine::rangesAreThoseOfTheHTML() {
+    // The bridge reads the spans off highlight.js's token tree; they must be those its HTML shows.
+    QFETCH(QString, language);
+    QFETCH(QString, code);
+    QFETCH(bool, ignoreIllegals);
+    const ThemeAttributes theme =
+        BuiltInThemes::theme(QStringLiteral("solarized-dark")).value_or(ThemeAttributes());
+    JSCScriptContext context({});
+    context.evaluate("globalThis.console = { log() {}, warn() {}, error() {} };");
+    context.evaluate(HighlightScripts::bundle());
+    const QList<HighlightRange> expected =
+        rangesOfTheHTML(context, code, language, ignoreIllegals, theme);
+    QVERIFY(!expected.isEmpty());
+    if (!QByteArray(QTest::currentDataTag()).startsWith("an illegal construct") &&
+        !code.isEmpty()) {
+        QVERIFY(expected.size() > 3); // spans to compare
+    }
+    SyntaxHighlight engine;
+    engine.setIgnoreIllegals(ignoreIllegals);
+    const QList<HighlightRange> got = engine.highlightRanges(code, language, theme);
+    QVERIFY2(got == expected, qPrintable(firstDifference(got, expected)));
+}
