@@ -3,6 +3,7 @@
 #include "AppActions.h"
 #include "AppHotKeyManager.h"
 #include "AppLogger.h"
+#include "AppTriggerStatus.h"
 #include "BuildConfig.h"
 #include "FileManagerReveal.h"
 #include "HistorySettings.h"
@@ -15,10 +16,12 @@
 #include "LauncherHotKeyPreference.h"
 #include "LauncherHotKeyStatus.h"
 #include "LoginEnvironmentLoader.h"
+#include "LogindSleepWatcher.h"
 #include "MainWindowContoller.h"
 #include "PaneHotKeys.h"
 #include "ParameterMemory.h"
 #include "ParameterPrompt.h"
+#include "PreferenceKeys.h"
 #include "Preferences.h"
 #include "PreferencesWindowController.h"
 #include "QuickLauncher.h"
@@ -30,7 +33,10 @@
 #include "SidebarViewController.h"
 #include "StatusMenuBuilder.h"
 #include "StoredDataNotices.h"
+#include "SystemdUserManager.h"
 #include "TrayStatusBar.h"
+#include "TriggerScheduler.h"
+#include "TriggerUnits.h"
 #include "UnreadableFileNotice.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
@@ -228,6 +234,9 @@ void TarnwickAppDelegate::setUpStatusItem() {
 }
 
 void TarnwickAppDelegate::setUpMainWindow() {
+    // The triggers start in the last step, with everything they start scripts through in
+    // place, and before the window, which shows their state.
+    setUpTriggers();
     mainWindow = createDefaultMainWindow(scriptsManager(), executorValue);
     if (!mainWindow) {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
@@ -267,6 +276,10 @@ void TarnwickAppDelegate::applicationWillTerminate() {
         return;
     }
     terminated = true;
+    // Nothing starts while the program ends.
+    triggerStatus.reset();
+    triggersValue.reset();
+    unitsValue.reset();
     scriptsManager().saveScripts();
     // The end of the program is the one place that waits for the disk: nothing may be lost.
     scriptsManager().flushSaves();
@@ -328,6 +341,70 @@ RunOutcomeNotifier& TarnwickAppDelegate::runOutcomeNotifier() {
         outcomeNotifier->openScript = [this](const ScriptPtr& script) { openMainWindowOn(script); };
     }
     return *outcomeNotifier;
+}
+
+void TarnwickAppDelegate::setUpTriggers() {
+    if (triggersValue || !scriptOptions) {
+        return;
+    }
+    triggersValue = std::make_unique<TriggerScheduler>(
+        scriptsManager(), *scriptOptions,
+        [this](const ScriptPtr& script, RunTrigger trigger, const QString& path) {
+            startFromTrigger(script, trigger, path);
+        });
+    // A bus at another address stands in for the system bus's logind in tests.
+    sleepWatcher =
+        std::make_unique<LogindSleepWatcher>(qEnvironmentVariable("TARNWICK_LOGIND_BUS_ADDRESS"));
+    triggersValue->setSleepWatcher(sleepWatcher.get());
+    systemdValue = std::make_unique<SystemdUserManager>();
+    unitsValue = std::make_unique<TriggerUnits>(scriptsManager(), *scriptOptions, *systemdValue,
+                                                QCoreApplication::applicationFilePath());
+    // A timer that systemd runs reaches this instance through the command line: not twice.
+    triggersValue->handledOutside = [this](const QString& scriptId, const Trigger& trigger) {
+        return trigger.alsoWhenNotRunning && unitsValue->isInstalled(scriptId);
+    };
+    unitsValue->start();
+    triggerStatus = std::make_unique<AppTriggerStatus>(*scriptOptions, *triggersValue, *unitsValue);
+    TriggerStatus::setShared(triggerStatus.get());
+    const auto applyPause = [this] {
+        triggersValue->setPaused(
+            UserDefaults::standard().boolValue(QLatin1String(PreferenceKeys::pauseAllTriggers)));
+    };
+    applyPause();
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this,
+            [applyPause](const QString& key) {
+                if (key == QLatin1String(PreferenceKeys::pauseAllTriggers)) {
+                    applyPause();
+                }
+            });
+    triggersValue->start();
+}
+
+void TarnwickAppDelegate::startFromTrigger(const ScriptPtr& script, RunTrigger trigger,
+                                           const QString& path) {
+    const HistoryTrigger::Scope scope(RunContext::triggerName(trigger));
+    RunContext context = executorValue.contextFor(script, trigger);
+    context.triggerPath = path;
+    // Nobody is there to fill in a form: parameters take their defaults, as on the command line
+    // without values, and a required one without a default fails the start.
+    const ParameterBinding binding =
+        ParameterBinding::bind(scriptOptions->options(script->id()).parameters, {});
+    if (!binding.ok()) {
+        AppError error;
+        error.domain = QStringLiteral("Trigger");
+        error.code = 1;
+        error.description = tr("A trigger could not start \u201C%1\u201D.").arg(script->name());
+        error.failureReason = binding.error;
+        tellOutcome(script, ExecutionResult::failure(error));
+        AppLogger::error(error, "startFromTrigger", __LINE__);
+        return;
+    }
+    context.parameters = binding.values;
+    const ExecutionResult result = executorValue.startExecution(script, context);
+    tellOutcome(script, result);
+    if (!result) {
+        AppLogger::error(result.error(), "startFromTrigger", __LINE__);
+    }
 }
 
 void TarnwickAppDelegate::setUpParameterMemory() {

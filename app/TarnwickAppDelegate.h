@@ -25,6 +25,11 @@ class RunHistory;
 class RunOutcomeNotifier;
 class RunStatistics;
 class RunStatisticsRecorder;
+class SleepWatcher;
+class AppTriggerStatus;
+class SystemdUserManager;
+class TriggerScheduler;
+class TriggerUnits;
 class Updater;
 class UpdateUserDriver;
 
@@ -85,6 +90,10 @@ public:
     QuickLauncher* quickLauncher() const { return launcher.get(); }
     // How often and when each script ran ("RunStatistics.json"), made with the library's load.
     RunStatistics& runStatistics();
+    // Fires the scripts' triggers (made at the last start-up step).
+    TriggerScheduler* triggerScheduler() const { return triggersValue.get(); }
+    // The systemd units of the triggers that also run while Tarnwick is closed.
+    TriggerUnits* triggerUnits() const { return unitsValue.get(); }
 
 signals:
     // "Settings…" was chosen (the settings window is opened too, when it is part of the build).
@@ -118,6 +127,10 @@ private:
     void openMainWindowOn(const std::shared_ptr<QObject>& object);
     // Registers the quick launcher's hot key from the preferences (none: nothing registered).
     void registerLauncherHotKey();
+    // Starts the trigger scheduler, its wake watcher and its pause setting.
+    void setUpTriggers();
+    // A start by a trigger, as a hot-key start is told.
+    void startFromTrigger(const ScriptPtr& script, RunTrigger trigger, const QString& path);
 
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
@@ -141,4 +154,9 @@ private:
     std::unique_ptr<RunStatistics> runStatisticsValue;
     std::unique_ptr<RunStatisticsRecorder> runStatisticsRecorder;
     std::unique_ptr<QuickLauncher> launcher;
+    std::unique_ptr<SleepWatcher> sleepWatcher;
+    std::unique_ptr<SystemdUserManager> systemdValue;
+    std::unique_ptr<TriggerUnits> unitsValue;
+    std::unique_ptr<TriggerScheduler> triggersValue;
+    std::unique_ptr<AppTriggerStatus> triggerStatus;
 };

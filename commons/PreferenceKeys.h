@@ -21,6 +21,8 @@ inline constexpr int logMemoryPerRunDefault = 8;
 // Whether runs inherit the environment of the user's login shell ($SHELL -l) rather than the
 // application's own; off when unset.
 inline constexpr const char* useLoginShellEnvironment = "UseLoginShellEnvironment";
+// While true, no trigger starts a script (unset: false).
+inline constexpr const char* pauseAllTriggers = "PauseAllTriggers";
 
 // Registered in memory at start, never stored.
 inline constexpr bool useSyntaxHighlightingDefault = true;

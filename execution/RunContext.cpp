@@ -12,6 +12,12 @@ QString RunContext::triggerName(RunTrigger trigger) {
         return QStringLiteral("command-line");
     case RunTrigger::schedule:
         return QStringLiteral("schedule");
+    case RunTrigger::login:
+        return QStringLiteral("login");
+    case RunTrigger::wake:
+        return QStringLiteral("wake");
+    case RunTrigger::path:
+        return QStringLiteral("path");
     }
     return {};
 }

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // What started a run; it reaches the script as TARNWICK_TRIGGER.
-enum class RunTrigger { menu, window, hotkey, commandLine, schedule };
+enum class RunTrigger { menu, window, hotkey, commandLine, schedule, login, wake, path };
 
 // Everything a start needs beyond the script itself. The default context is the plain start:
 // the inherited environment and folder, no arguments, no limit, another run allowed.
@@ -27,7 +27,9 @@ struct RunContext {
     bool parametersAsArguments = false;
     // Without "/bin/sh", "-c" and the file before the arguments: "$1" is the first given.
     bool argumentsFirst = false;
+    // A path trigger's changed path, as TARNWICK_TRIGGER_PATH (empty: the variable is unset).
+    QString triggerPath;
 
-    // "menu", "window", "hotkey", "command-line", "schedule".
+    // "menu", "window", "hotkey", "command-line", "schedule", "login", "wake", "path".
     static QString triggerName(RunTrigger trigger);
 };

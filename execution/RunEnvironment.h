@@ -22,6 +22,7 @@ public:
     // Applies the lines; answers the first error (and changes nothing) when a line is bad.
     std::optional<QString> apply(const QStringList& lines);
     void set(const QByteArray& name, const QByteArray& value) { variables[name] = value; }
+    void unset(const QByteArray& name) { variables.erase(name); }
 
     std::optional<QByteArray> value(const QByteArray& name) const;
     // "NAME=VALUE" entries, as execve takes them.

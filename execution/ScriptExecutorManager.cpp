@@ -379,6 +379,11 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
     environment.set("TARNWICK_SCRIPT_NAME", script->name().toUtf8());
     environment.set("TARNWICK_RUN_ID", running->id().toUtf8());
     environment.set("TARNWICK_TRIGGER", RunContext::triggerName(context.trigger).toUtf8());
+    if (context.triggerPath.isEmpty()) {
+        environment.unset("TARNWICK_TRIGGER_PATH");
+    } else {
+        environment.set("TARNWICK_TRIGGER_PATH", context.triggerPath.toUtf8());
+    }
     process->setEnvironment(environment.entries());
     process->setWorkingDirectory(context.workingFolder);
     ChildProcess* key = process.get();

@@ -27,8 +27,8 @@ QString fromJson(const nlohmann::json& value) {
 
 bool ScriptOptions::isDefault() const {
     return workingFolder.isEmpty() && environment.isEmpty() && timeLimitSeconds == 0 &&
-           policy == Policy::allowAnother && unknown.empty() && parameters.empty() &&
-           !parametersAsArguments && !argumentsFirst;
+           policy == Policy::allowAnother && triggers.empty() && unknown.empty() &&
+           parameters.empty() && !parametersAsArguments && !argumentsFirst;
 }
 
 QString ScriptOptions::summary() const {
@@ -56,6 +56,9 @@ QString ScriptOptions::summary() const {
     }
     if (!workingFolder.isEmpty()) {
         parts << tr("working folder");
+    }
+    if (!triggers.empty()) {
+        parts << (triggers.size() == 1 ? tr("1 trigger") : tr("%1 triggers").arg(triggers.size()));
     }
     switch (policy) {
     case Policy::allowAnother:
@@ -190,6 +193,18 @@ std::optional<std::vector<ScriptOptions>> ScriptOptions::decode(const QByteArray
                                                "queue"));
                 }
                 entry.policy = *policy;
+            } else if (key == "triggers") {
+                if (!value.is_array()) {
+                    return fail(QStringLiteral("\"triggers\" is not a list"));
+                }
+                for (size_t t = 0; t < value.size(); ++t) {
+                    QString problem;
+                    std::optional<Trigger> trigger = Trigger::fromJson(value[t], &problem);
+                    if (!trigger) {
+                        return fail(QStringLiteral("trigger %1: %2").arg(t + 1).arg(problem));
+                    }
+                    entry.triggers.push_back(std::move(*trigger));
+                }
             } else if (key == "parameters") {
                 QString problem;
                 auto parameters = ScriptParameter::decodeList(value, &problem);
@@ -240,6 +255,13 @@ QByteArray ScriptOptions::encode(const std::vector<ScriptOptions>& entries) {
         }
         if (entry.policy != Policy::allowAnother) {
             item["policy"] = policyKey(entry.policy).toStdString();
+        }
+        if (!entry.triggers.empty()) {
+            nlohmann::json triggers = nlohmann::json::array();
+            for (const Trigger& trigger : entry.triggers) {
+                triggers.push_back(trigger.toJson());
+            }
+            item["triggers"] = triggers;
         }
         if (!entry.parameters.empty()) {
             item["parameters"] = ScriptParameter::encodeList(entry.parameters);

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "ScriptParameter.h"
+#include "Trigger.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +32,7 @@ public:
     // Without the three that start every script ("/bin/sh", "-c", the file) before the
     // arguments, so that "$1" is the first parameter or argument.
     bool argumentsFirst = false;
+    std::vector<Trigger> triggers;                     // what starts it without a hand on it
     nlohmann::json unknown = nlohmann::json::object(); // keys of a later version
 
     // Nothing set: such an entry is not stored.

@@ -57,6 +57,7 @@ bool ScriptOptionsStore::load() {
         return false;
     }
     entries = std::move(*decoded);
+    revision.set(revision.value() + 1);
     return true;
 }
 
@@ -111,6 +112,7 @@ void ScriptOptionsStore::flush() {
 }
 
 void ScriptOptionsStore::save() {
+    revision.set(revision.value() + 1);
     if (path.isEmpty()) {
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Published.h"
 #include "ScriptOptions.h"
 
 #include <QString>
@@ -45,6 +46,9 @@ public:
     void remove(const QString& scriptId);
     // The script was duplicated: the copy gets the same options.
     void duplicate(const QString& fromId, const QString& toId);
+
+    // Counts the changes (a load, a change of any script's options), for those that follow them.
+    Published<quint64> revision;
 
     // Waits until every save handed over is on disk.
     void flush();

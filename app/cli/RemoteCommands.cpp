@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "JsonOutput.h"
 #include "RunFollower.h"
+#include "ScriptStart.h"
 #include "TarnwickBus.h"
 #include "TarnwickInterface.h"
 #include "UnixSignalWatcher.h"
@@ -154,11 +155,14 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QSt
     Console::enlargeOutputPipe();
     const QDBusUnixFileDescriptor out(Console::openOutput(STDOUT_FILENO));
     const QDBusUnixFileDescriptor err(Console::openOutput(STDERR_FILENO));
-    // The older method when there are no parameters, so that an older instance still answers.
+    // The older method when there are no parameters, so that an older instance still answers;
+    // a trigger's systemd timer hands its run over as one of the schedule.
     QDBusPendingReply<QString> started =
-        parameters.isEmpty()
-            ? proxy.RunScriptWithOutput(idOrName, arguments, out, err)
-            : proxy.RunScriptWithParametersAndOutput(idOrName, parameters, arguments, out, err);
+        !parameters.isEmpty()
+            ? proxy.RunScriptWithParametersAndOutput(idOrName, parameters, arguments, out, err)
+        : arguments.isEmpty() && ScriptStart::startedBySystemdTimer()
+            ? proxy.RunScheduledScriptWithOutput(idOrName, out, err)
+            : proxy.RunScriptWithOutput(idOrName, arguments, out, err);
     started.waitForFinished();
     if (started.isError()) {
         reportError(started.error());

@@ -37,12 +37,21 @@ ScriptStart::Outcome ScriptStart::find(const ScriptList& scripts, const QString&
     return outcome;
 }
 
+bool ScriptStart::startedBySystemdTimer() {
+    return !qEnvironmentVariableIsEmpty("INVOCATION_ID") &&
+           qgetenv("TARNWICK_TRIGGER") == "schedule" &&
+           qEnvironmentVariableIsEmpty("TARNWICK_RUN_ID");
+}
+
 ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorManager& executor,
                                         const char* function, const QStringList& arguments,
-                                        const QMap<QString, QString>& parameters) {
+                                        const QMap<QString, QString>& parameters, bool scheduled) {
     Outcome outcome;
     outcome.script = script;
-    RunContext context = executor.contextFor(script, RunTrigger::commandLine, arguments);
+    // Without a caller's function the command line runs it itself; else the bus asked.
+    const bool timer = scheduled || (!function && startedBySystemdTimer());
+    RunContext context = executor.contextFor(
+        script, timer ? RunTrigger::schedule : RunTrigger::commandLine, arguments);
     const ScriptOptions options =
         executor.optionsStore() ? executor.optionsStore()->options(script->id()) : ScriptOptions{};
     const ParameterBinding binding = ParameterBinding::bind(options.parameters, parameters);
@@ -52,9 +61,9 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
         return outcome;
     }
     context.parameters = binding.values;
-    // Without a caller's function the command line runs it itself; else the bus asked.
-    const HistoryTrigger::Scope trigger(function ? QStringLiteral("bus")
-                                                 : QStringLiteral("command line"));
+    const HistoryTrigger::Scope trigger(timer      ? QStringLiteral("schedule")
+                                        : function ? QStringLiteral("bus")
+                                                   : QStringLiteral("command line"));
     const ExecutionResult result = executor.startExecution(script, context);
     if (result.isDeferred()) {
         outcome.queuedRunId = result.deferredRunId();

@@ -39,7 +39,11 @@ public:
     // options defer succeeds with `queuedRunId` and no `running`.
     // `parameters` are bound to the script's declarations (ParameterBinding): what is not given
     // takes its default, and nothing asks for the rest, so a missing required one fails.
+    // `scheduled`: a systemd timer of Tarnwick's asked (TARNWICK_TRIGGER is "schedule").
     static Outcome start(const ScriptPtr& script, ScriptExecutorManager& executor,
                          const char* function, const QStringList& arguments = {},
-                         const QMap<QString, QString>& parameters = {});
+                         const QMap<QString, QString>& parameters = {}, bool scheduled = false);
+    // This process is the service of a systemd timer that Tarnwick wrote (and not a script's
+    // run, which inherits TARNWICK_TRIGGER too).
+    static bool startedBySystemdTimer();
 };

@@ -193,9 +193,24 @@ QString TarnwickService::RunScriptWithOutput(const QString& idOrName, const QStr
     return RunScriptWithParametersAndOutput(idOrName, {}, arguments, standardOutput, standardError);
 }
 
+QString
+TarnwickService::RunScheduledScriptWithOutput(const QString& idOrName,
+                                              const QDBusUnixFileDescriptor& standardOutput,
+                                              const QDBusUnixFileDescriptor& standardError) {
+    return startWithOutput(idOrName, {}, {}, standardOutput, standardError, true);
+}
+
 QString TarnwickService::RunScriptWithParametersAndOutput(
     const QString& idOrName, const DBusStringMap& parameters, const QStringList& arguments,
     const QDBusUnixFileDescriptor& standardOutput, const QDBusUnixFileDescriptor& standardError) {
+    return startWithOutput(idOrName, parameters, arguments, standardOutput, standardError, false);
+}
+
+QString TarnwickService::startWithOutput(const QString& idOrName, const DBusStringMap& parameters,
+                                         const QStringList& arguments,
+                                         const QDBusUnixFileDescriptor& standardOutput,
+                                         const QDBusUnixFileDescriptor& standardError,
+                                         bool scheduled) {
     if (!callerAllowed()) {
         return {};
     }
@@ -213,7 +228,7 @@ QString TarnwickService::RunScriptWithParametersAndOutput(
         return {};
     }
     const QString caller = calledFromDBus() ? message().service() : QString();
-    const QString runId = start(idOrName, arguments, parameters);
+    const QString runId = start(idOrName, arguments, parameters, scheduled);
     const auto it = runs.find(runId);
     if (runId.isEmpty() || it == runs.end()) {
         return runId; // the error has been answered
@@ -243,15 +258,15 @@ QString TarnwickService::RunScriptWithParametersAndOutput(
 }
 
 QString TarnwickService::start(const QString& idOrName, const QStringList& arguments,
-                               const DBusStringMap& parameters) {
+                               const DBusStringMap& parameters, bool scheduled) {
     const ScriptStart::Outcome found = ScriptStart::find(scriptsManager.scripts.value(), idOrName);
     if (found.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(found.failure), found.message);
         return {};
     }
     startingScript = found.script;
-    const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, "RunScript(_:)", arguments, parameters);
+    const ScriptStart::Outcome started = ScriptStart::start(found.script, executor, "RunScript(_:)",
+                                                            arguments, parameters, scheduled);
     startingScript.reset();
     if (started.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(started.failure), started.message);

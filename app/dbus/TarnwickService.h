@@ -67,6 +67,9 @@ public:
                                              const QStringList& arguments,
                                              const QDBusUnixFileDescriptor& standardOutput,
                                              const QDBusUnixFileDescriptor& standardError);
+    QString RunScheduledScriptWithOutput(const QString& idOrName,
+                                         const QDBusUnixFileDescriptor& standardOutput,
+                                         const QDBusUnixFileDescriptor& standardError);
     void StopRun(const QString& runId);
     void ForceStopRun(const QString& runId);
     void ShowMainWindow();
@@ -98,7 +101,11 @@ private:
 
     bool callerAllowed();
     QString start(const QString& idOrName, const QStringList& arguments = {},
-                  const DBusStringMap& parameters = {});
+                  const DBusStringMap& parameters = {}, bool scheduled = false);
+    QString startWithOutput(const QString& idOrName, const DBusStringMap& parameters,
+                            const QStringList& arguments,
+                            const QDBusUnixFileDescriptor& standardOutput,
+                            const QDBusUnixFileDescriptor& standardError, bool scheduled);
     RunningScriptPtr runToStop(const QString& runId, bool evenIfStopped);
     void runsChanged(const RunningScriptList& list);
     Run& track(const RunningScriptPtr& running, const QString& scriptId);

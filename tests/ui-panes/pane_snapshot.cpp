@@ -23,12 +23,16 @@
 #include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "TestEnvironment.h"
+#include "TriggerDialog.h"
+#include "TriggersEditor.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -48,9 +52,11 @@ int main(int argc, char** argv) {
     ScriptsManager manager;
     std::unique_ptr<QWidget> pane;
     RunningScriptPtr running;
-    const bool editor = which == QLatin1String("editor") || which == QLatin1String("refused") ||
-                        which == QLatin1String("find") || which == QLatin1String("changed") ||
-                        which == QLatin1String("replaced") || which == QLatin1String("runoptions");
+    const bool editor =
+        which == QLatin1String("editor") || which == QLatin1String("refused") ||
+        which == QLatin1String("find") || which == QLatin1String("changed") ||
+        which == QLatin1String("replaced") || which == QLatin1String("runoptions") ||
+        which == QLatin1String("triggers") || which == QLatin1String("triggerdialog");
     ScriptExecutorManager executor;
     ScriptOptionsStore options(environment.path("ScriptOptions.json"));
     executor.setOptionsStore(&options);
@@ -110,6 +116,29 @@ int main(int argc, char** argv) {
             section->environmentField()->setPlainText(
                 "BACKUP_DISK=/media/backup\nRSYNC_OPTS=--info=progress2 $RSYNC_EXTRA\nVERBOSE");
         }
+        if (which == QLatin1String("triggers") || which == QLatin1String("triggerdialog")) {
+            // The run options open on four triggers of different kinds.
+            ScriptOptions set;
+            set.id = script->id();
+            Trigger nightly;
+            nightly.kind = Trigger::Kind::daily;
+            nightly.time = QTime(23, 0);
+            nightly.weekdays = 0x1f;
+            nightly.catchUp = true;
+            nightly.alsoWhenNotRunning = true;
+            Trigger every;
+            every.kind = Trigger::Kind::every;
+            every.interval = 15;
+            Trigger drop;
+            drop.kind = Trigger::Kind::path;
+            drop.path = QStringLiteral("~/Notes");
+            Trigger wake;
+            wake.kind = Trigger::Kind::wake;
+            set.triggers = {nightly, every, drop, wake};
+            options.setOptions(set);
+            editorPane->setScriptExecutor(&executor);
+            editorPane->runOptionsSection()->setOpen(true);
+        }
         pane = std::move(editorPane);
     } else {
         running = RunningScript::create("Back up the notes");
@@ -131,7 +160,10 @@ int main(int argc, char** argv) {
         pane = std::move(viewer);
     }
     pane->setWindowTitle(editor ? "Tarnwick — script editor pane" : "Tarnwick — log viewer pane");
-    pane->resize(820, which == QLatin1String("runoptions") ? 740 : 560);
+    pane->resize(
+        820, which == QLatin1String("runoptions")                                            ? 740
+             : which == QLatin1String("triggers") || which == QLatin1String("triggerdialog") ? 750
+                                                                                             : 560);
     pane->move(40, 40);
     pane->show();
     if (!QTest::qWaitForWindowExposed(pane.get())) {
@@ -168,9 +200,25 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (which == QLatin1String("triggerdialog")) {
+        // A new trigger with a time that is not one.
+        auto* pane = static_cast<EditScriptViewController*>(paneWidget);
+        TriggersEditor* triggers = pane->runOptionsSection()->triggersEditor();
+        QTest::mouseClick(triggers->addButton(), Qt::LeftButton);
+        if (!triggers->dialog()) {
+            return 1;
+        }
+        triggers->dialog()->move(300, 300);
+        triggers->dialog()->timeField()->setText(QStringLiteral("24:30"));
+        triggers->dialog()->weekdayField(6)->setChecked(false);
+        triggers->dialog()->weekdayField(7)->setChecked(false);
+    }
     QTest::qWait(800);
-    const QString crop = which == QLatin1String("runoptions") ? QStringLiteral("900x840+0+0")
-                                                              : QStringLiteral("900x650+0+0");
+    const QString crop =
+        which == QLatin1String("runoptions") ? QStringLiteral("900x840+0+0")
+        : which == QLatin1String("triggers") || which == QLatin1String("triggerdialog")
+            ? QStringLiteral("900x800+0+0")
+            : QStringLiteral("900x650+0+0");
     const int rc = QProcess::execute("import", {"-window", "root", "-crop", crop, output});
     return rc;
 }

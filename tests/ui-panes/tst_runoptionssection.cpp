@@ -1,6 +1,8 @@
 // The run options section of the editor pane: closed at first, its header telling what is set,
 // changes stored at once, a bad line shown where it was typed and never stored.
 #include "EditScriptViewController.h"
+#include "HVCodeEditorTextView.h"
+#include "LayoutCheck.h"
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptOptionsStore.h"
@@ -11,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -86,6 +90,50 @@ private slots:
         QCOMPARE(limit->value(), 0);
         QCOMPARE(limit->text(), QStringLiteral("No limit"));
         QCOMPARE(store.options(script->id()).timeLimitSeconds, 0);
+    }
+
+    // Parameters and triggers open together in a short pane: the options scroll, nothing is
+    // squashed and the code editor keeps its share; closed, the editor has the whole height.
+    void manyOptionsScrollInAShortPane() {
+        TestEnvironment environment;
+        ScriptOptionsStore store(environment.path("ScriptOptions.json"));
+        ScriptExecutorManager executor;
+        executor.setOptionsStore(&store);
+        auto script = Script::create("Backup", "#!/bin/sh\n", false);
+        ScriptOptions many;
+        many.id = script->id();
+        for (const char* name : {"source", "target", "keep"}) {
+            ScriptParameter parameter;
+            parameter.name = QString::fromLatin1(name);
+            parameter.label = parameter.name;
+            many.parameters.push_back(parameter);
+        }
+        for (int minutes : {5, 15, 30, 60}) {
+            Trigger every;
+            every.kind = Trigger::Kind::every;
+            every.interval = minutes;
+            many.triggers.push_back(every);
+        }
+        store.setOptions(many);
+        EditScriptViewController pane(script);
+        pane.setScriptExecutor(&executor);
+        pane.resize(820, 600);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const int closedEditor = pane.codeEditor()->height();
+        QVERIFY(closedEditor > 600 / 2);
+
+        RunOptionsSection* section = pane.runOptionsSection();
+        section->setOpen(true);
+        auto* scroll = section->findChild<QScrollArea*>("runOptionsScrollArea");
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY2(LayoutCheck::problems(&pane).isEmpty(),
+                 qPrintable(LayoutCheck::problems(&pane).join('\n')));
+        QVERIFY(pane.codeEditor()->height() >= 600 / 4);
+
+        section->setOpen(false);
+        QTRY_COMPARE(pane.codeEditor()->height(), closedEditor);
     }
 };
 

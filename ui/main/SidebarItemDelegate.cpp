@@ -34,7 +34,9 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         outlined = true;
     }
     const QString detail = index.data(SidebarModel::RunDetailRole).toString();
-    if (detail.isEmpty()) {
+    if (detail.isEmpty() && index.data(SidebarModel::HasTriggersRole).toBool()) {
+        paintWithClock(painter, opt, index);
+    } else if (detail.isEmpty()) {
         QStyledItemDelegate::paint(painter, opt, index);
     } else {
         paintWithDetail(painter, opt, index, detail);
@@ -80,5 +82,34 @@ void SidebarItemDelegate::paintWithDetail(QPainter* painter, const QStyleOptionV
     detailRect.setLeft(textRect.left() + metrics.horizontalAdvance(shownName) + gap);
     painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
                       metrics.elidedText(detail, Qt::ElideRight, detailRect.width()));
+    painter->restore();
+}
+
+void SidebarItemDelegate::paintWithClock(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+    const int size = qMin(12, opt.rect.height() - 6);
+    const QFontMetrics metrics(opt.font);
+    opt.text =
+        metrics.elidedText(opt.text, opt.textElideMode, qMax(0, textRect.width() - size - 10));
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+    const bool selected = opt.state.testFlag(QStyle::State_Selected);
+    QColor colour = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    colour.setAlphaF(0.7);
+    const QRectF face(opt.rect.right() - size - 6.5, opt.rect.center().y() - size / 2.0 + 0.5, size,
+                      size);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(colour, 1.3));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(face);
+    const QPointF centre = face.center();
+    // The hands at three o'clock.
+    painter->drawLine(centre, centre + QPointF(0, -size * 0.32));
+    painter->drawLine(centre, centre + QPointF(size * 0.26, 0));
     painter->restore();
 }

@@ -20,4 +20,7 @@ public:
 private:
     void paintWithDetail(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index, const QString& detail) const;
+    // The row with a small clock at its right end, the name shortened to leave it room.
+    void paintWithClock(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const;
 };

@@ -4,13 +4,30 @@
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
 #include "SidebarQueueNode.h"
+#include "TriggerStatus.h"
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 
 SidebarModel::SidebarModel(SidebarNode* root, QObject* parent)
-    : QAbstractItemModel(parent), rootNode(root) {}
+    : QAbstractItemModel(parent), rootNode(root) {
+    if (TriggerStatus* status = TriggerStatus::shared()) {
+        connect(status, &TriggerStatus::changed, this, &SidebarModel::triggersChanged);
+    }
+}
+
+void SidebarModel::triggersChanged() {
+    for (int i = 0; i < rootNode->childCount(); ++i) {
+        SidebarNode* section = rootNode->child(i);
+        if (section->childCount() > 0) {
+            const QModelIndex parentIndex = index(section);
+            emit dataChanged(index(0, 0, parentIndex),
+                             index(section->childCount() - 1, 0, parentIndex),
+                             {HasTriggersRole, Qt::ToolTipRole});
+        }
+    }
+}
 
 SidebarModel::~SidebarModel() {
     for (auto& [section, connections] : nameConnections) {
@@ -195,6 +212,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
         if (const ScriptPtr record = n->script()) {
+            if (role == Qt::ToolTipRole && data(index, HasTriggersRole).toBool()) {
+                return tr("%1\nStarted by triggers too").arg(record->name());
+            }
             return record->name();
         }
         if (const RunningScriptPtr running = n->runningScript()) {
@@ -220,6 +240,12 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         return {};
     case IsHeaderRole:
         return n->isHeader();
+    case HasTriggersRole:
+        if (const ScriptPtr record = n->script()) {
+            const TriggerStatus* status = TriggerStatus::shared();
+            return status && status->hasTriggers(record->id());
+        }
+        return false;
     case RunDetailRole:
         if (const RunningScriptPtr running = n->runningScript()) {
             const QString duration = RunDuration::of(*running);

@@ -22,6 +22,8 @@ public:
         IsHeaderRole = Qt::UserRole + 1,
         // A run row's second, dimmer part: its start time, then how long it ran ("17:52:19 · 2 s").
         RunDetailRole,
+        // A record's row: the script has triggers (the row shows a small clock).
+        HasTriggersRole,
     };
 
     explicit SidebarModel(SidebarNode* root, QObject* parent = nullptr);
@@ -54,6 +56,8 @@ private:
     static QVariant queueData(const class SidebarQueueNode& queue, int role);
     void followNames(SidebarNode* section);
     void followRunStates(SidebarNode* section);
+    // Every record row's trigger clock and tip may have changed.
+    void triggersChanged();
 
     SidebarNode* rootNode;
     // The name observations of each section's records and the state observations of its

@@ -309,7 +309,8 @@ void EditScriptViewController::buildLayout() {
     layout->addWidget(d->linkedFileNotice);
     layout->addWidget(editor, 1);
     runOptionsValue = new RunOptionsSection(record->id(), this);
-    layout->addWidget(runOptionsValue);
+    // Open, the options share the height with the editor, up to what they need.
+    layout->addWidget(runOptionsValue, 1);
     setTabOrder(name, keepLog);
     setTabOrder(keepLog, languages);
     setTabOrder(languages, category);

@@ -2,6 +2,7 @@
 
 #include "ParameterListEditor.h"
 #include "ScriptOptionsStore.h"
+#include "TriggersEditor.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,7 +43,14 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     headerButton->setCheckable(true);
     headerButton->setArrowType(Qt::RightArrow);
 
-    body = new QWidget(this);
+    // The options scroll when the pane is too short for all of them (parameters and triggers
+    // open together), so that they never squash each other or the code editor.
+    bodyScroll = new QScrollArea(this);
+    bodyScroll->setObjectName(QStringLiteral("runOptionsScrollArea"));
+    bodyScroll->setFrameShape(QFrame::NoFrame);
+    bodyScroll->setWidgetResizable(true);
+    bodyScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body = new QWidget(bodyScroll);
     folder = new QLineEdit(body);
     folder->setPlaceholderText(tr("The linked file's folder, else your home folder"));
     auto* choose = new QPushButton(tr("Choose…"), body);
@@ -79,19 +88,26 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     form->addRow(tr("Time limit:"), timeLimit);
     form->addRow(tr("While it runs, a new start:"), policy);
     addParameterEditor(form);
-    body->hide();
+    triggers = new TriggersEditor(id, body);
+    form->addRow(tr("Triggers:"), triggers);
+    bodyScroll->setWidget(body);
+    bodyScroll->hide();
+    // Never taller than the options need (the scroll area's own hint is at most about 24
+    // lines): the pane gives the rest to the code editor.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(headerButton, 0, Qt::AlignLeft);
-    layout->addWidget(body);
+    layout->addWidget(bodyScroll);
 
     connect(headerButton, &QToolButton::toggled, this, &RunOptionsSection::setOpen);
     connect(folder, &QLineEdit::textEdited, this, &RunOptionsSection::store);
     connect(environment, &QPlainTextEdit::textChanged, this, &RunOptionsSection::store);
     connect(timeLimit, &QSpinBox::valueChanged, this, &RunOptionsSection::store);
     connect(policy, &QComboBox::currentIndexChanged, this, &RunOptionsSection::store);
+    connect(triggers, &TriggersEditor::triggersChanged, this, &RunOptionsSection::storeTriggers);
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getExistingDirectory(
             this, tr("Working Folder"),
@@ -113,11 +129,11 @@ void RunOptionsSection::setStore(ScriptOptionsStore* value) {
 }
 
 bool RunOptionsSection::isOpen() const {
-    return !body->isHidden();
+    return !bodyScroll->isHidden();
 }
 
 void RunOptionsSection::setOpen(bool open) {
-    body->setVisible(open);
+    bodyScroll->setVisible(open);
     headerButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (headerButton->isChecked() != open) {
         headerButton->setChecked(open);
@@ -131,6 +147,7 @@ void RunOptionsSection::showOptions() {
     timeLimit->setValue(current.timeLimitSeconds);
     policy->setCurrentIndex(static_cast<int>(current.policy));
     parameters->display(current);
+    triggers->setTriggers(current.triggers);
     showing = false;
     // A folder that went away since it was set is told as soon as the options are shown.
     checkFolder(current.workingFolder);
@@ -169,6 +186,14 @@ void RunOptionsSection::store() {
     }
     current.timeLimitSeconds = timeLimit->value();
     current.policy = static_cast<ScriptOptions::Policy>(qMax(0, policy->currentIndex()));
+    if (optionsStore) {
+        optionsStore->setOptions(current);
+    }
+    updateHeader();
+}
+
+void RunOptionsSection::storeTriggers(const std::vector<Trigger>& value) {
+    current.triggers = value;
     if (optionsStore) {
         optionsStore->setOptions(current);
     }

@@ -11,9 +11,11 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 class QSpinBox;
 class QToolButton;
 class ScriptOptionsStore;
+class TriggersEditor;
 
 // The collapsible "Run options" section of the script editor pane: the working folder, the
 // environment lines, the time limit and what a start does while a run still goes on. Closed
@@ -38,6 +40,7 @@ public:
     QLabel* folderMessage() const { return folderError; }
     QLabel* environmentMessage() const { return environmentError; }
     ParameterListEditor* parameterEditor() const { return parameters; }
+    TriggersEditor* triggersEditor() const { return triggers; }
 
 private:
     void showOptions();
@@ -47,12 +50,14 @@ private:
     // The parameters' rows, kept apart from the other options' fields.
     void addParameterEditor(QFormLayout* form);
     void storeParameters();
+    void storeTriggers(const std::vector<Trigger>& value);
 
     const QString id;
     ScriptOptionsStore* optionsStore = nullptr;
     ScriptOptions current;
     bool showing = false;
     QToolButton* headerButton;
+    QScrollArea* bodyScroll;
     QWidget* body;
     QLineEdit* folder;
     QLabel* folderError;
@@ -61,4 +66,5 @@ private:
     QSpinBox* timeLimit;
     QComboBox* policy;
     ParameterListEditor* parameters = nullptr;
+    TriggersEditor* triggers;
 };

@@ -2,6 +2,7 @@
 
 #include "LoginEnvironmentStatus.h"
 #include "PreferenceCheckBoxBinding.h"
+#include "PreferenceKeys.h"
 #include "ScriptsManager.h"
 #include "UserDefaults.h"
 
@@ -82,10 +83,24 @@ ScriptsPreferences::ScriptsPreferences(ScriptsManager* scriptsManager, QWidget* 
     layout->addWidget(logMemoryHint);
     layout->addSpacing(8);
     addLoginShellEnvironment(layout);
+    layout->addSpacing(8);
+
+    pauseBox = new QCheckBox(tr("&Pause all triggers"), this);
+    pauseBox->setObjectName(QStringLiteral("pauseAllTriggersCheckBox"));
+    layout->addWidget(pauseBox);
+    auto* pauseHint = new QLabel(
+        tr("No schedule, login, wake or path trigger starts a script while this is on, and "
+           "times passed meanwhile are not caught up. Systemd timers set for when Tarnwick is "
+           "closed still run."),
+        this);
+    pauseHint->setWordWrap(true);
+    pauseHint->setEnabled(false);
+    layout->addWidget(pauseHint);
     layout->addStretch(1);
 
     new PreferenceCheckBoxBinding(builtInBox, QString::fromLatin1(includeBuiltInScriptsKey));
     new PreferenceCheckBoxBinding(categoriesBox, QString::fromLatin1(arrangeByCategoriesKey));
+    new PreferenceCheckBoxBinding(pauseBox, QString::fromLatin1(PreferenceKeys::pauseAllTriggers));
     connect(builtInBox, &QCheckBox::clicked, this,
             &ScriptsPreferences::changeIncludeBuiltInScripts);
 

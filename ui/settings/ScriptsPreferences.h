@@ -40,6 +40,7 @@ public:
     QCheckBox* loginShellEnvironmentCheckBox() const { return loginShellBox; }
     // Under the box: what reading the login shell's environment gave.
     QLabel* loginShellEnvironmentStatus() const { return loginShellStatus; }
+    QCheckBox* pauseAllTriggersCheckBox() const { return pauseBox; }
 
 public slots:
     // Adds the built-in scripts to the store when "IncludeBuiltInScripts" is on, removes them
@@ -56,6 +57,7 @@ private:
     QLabel* loginShellStatus = nullptr;
     Subscription loginShellSubscription;
     void addLoginShellEnvironment(class QVBoxLayout* layout);
+    QCheckBox* pauseBox = nullptr;
     void showRunEndNotifications();
     void showLogMemoryPerRun();
 };

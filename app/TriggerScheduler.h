@@ -1,0 +1,92 @@
+#pragma once
+
+#include "RunContext.h"
+#include "ScriptsManager.h"
+#include "Subscription.h"
+#include "Trigger.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimeZone>
+#include <QTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class PathTriggerWatch;
+class ScriptOptionsStore;
+class ScriptsManager;
+class SleepWatcher;
+
+// Fires the scripts' triggers while Tarnwick runs: the timed ones from the wall clock (one timer
+// to the next due time, woken at least each `recheckMs` so that a change of the clock is
+// noticed), the login ones once per start, the wake ones when the sleep watcher tells, the path
+// ones from a watch each. A time found missed by more than `graceSeconds` (a suspend, the clock
+// put forward) runs once only when the trigger catches up. Timed triggers that a systemd timer
+// runs (`handledOutside`) are left to it: the timer's command line reaches this instance anyway.
+class TriggerScheduler : public QObject {
+    Q_OBJECT
+public:
+    using Starter =
+        std::function<void(const ScriptPtr& script, RunTrigger trigger, const QString& path)>;
+
+    TriggerScheduler(ScriptsManager& scripts, ScriptOptionsStore& options, Starter start,
+                     QObject* parent = nullptr);
+    ~TriggerScheduler() override;
+
+    // The wall clock and its zone (replaceable for tests).
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    int recheckMs = 60000;
+    int graceSeconds = 90;
+    int pathDebounceMs = 1000;
+    // Whether a systemd timer runs this timed trigger (none: every one is fired here).
+    std::function<bool(const QString& scriptId, const Trigger& trigger)> handledOutside;
+
+    // Reads the triggers and begins; fires the login triggers the first time.
+    void start();
+    void setSleepWatcher(SleepWatcher* watcher);
+    // While paused nothing fires; times passed meanwhile are not caught up.
+    void setPaused(bool paused);
+    bool isPaused() const { return paused; }
+
+    // The next time each timed trigger of the script fires here, by its index (invalid: never).
+    QDateTime nextTime(const QString& scriptId, size_t index) const;
+    // Runs the timed triggers that are due now (also done by the timer).
+    void check();
+    // The computer woke up: wake triggers fire, missed times are looked at.
+    void wake();
+
+signals:
+    // A trigger started (or tried to start) its script.
+    void fired(const QString& scriptId, RunTrigger trigger);
+    void pausedChanged();
+
+private:
+    struct Entry {
+        QString scriptId;
+        size_t index = 0;
+        Trigger trigger;
+        QDateTime due;
+    };
+    void reload();
+    void arm();
+    void fire(const QString& scriptId, RunTrigger trigger, const QString& path = {});
+    bool sameTriggers(const ScriptList& scripts) const;
+
+    ScriptsManager& scriptsManager;
+    ScriptOptionsStore& optionsStore;
+    Starter startScript;
+    std::vector<Entry> timed;
+    std::map<QString, std::vector<std::unique_ptr<PathTriggerWatch>>> pathWatches;
+    std::map<QString, std::vector<Trigger>> loaded;
+    QTimer timer;
+    QDateTime lastCheck;
+    QElapsedTimer sinceLastCheck;
+    bool started = false;
+    bool paused = false;
+    Subscription scriptsSubscription;
+    Subscription optionsSubscription;
+};
