@@ -242,6 +242,9 @@ void TarnwickAppDelegate::setUpMainWindow() {
         AppLogger::error(QStringLiteral("unable to find MainWindowController"));
         return;
     }
+    if (MainWindowContoller* controller = MainWindowContoller::of(mainWindow.get())) {
+        controller->setRunHistory(historyValue.get());
+    }
     // Data that was not used, or a file that could not be read, is told at once.
     showStoredDataNotices();
     if (scriptsManager().scripts.value().isEmpty() || noTrayAtStartup ||

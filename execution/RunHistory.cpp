@@ -4,6 +4,8 @@
 #include "RunRecordWriter.h"
 #include "ScriptExecutorManager.h"
 
+#include <QPointer>
+#include <QThreadPool>
 #include <map>
 #include <memory>
 
@@ -145,6 +147,7 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
         end.signal = source->terminationSignal();
         end.stopped = source->wasStopped();
         end.forced = source->wasForced();
+        end.timedOut = source->wasTimedOut();
         post([this, writer, end]() mutable {
             if (!*writer) {
                 return;
@@ -182,6 +185,56 @@ void RunHistory::clear(const QString& script) {
         store.clear(script, &error);
         if (!error.isEmpty()) {
             report(error);
+        }
+        QMetaObject::invokeMethod(
+            this, [this, script] { emit cleared(script); }, Qt::QueuedConnection);
+    });
+}
+
+void RunHistory::listRecent(
+    int count, const QString& scriptId, QObject* context,
+    std::function<void(const QList<RunSummary>&, const QString& error)> done) const {
+    QThreadPool::globalInstance()->start([folder = store.folder(), count, scriptId,
+                                          guard = QPointer<QObject>(context),
+                                          done = std::move(done)] {
+        QString error;
+        const QList<RunSummary> all = RunHistoryStore(folder).list(&error);
+        QList<RunSummary> newest;
+        for (auto it = all.crbegin(); it != all.crend() && newest.size() < count; ++it) {
+            if (scriptId.isEmpty() || it->scriptId == scriptId) {
+                newest.append(*it);
+            }
+        }
+        if (QObject* target = guard.data()) {
+            QMetaObject::invokeMethod(
+                target,
+                [guard, done, newest, error] {
+                    if (guard) {
+                        done(newest, error);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void RunHistory::readRecord(
+    const QString& runId, QObject* context,
+    std::function<void(const std::optional<RunRecord>&, const QString& error)> done) const {
+    QThreadPool::globalInstance()->start([folder = store.folder(), runId,
+                                          guard = QPointer<QObject>(context),
+                                          done = std::move(done)] {
+        QString error;
+        const std::optional<RunRecord> record = RunHistoryStore(folder).readRecord(runId, &error);
+        if (QObject* target = guard.data()) {
+            QMetaObject::invokeMethod(
+                target,
+                [guard, done, record, error] {
+                    if (guard) {
+                        done(record, error);
+                    }
+                },
+                Qt::QueuedConnection);
         }
     });
 }

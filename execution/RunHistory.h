@@ -44,11 +44,23 @@ public:
 
     const QString& folder() const { return store.folder(); }
 
+    // Reads in the background, each call with a store of its own (never on the writer, which
+    // may be busy with a large run); `done` is called on `context`'s thread, unless it is gone.
+    // The newest `count` completed runs, newest first, of one script (id) or of all (empty).
+    void listRecent(int count, const QString& scriptId, QObject* context,
+                    std::function<void(const QList<RunSummary>&, const QString& error)> done) const;
+    // A run's record; the error in one sentence when it cannot be read.
+    void readRecord(
+        const QString& runId, QObject* context,
+        std::function<void(const std::optional<RunRecord>&, const QString& error)> done) const;
+
 signals:
     // Something could not be recorded; one sentence.
     void problem(const QString& message);
     // A run's record is complete and listed.
     void runRecorded(const RunSummary& summary);
+    // The runs of a script (id or name), or all (empty), have been removed.
+    void cleared(const QString& script);
 
 private:
     void post(std::function<void()> job);

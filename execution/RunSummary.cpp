@@ -22,6 +22,9 @@ QString RunSummary::outcomeText() const {
     if (!end.isValid()) {
         return QStringLiteral("Running");
     }
+    if (timedOut) {
+        return forced ? QStringLiteral("Timed out, forced") : QStringLiteral("Timed out");
+    }
     QString result;
     if (signal) {
         const QString name = RunOutcome::signalName(*signal);
@@ -93,6 +96,9 @@ QByteArray RunSummary::toJson() const {
     if (signal) {
         object["signal"] = *signal;
     }
+    if (timedOut) {
+        object["timedOut"] = true;
+    }
     // Names are the user's text: never let a bad UTF-16 sequence throw.
     return QByteArray::fromStdString(
         object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -145,6 +151,7 @@ std::optional<RunSummary> RunSummary::fromJson(const QByteArray& line) {
     summary.stopped = object.value(QLatin1String("stopped")).toBool();
     summary.forced = object.value(QLatin1String("forced")).toBool();
     summary.endUnknown = object.value(QLatin1String("endUnknown")).toBool();
+    summary.timedOut = object.value(QLatin1String("timedOut")).toBool();
     summary.outputBytes = integer(QLatin1String("outputBytes")).value_or(0);
     summary.omittedBytes = integer(QLatin1String("omittedBytes")).value_or(0);
     summary.recordSize = integer(QLatin1String("recordSize")).value_or(0);

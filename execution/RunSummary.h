@@ -25,6 +25,7 @@ struct RunSummary {
     bool stopped = false;    // the user asked it to stop
     bool forced = false;     // it was killed after not stopping
     bool endUnknown = false; // Tarnwick ended before the run did
+    bool timedOut = false;   // stopped at its time limit
     qint64 outputBytes = 0;  // everything the run wrote
     qint64 omittedBytes = 0; // left out of the record (beyond the per-run limit)
     qint64 recordSize = 0;   // the record file's size on disk
@@ -33,7 +34,8 @@ struct RunSummary {
     std::vector<std::pair<QString, QString>> parameters;
     QStringList arguments;
 
-    // "Succeeded", "Exited with status 3", "Stopped by signal 2 (SIGINT)", "Unknown (...)".
+    // "Succeeded", "Exited with status 3", "Stopped by signal 2 (SIGINT)", "Timed out",
+    // "Unknown (...)".
     QString outcomeText() const;
     // The status a shell would see: the exit code, or 128 + the signal; absent when unknown.
     std::optional<int> shellStatus() const;

@@ -55,6 +55,7 @@ nlohmann::json jsonOf(const RunSummary& run) {
         {"endUnknown", run.endUnknown},
         {"outputBytes", run.outputBytes},
         {"omittedBytes", run.omittedBytes},
+        {"timedOut", run.timedOut},
     };
     // What the run was given, for starting it again; a secret's value is never recorded.
     nlohmann::json parameters = nlohmann::json::object();

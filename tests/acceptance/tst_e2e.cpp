@@ -280,14 +280,15 @@ void tst_e2e::firstLaunchShowsWindowAndTray() {
     const auto window = session.waitForWidget(isMainWindow, 8000);
     QVERIFY2(window, "the main window is not shown on the first launch with an empty library");
     QVERIFY(mainWindowToolbar());
-    // An empty library: the sidebar's two sections and no row under either.
+    // An empty library and no history yet: the sidebar's three sections and no row under any.
     const auto list = sidebar();
     QVERIFY(list);
     QStringList rows;
     for (const QJsonValue& v : list->value("rows").toArray()) {
         rows << v.toObject().value("text").toString();
     }
-    QCOMPARE(rows, (QStringList{QStringLiteral("Running Scripts"), QStringLiteral("Scripts")}));
+    QCOMPARE(rows, (QStringList{QStringLiteral("Running Scripts"), QStringLiteral("History"),
+                                QStringLiteral("Scripts")}));
     QTest::qWait(500); // let the window manager map and paint it
     const QString picture = screenshot(QStringLiteral("e2e-first-launch"));
     // The icon is drawn in the tray: its area of the screen holds the icon's colours, not the

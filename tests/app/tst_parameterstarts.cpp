@@ -177,10 +177,12 @@ private slots:
     void windowRunButtonShowsTheForm() {
         const QString window = waitForWindow("^Tarnwick$");
         QVERIFY(!window.isEmpty());
-        // The script's row in the sidebar (the only script, under "Scripts").
+        // The script's row in the sidebar: the only script, so the last row ("Scripts" comes
+        // after the History section, whose rows depend on the runs before).
         xdotool({"windowactivate", "--sync", window});
         xdotool({"mousemove", "--window", window, "57", "137", "click", "1"});
         QVERIFY(waitForFocus(window));
+        xdotool({"key", "End"});
         QFile::remove(path("received-window"));
         QVERIFY(waitUntil([&] {
             xdotool({"key", "ctrl+r"}); // the ▶ button's key

@@ -505,8 +505,18 @@ private slots:
         QThread::msleep(1000);
         QCOMPARE(count(), last);
         QVERIFY2(last < 20, qPrintable(QString::number(last)));
+        // AddressSanitizer keeps freed memory aside (its quarantine, 256 MiB by default), so
+        // resident size tells nothing of the bound there; the release suite checks it.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr bool checksMemory = false;
+#else
+        constexpr bool checksMemory = true;
+#endif
         const long resident = statusKiB(pid, "VmRSS:");
-        QVERIFY2(resident > 0 && resident < 64 * 1024, qPrintable(QString::number(resident)));
+        QVERIFY(resident > 0);
+        if (checksMemory) {
+            QVERIFY2(resident < 64 * 1024, qPrintable(QString::number(resident)));
+        }
 
         // Read now: everything arrives, and the memory never grew past the bound.
         std::vector<char> buffer(1 << 20);
@@ -533,7 +543,9 @@ private slots:
         QCOMPARE(total, qint64(200) << 20);
         QCOMPARE(zeros, total);
         QCOMPARE(count(), 200);
-        QVERIFY2(peak < 64 * 1024, qPrintable(QString::number(peak)));
+        if (checksMemory) {
+            QVERIFY2(peak < 64 * 1024, qPrintable(QString::number(peak)));
+        }
     }
 
     void stopNeedsAnInstance() {

@@ -163,6 +163,17 @@ private slots:
         QCOMPARE(jsonHistory(home.command({"history", "--json"})).size(), 0);
         stopInstance(instance);
     }
+
+    // The arguments a run was given are listed with it (the window's "Run Again" reuses them).
+    void argumentsAreListed() {
+        QCOMPARE(home.command({"run", "Both", "--", "p q", "r"}, alone()).exitCode, 0);
+        const QJsonArray json =
+            jsonHistory(home.command({"history", "Both", "--limit", "1", "--json"}, alone()));
+        QCOMPARE(json.size(), 1);
+        QCOMPARE(json.at(0)["arguments"].toArray(), (QJsonArray{"p q", "r"}));
+        QCOMPARE(json.at(0)["timedOut"].toBool(true), false);
+        QCOMPARE(home.command({"history", "--clear"}, alone()).exitCode, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHistoryCommands)

@@ -472,6 +472,30 @@ private slots:
         QCOMPARE(store.list().last().id, next);
     }
 
+    // Timed out, as the run's own pane says, and the arguments it was given.
+    void timeOutAndArgumentsAreRecorded() {
+        Recorder recorder(folder);
+        const ScriptPtr script =
+            Script::create("Slow", "#!/bin/sh\necho \"$4\"\nsleep 20\n", false);
+        RunContext context;
+        context.timeLimitMs = 200;
+        context.arguments = QStringList{"one two", "three"};
+        const ExecutionResult result = recorder.executor.startExecution(script, context);
+        QVERIFY(bool(result));
+        const RunningScriptPtr running = result.runningScript();
+        QSignalSpy ended(running.get(), &RunningScript::ended);
+        QVERIFY(running->hasEnded() || ended.wait(30000));
+        recorder.history.waitUntilWritten();
+        const auto found = RunHistoryStore(folder).find(running->id());
+        QVERIFY(found);
+        QVERIFY(found->timedOut);
+        QCOMPARE(found->outcomeText(), QString("Timed out"));
+        QCOMPARE(found->arguments, (QStringList{"one two", "three"}));
+        const auto record = RunHistoryStore(folder).readRecord(running->id(), nullptr);
+        QVERIFY(record);
+        QCOMPARE(joined(*record, RunRecord::outputTag), QByteArray("one two\n"));
+    }
+
 private:
     std::unique_ptr<QTemporaryDir> homeDir;
     QString folder;

@@ -2,6 +2,7 @@
 
 #include "EditScriptViewController.h"
 #include "HVCodeEditorTextView.h"
+#include "HistoryLogViewController.h"
 #include "LogViewerViewController.h"
 #include "NoSelectionViewController.h"
 #include "SaveOptionsViewController.h"
@@ -22,6 +23,18 @@ QWidget* ContentPaneFactory::makeLogViewer(const RunningScriptPtr& running,
     auto* pane = new LogViewerViewController(running);
     pane->setScriptExecutor(executor);
     return pane;
+}
+
+QWidget* ContentPaneFactory::makeHistoryLog(const HistoryRunPtr& run, RunHistory* history,
+                                            ScriptsManager* store,
+                                            ScriptExecutorManager* executor) {
+    return new HistoryLogViewController(run, history, store, executor);
+}
+
+void ContentPaneFactory::attachHistory(QWidget* pane, RunHistory* history) {
+    if (auto* editor = qobject_cast<EditScriptViewController*>(pane)) {
+        editor->setRunHistory(history);
+    }
 }
 
 bool ContentPaneFactory::isEditor(const QWidget* pane) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "HistoryRun.h"
 #include "RunningScript.h"
 #include "Script.h"
 
 class QFileDialog;
 class QWidget;
+class RunHistory;
 class ScriptExecutorManager;
 class ScriptsManager;
 
@@ -19,6 +21,11 @@ public:
                                ScriptExecutorManager* executor);
     // The log viewer of a running script, given the executor.
     static QWidget* makeLogViewer(const RunningScriptPtr& running, ScriptExecutorManager* executor);
+    // The pane of a recorded run.
+    static QWidget* makeHistoryLog(const HistoryRunPtr& run, RunHistory* history,
+                                   ScriptsManager* store, ScriptExecutorManager* executor);
+    // Gives a pane that shows history (an editor's "Last run" line) the history.
+    static void attachHistory(QWidget* pane, RunHistory* history);
     // The placeholder for no selection.
     static QWidget* makeNoSelection();
 

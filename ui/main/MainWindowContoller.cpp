@@ -5,6 +5,7 @@
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
+#include "HistorySection.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
 #include "ParameterMemory.h"
@@ -333,7 +334,8 @@ bool MainWindowContoller::validateToolbarItem(const QString& identifier) const {
         return running && (running->isRunning() || running->canForceStop());
     }
     if (identifier == QLatin1String(deleteItemIdentifier)) {
-        return selected != nullptr;
+        // A recorded run goes with its script's "Clear History" only.
+        return selected != nullptr && !std::dynamic_pointer_cast<HistoryRun>(selected);
     }
     return true;
 }
@@ -419,6 +421,19 @@ QWidget* MainWindowContoller::contentPane() const {
     return split && split->count() > 1 ? split->widget(1) : nullptr;
 }
 
+void MainWindowContoller::setRunHistory(RunHistory* history) {
+    delete historySectionValue.data();
+    historyValue = history;
+    if (SidebarViewController* list = sidebar(); list && history) {
+        historySectionValue = new HistorySection(list, history, this);
+    }
+    ContentPaneFactory::attachHistory(contentPane(), history);
+}
+
+HistorySection* MainWindowContoller::historySection() const {
+    return historySectionValue.data();
+}
+
 // Selection.
 
 std::shared_ptr<QObject> MainWindowContoller::resolve(const Notification& notification) const {
@@ -432,6 +447,11 @@ std::shared_ptr<QObject> MainWindowContoller::resolve(const Notification& notifi
     if (carried.canConvert<RunningScriptPtr>()) {
         if (RunningScriptPtr running = carried.value<RunningScriptPtr>()) {
             return running;
+        }
+    }
+    if (carried.canConvert<HistoryRunPtr>()) {
+        if (HistoryRunPtr run = carried.value<HistoryRunPtr>()) {
+            return run;
         }
     }
     // A poster that only gave the object: find its owner in the managers' lists.
@@ -488,8 +508,11 @@ void MainWindowContoller::showContent(const std::shared_ptr<QObject>& object) {
     QWidget* pane = nullptr;
     if (const auto record = std::dynamic_pointer_cast<Script>(object)) {
         pane = ContentPaneFactory::makeEditor(record, store, executor);
+        ContentPaneFactory::attachHistory(pane, historyValue);
     } else if (const auto running = std::dynamic_pointer_cast<RunningScript>(object)) {
         pane = ContentPaneFactory::makeLogViewer(running, executor);
+    } else if (const auto run = std::dynamic_pointer_cast<HistoryRun>(object)) {
+        pane = ContentPaneFactory::makeHistoryLog(run, historyValue, store, executor);
     } else {
         pane = ContentPaneFactory::makeNoSelection();
     }

@@ -21,7 +21,9 @@
 #include <optional>
 
 class QAction;
+class HistorySection;
 class QKeyEvent;
+class RunHistory;
 class ScriptExecutorManager;
 class ScriptsManager;
 class SidebarViewController;
@@ -67,6 +69,12 @@ public:
     void setScriptsManager(ScriptsManager* value);
     ScriptExecutorManager* scriptExecutor() const { return executor; }
     void setScriptExecutor(ScriptExecutorManager* value);
+
+    // The run history the window shows (its sidebar section, the panes' "Last run" lines);
+    // none at first.
+    void setRunHistory(RunHistory* history);
+    RunHistory* runHistory() const { return historyValue; }
+    HistorySection* historySection() const;
 
     // What the sidebar has selected: a record, a running script, or null.
     const std::shared_ptr<QObject>& selectedObject() const { return selected; }
@@ -147,6 +155,8 @@ private:
     ScriptExecutorManager* executor = nullptr;
     NotificationsObserver notificationsObservers;
     std::shared_ptr<QObject> selected;
+    RunHistory* historyValue = nullptr;
+    QPointer<HistorySection> historySectionValue;
     QMetaObject::Connection runningScriptStateObserver;
     QMetaObject::Connection runningScriptStopObserver;
 

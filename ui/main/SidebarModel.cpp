@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
 
 SidebarModel::SidebarModel(SidebarNode* root, QObject* parent)
     : QAbstractItemModel(parent), rootNode(root) {
@@ -82,6 +83,14 @@ SidebarNode* SidebarModel::appendSection(std::unique_ptr<SidebarNode> section) {
     const int row = rootNode->childCount();
     beginInsertRows({}, row, row);
     SidebarNode* added = rootNode->addChild(std::move(section));
+    endInsertRows();
+    return added;
+}
+
+SidebarNode* SidebarModel::insertSection(int row, std::unique_ptr<SidebarNode> section) {
+    row = std::clamp(row, 0, rootNode->childCount());
+    beginInsertRows({}, row, row);
+    SidebarNode* added = rootNode->insertChild(row, std::move(section));
     endInsertRows();
     return added;
 }
@@ -206,6 +215,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     SidebarNode* n = node(index);
     if (const auto* queue = dynamic_cast<const SidebarQueueNode*>(n)) {
         return queueData(*queue, role);
+    }
+    if (QVariant own = n->data(role); own.isValid()) {
+        return own;
     }
     switch (role) {
     case Qt::DisplayRole:

@@ -39,6 +39,8 @@ public:
     void replaceChildren(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
     // Adds a section below the root.
     SidebarNode* appendSection(std::unique_ptr<SidebarNode> section);
+    // Adds a section below the root at `row`.
+    SidebarNode* insertSection(int row, std::unique_ptr<SidebarNode> section);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

@@ -1,5 +1,6 @@
 #include "SidebarNode.h"
 
+#include <algorithm>
 #include <deque>
 
 SidebarNode::SidebarNode(QString name, std::shared_ptr<QObject> representedObject)
@@ -30,6 +31,12 @@ SidebarNode* SidebarNode::addChild(std::unique_ptr<SidebarNode> node) {
     node->parentNode = this;
     childNodes.push_back(std::move(node));
     return childNodes.back().get();
+}
+
+SidebarNode* SidebarNode::insertChild(int index, std::unique_ptr<SidebarNode> node) {
+    node->parentNode = this;
+    const auto at = childNodes.begin() + std::clamp<std::ptrdiff_t>(index, 0, childCount());
+    return childNodes.insert(at, std::move(node))->get();
 }
 
 void SidebarNode::removeAllChildren() {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,11 @@ public:
     QString name;
 
     virtual bool isHeader() const { return false; }
+    // A role's data that the node gives itself (rows of other kinds); invalid: the model's own.
+    virtual QVariant data(int role) const {
+        (void)role;
+        return {};
+    }
 
     const std::shared_ptr<QObject>& representedObject() const { return represented; }
     // The represented object as a record or a running script; null when it is something else.
@@ -35,6 +41,7 @@ public:
     int indexInParent() const;
 
     SidebarNode* addChild(std::unique_ptr<SidebarNode> node);
+    SidebarNode* insertChild(int index, std::unique_ptr<SidebarNode> node);
     void removeAllChildren();
 
     // The first descendant, breadth-first, whose represented object is this very object

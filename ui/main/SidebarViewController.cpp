@@ -3,6 +3,7 @@
 #include "AppLogger.h"
 #include "Bookmark.h"
 #include "HVOutlineView.h"
+#include "HistoryRun.h"
 #include "NilTargetActions.h"
 #include "NotificationCenter.h"
 #include "ScriptExecutorManager.h"
@@ -275,6 +276,11 @@ void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>&
     }
 }
 
+void SidebarViewController::replaceRows(SidebarNode* section,
+                                        std::vector<std::unique_ptr<SidebarNode>> nodes) {
+    refreshSection(section, std::move(nodes));
+}
+
 void SidebarViewController::refreshSection(SidebarNode* section,
                                            std::vector<std::unique_ptr<SidebarNode>> nodes) {
     // Held, so that the noted object outlives its row.
@@ -323,6 +329,8 @@ void SidebarViewController::postSelection(const std::shared_ptr<QObject>& object
         userInfo.insert(QLatin1String(selectionKey), QVariant::fromValue(record));
     } else if (auto running = std::dynamic_pointer_cast<RunningScript>(object)) {
         userInfo.insert(QLatin1String(selectionKey), QVariant::fromValue(running));
+    } else if (auto run = std::dynamic_pointer_cast<HistoryRun>(object)) {
+        userInfo.insert(QLatin1String(selectionKey), QVariant::fromValue(run));
     }
     NotificationCenter::defaultCenter().post(QLatin1String(selectionChangedNotification),
                                              object.get(), userInfo);
@@ -344,6 +352,20 @@ void SidebarViewController::select(const QObject* object) {
 }
 
 std::unique_ptr<QMenu> SidebarViewController::menu(const QModelIndex& item) {
+    std::unique_ptr<QMenu> m = rowMenu(item);
+    if (menuExtender && item.isValid()) {
+        if (!m) {
+            m = std::make_unique<QMenu>();
+        }
+        menuExtender(itemModel->node(item), *m);
+        if (m->actions().isEmpty()) {
+            return nullptr;
+        }
+    }
+    return m;
+}
+
+std::unique_ptr<QMenu> SidebarViewController::rowMenu(const QModelIndex& item) {
     SidebarNode* node = itemModel->node(item);
     if (!node || !item.isValid()) {
         return nullptr;

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -60,6 +61,12 @@ public:
     QSize sizeHint() const override { return {220, 400}; }
 
     std::unique_ptr<QMenu> menu(const QModelIndex& item) override;
+    // Adds items to a row's context menu (other sections, such as the history).
+    void setMenuExtender(std::function<void(SidebarNode* node, QMenu& menu)> extender) {
+        menuExtender = std::move(extender);
+    }
+    // Replaces a section's rows, keeping the selection on the same object where it stays.
+    void replaceRows(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
 
     std::unique_ptr<QMimeData> pasteboardWriter(const QModelIndex& item) override;
     Qt::DropAction validateDrop(const QMimeData* data, bool fromOutline,
@@ -78,6 +85,7 @@ public:
     void rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts);
 
 private:
+    std::unique_ptr<QMenu> rowMenu(const QModelIndex& item);
     void rebuildRunningRows();
     void refreshSection(SidebarNode* section, std::vector<std::unique_ptr<SidebarNode>> nodes);
     void selectionDidChange();
@@ -100,6 +108,7 @@ private:
     std::unique_ptr<SidebarNode> root;
     SidebarHeaderNode* runningSection = nullptr;
     SidebarHeaderNode* scriptsSection = nullptr;
+    std::function<void(SidebarNode*, QMenu&)> menuExtender;
     // While the filter has text: whether Running Scripts and Scripts were open before.
     std::optional<std::pair<bool, bool>> expandedBeforeFilter;
     // Set while a section is rebuilt: the selection changes then are not the user's.

@@ -5,6 +5,7 @@
 #include "HVCodeEditorTextView.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
+#include "LastRunsLine.h"
 #include "LinkedFileFollower.h"
 #include "PaneAlert.h"
 #include "PaneHotKeys.h"
@@ -297,6 +298,7 @@ void EditScriptViewController::buildLayout() {
     // The lines about the hot key go under the field.
     grid->addWidget(hotKeyMessage, 3, 1, 1, 5);
     grid->addWidget(notice, 4, 1, 1, 5);
+    grid->addWidget(lastRunsValue = new LastRunsLine(record->id(), this), 5, 1, 1, 5);
     grid->setColumnStretch(3, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -483,6 +485,10 @@ void EditScriptViewController::bindCategory() {
 
 PaneNoticeBar* EditScriptViewController::linkedFileNoticeBar() const {
     return d->linkedFileNotice;
+}
+
+void EditScriptViewController::setRunHistory(RunHistory* history) {
+    lastRunsValue->setHistory(history);
 }
 
 void EditScriptViewController::setScriptExecutor(ScriptExecutorManager* value) {

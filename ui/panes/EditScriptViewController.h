@@ -20,6 +20,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class LastRunsLine;
+class RunHistory;
 class RunOptionsSection;
 class ScriptExecutorManager;
 class ScriptsManager;
@@ -81,6 +83,9 @@ public:
     PaneNoticeBar* linkedFileNoticeBar() const;
     // The collapsible section under the code editor.
     RunOptionsSection* runOptionsSection() const { return runOptionsValue; }
+    // The line about the script's last recorded run (hidden until a history is given).
+    LastRunsLine* lastRunsLine() const { return lastRunsValue; }
+    void setRunHistory(RunHistory* history);
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -102,6 +107,7 @@ private:
 
     ScriptPtr record;
     RunOptionsSection* runOptionsValue = nullptr;
+    LastRunsLine* lastRunsValue = nullptr;
     ScriptsManager* manager = nullptr;
     ScriptExecutorManager* executor = nullptr;
     QList<LanguageObject> languageObjects;
