@@ -136,9 +136,19 @@ void RunOptionsSection::showOptions() {
     parameters->display(current);
     triggers->setTriggers(current.triggers);
     showing = false;
-    folderError->hide();
+    // A folder that went away since it was set is told as soon as the options are shown.
+    checkFolder(current.workingFolder);
     environmentError->hide();
     updateHeader();
+}
+
+void RunOptionsSection::checkFolder(const QString& folderText) {
+    const QString expanded =
+        folderText.startsWith(QLatin1Char('~')) ? QDir::homePath() + folderText.mid(1) : folderText;
+    const bool folderMissing = !folderText.isEmpty() && !QFileInfo(expanded).isDir();
+    folderError->setText(tr("This folder does not exist; the script will not start until it "
+                            "does."));
+    folderError->setVisible(folderMissing);
 }
 
 void RunOptionsSection::store() {
@@ -146,13 +156,8 @@ void RunOptionsSection::store() {
         return;
     }
     const QString folderText = folder->text().trimmed();
-    const QString expanded =
-        folderText.startsWith(QLatin1Char('~')) ? QDir::homePath() + folderText.mid(1) : folderText;
     // Kept all the same: it may exist by the time the script starts, which fails otherwise.
-    const bool folderMissing = !folderText.isEmpty() && !QFileInfo(expanded).isDir();
-    folderError->setText(tr("This folder does not exist; the script will not start until it "
-                            "does."));
-    folderError->setVisible(folderMissing);
+    checkFolder(folderText);
     current.workingFolder = folderText;
 
     QStringList lines = environment->toPlainText().split(QLatin1Char('\n'));
