@@ -81,10 +81,12 @@ QString describe(const HighlightRange& range) {
 QList<HighlightRange> unshared(const QList<HighlightRange>& ranges) {
     QList<HighlightRange> copies;
     for (const HighlightRange& range : ranges) {
-        QTextCharFormat format;
-        const QMap<int, QVariant> properties = range.attributes.properties();
-        for (auto it = properties.begin(); it != properties.end(); ++it) {
-            format.setProperty(it.key(), it.value());
+        // Setting a property again detaches the copy and keeps the properties' order, which
+        // formats compare by.
+        QTextCharFormat format = range.attributes;
+        const QMap<int, QVariant> properties = format.properties();
+        if (!properties.isEmpty()) {
+            format.setProperty(properties.firstKey(), properties.first());
         }
         copies.append({range.range, format});
     }
