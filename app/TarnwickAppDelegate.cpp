@@ -15,6 +15,7 @@
 #include "KeyboardLayout.h"
 #include "LauncherHotKeyPreference.h"
 #include "LauncherHotKeyStatus.h"
+#include "LoginEnvironmentLoader.h"
 #include "LogindSleepWatcher.h"
 #include "MainWindowContoller.h"
 #include "PaneHotKeys.h"
@@ -425,6 +426,7 @@ void TarnwickAppDelegate::setUpScriptOptions() {
     }
     scriptOptions = std::make_unique<ScriptOptionsStore>();
     executorValue.setOptionsStore(scriptOptions.get());
+    loginEnvironment = std::make_unique<LoginEnvironmentLoader>();
     setUpParameterMemory();
     UnreadableFileNotice::setAsideAndTell(
         QString::fromLatin1(ScriptOptionsStore::fileName),

@@ -20,6 +20,7 @@ class QWidget;
 class DesktopNotifications;
 class ParameterMemory;
 class QuickLauncher;
+class LoginEnvironmentLoader;
 class RunHistory;
 class RunOutcomeNotifier;
 class RunStatistics;
@@ -133,7 +134,9 @@ private:
 
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
-    std::unique_ptr<ParameterMemory> parameterMemory;  // the forms' last values
+    // What runs inherit, when the login shell's environment is asked for.
+    std::unique_ptr<LoginEnvironmentLoader> loginEnvironment;
+    std::unique_ptr<ParameterMemory> parameterMemory; // the forms' last values
     ScriptExecutorManager executorValue;
     // Records every run of the executor; goes before it.
     std::unique_ptr<RunHistory> historyValue;

@@ -18,6 +18,9 @@ inline constexpr const char* runEndNotifications = "NotifyWhenScriptsEnd";
 // The memory of each run's log, in MiB (a whole number from 1 to 1024).
 inline constexpr const char* logMemoryPerRun = "LogMemoryPerRunMiB";
 inline constexpr int logMemoryPerRunDefault = 8;
+// Whether runs inherit the environment of the user's login shell ($SHELL -l) rather than the
+// application's own; off when unset.
+inline constexpr const char* useLoginShellEnvironment = "UseLoginShellEnvironment";
 // While true, no trigger starts a script (unset: false).
 inline constexpr const char* pauseAllTriggers = "PauseAllTriggers";
 

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 
+#include <QString>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -17,11 +18,19 @@ public:
     }
     static ExecutionResult failure(AppError error) { return ExecutionResult(std::move(error)); }
     // The start waits for a run of the same script to end (its options queue starts, or stop
-    // the running one first): it succeeded, but there is no running script yet.
-    static ExecutionResult deferred() { return ExecutionResult(RunningScriptPtr()); }
-    bool isDeferred() const { return ok() && !runningScript(); }
+    // the running one first): it succeeded, but there is no running script yet. `runId` is the
+    // id its run will have when it begins.
+    static ExecutionResult deferred(QString runId) {
+        return ExecutionResult(Deferred{std::move(runId)});
+    }
+    bool isDeferred() const { return std::holds_alternative<Deferred>(value); }
+    // Empty unless deferred.
+    QString deferredRunId() const {
+        const auto* start = std::get_if<Deferred>(&value);
+        return start ? start->runId : QString();
+    }
 
-    bool ok() const { return std::holds_alternative<RunningScriptPtr>(value); }
+    bool ok() const { return !std::holds_alternative<AppError>(value); }
     explicit operator bool() const { return ok(); }
 
     // Null on failure.
@@ -44,9 +53,13 @@ public:
     }
 
 private:
+    struct Deferred {
+        QString runId;
+    };
+    explicit ExecutionResult(Deferred start) : value(std::move(start)) {}
     explicit ExecutionResult(RunningScriptPtr running) : value(std::move(running)) {}
     explicit ExecutionResult(AppError error) : value(std::move(error)) {}
 
-    std::variant<RunningScriptPtr, AppError> value;
+    std::variant<RunningScriptPtr, Deferred, AppError> value;
     RunningScriptPtr failedStartValue;
 };

@@ -14,12 +14,24 @@ bool isNameChar(char c) {
     return isNameStart(c) || (c >= '0' && c <= '9');
 }
 
+std::optional<std::map<QByteArray, QByteArray>>& replacement() {
+    static std::optional<std::map<QByteArray, QByteArray>> variables;
+    return variables;
+}
+
 } // namespace
 
 RunEnvironment::RunEnvironment(std::map<QByteArray, QByteArray> values)
     : variables(std::move(values)) {}
 
+void RunEnvironment::setInherited(std::optional<std::map<QByteArray, QByteArray>> variables) {
+    replacement() = std::move(variables);
+}
+
 RunEnvironment RunEnvironment::inherited() {
+    if (replacement()) {
+        return RunEnvironment(*replacement());
+    }
     std::map<QByteArray, QByteArray> values;
     for (char** entry = environ; entry && *entry; ++entry) {
         const QByteArray text(*entry);

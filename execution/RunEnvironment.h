@@ -12,8 +12,11 @@
 // else is expanded and no shell sees the text.
 class RunEnvironment {
 public:
-    // This program's environment.
+    // What runs inherit: this program's environment, or the one given to `setInherited`.
     static RunEnvironment inherited();
+    // Replaces this program's environment as what runs inherit (the login shell's); none goes
+    // back to this program's own. Main thread only, as every start.
+    static void setInherited(std::optional<std::map<QByteArray, QByteArray>> variables);
     explicit RunEnvironment(std::map<QByteArray, QByteArray> variables);
 
     // Applies the lines; answers the first error (and changes nothing) when a line is bad.

@@ -57,15 +57,25 @@ qsizetype cutPoint(QStringView text, qsizetype from) {
 
 } // namespace
 
-RunningScript::RunningScript(const QString& name)
-    : logs(QString(QLatin1String(""))),
-      idValue(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()), nameValue(name),
+RunningScript::RunningScript(const QString& name, const QString& id)
+    : logs(QString(QLatin1String(""))), idValue(id.isEmpty() ? newId() : id), nameValue(name),
       startDateValue(QDateTime::currentDateTime()) {}
 
 RunningScript::~RunningScript() = default;
 
-RunningScriptPtr RunningScript::create(const QString& name) {
-    return std::make_shared<RunningScript>(name);
+RunningScriptPtr RunningScript::create(const QString& name, const QString& id) {
+    return std::make_shared<RunningScript>(name, id);
+}
+
+QString RunningScript::newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+void RunningScript::setQueuedStarts(int count) {
+    if (count != queuedStartsValue) {
+        queuedStartsValue = count;
+        emit queuedStartsChanged();
+    }
 }
 
 void RunningScript::setRunning(bool value) {

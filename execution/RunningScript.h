@@ -32,9 +32,11 @@ class RunningScript : public QObject {
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(bool keep READ keep CONSTANT)
 public:
-    explicit RunningScript(const QString& name);
+    // `id` empty: a new one.
+    explicit RunningScript(const QString& name, const QString& id = {});
     ~RunningScript() override;
-    static RunningScriptPtr create(const QString& name);
+    static RunningScriptPtr create(const QString& name, const QString& id = {});
+    static QString newId();
 
     // Its own identity (an upper-case UUID), not the script's.
     QString id() const { return idValue; }
@@ -150,8 +152,16 @@ signals:
     void stopStateChanged();
     // The end of the process has been handled (`exitCode` or `terminationSignal` is set).
     void ended();
+    void queuedStartsChanged();
+
+public:
+    // Starts of its script waiting for it to end; the executor counts them on the newest run of
+    // the script that still goes on, so that the list shows them with it.
+    int queuedStarts() const { return queuedStartsValue; }
+    void setQueuedStarts(int count);
 
 private:
+    int queuedStartsValue = 0;
     void appendOutput(const QString& text);
     void appendToTail(QString& log, const QString& text);
 

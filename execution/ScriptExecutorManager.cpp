@@ -2,6 +2,7 @@
 
 #include "AppLogger.h"
 #include "ChildProcess.h"
+#include "HistoryTrigger.h"
 #include "RunEnvironment.h"
 #include "ScriptFile.h"
 #include "ScriptOptionsStore.h"
@@ -44,7 +45,10 @@ UniqueFd createLogFile(const QString& path) {
 } // namespace
 
 ScriptExecutorManager::ScriptExecutorManager(QObject* parent)
-    : QObject(parent), runningScripts(RunningScriptList{}) {}
+    : QObject(parent), runningScripts(RunningScriptList{}) {
+    connect(this, &ScriptExecutorManager::deferredStartsChanged, this,
+            &ScriptExecutorManager::showQueuedStarts);
+}
 
 // Children that still run are left running, as at the end of the program. The log files of
 // the entries that are not kept go; a kept one stays for whoever opened it.
@@ -62,7 +66,25 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script, RunTrigger trigger,
                                                       QStringList arguments) {
+    // Before the context is made: the check reads a mended file again.
+    if (auto failure = unknownOptions()) {
+        return ExecutionResult::failure(*failure);
+    }
     return startExecution(script, contextFor(script, trigger, std::move(arguments)));
+}
+
+std::optional<AppError> ScriptExecutorManager::unknownOptions() {
+    // Options that cannot be read leave the run's context unknown: nothing starts in a guess.
+    if (!optionsStoreValue || optionsStoreValue->optionsKnown()) {
+        return std::nullopt;
+    }
+    AppError failure = makeError(ExecutorManagerError::badContext);
+    failure.failureReason =
+        QStringLiteral("Its run options could not be read (%1); no script starts until "
+                       "%2 is mended or moved away.")
+            .arg(optionsStoreValue->loadError(),
+                 QFileInfo(optionsStoreValue->filePath()).fileName());
+    return failure;
 }
 
 RunContext ScriptExecutorManager::contextFor(const ScriptPtr& script, RunTrigger trigger,
@@ -108,34 +130,112 @@ int ScriptExecutorManager::deferredStarts(const QString& scriptId) const {
 }
 
 void ScriptExecutorManager::clearDeferredStarts(const QString& scriptId) {
-    std::erase_if(deferred, [&](const Deferred& start) { return start.script->id() == scriptId; });
+    std::vector<QString> dropped;
+    std::erase_if(deferred, [&](const Deferred& start) {
+        const bool match = start.script->id() == scriptId;
+        if (match) {
+            dropped.push_back(start.runId);
+        }
+        return match;
+    });
+    if (dropped.empty()) {
+        return;
+    }
+    for (const QString& runId : dropped) {
+        emit deferredStartDropped(runId, scriptId);
+    }
+    emit deferredStartsChanged(scriptId);
+}
+
+void ScriptExecutorManager::clearDeferredStarts(const RunningScriptPtr& running) {
+    if (const ActiveRun* run = running ? activeRun(running) : nullptr) {
+        clearDeferredStarts(run->script->id());
+    }
+}
+
+void ScriptExecutorManager::showQueuedStarts(const QString& scriptId) {
+    // On the newest listed run that goes on: the one the next start waits for last.
+    RunningScriptPtr shown;
+    for (const RunningScriptPtr& running : runningScripts.value()) {
+        const ActiveRun* run = activeRun(running);
+        if (run && run->script->id() == scriptId && !running->hasEnded()) {
+            shown = running;
+        }
+    }
+    const int count = deferredStarts(scriptId);
+    for (auto& [key, run] : activeRuns) {
+        if (run.script->id() == scriptId) {
+            run.running->setQueuedStarts(run.running == shown ? count : 0);
+        }
+    }
+}
+
+bool ScriptExecutorManager::cancelDeferredStart(const QString& runId) {
+    const auto found = std::find_if(deferred.begin(), deferred.end(),
+                                    [&](const Deferred& start) { return start.runId == runId; });
+    if (found == deferred.end()) {
+        return false;
+    }
+    const QString scriptId = found->script->id();
+    deferred.erase(found);
+    emit deferredStartDropped(runId, scriptId);
+    emit deferredStartsChanged(scriptId);
+    return true;
+}
+
+std::vector<std::pair<QString, ScriptPtr>> ScriptExecutorManager::deferredStartList() const {
+    std::vector<std::pair<QString, ScriptPtr>> list;
+    for (const Deferred& start : deferred) {
+        list.emplace_back(start.runId, start.script);
+    }
+    return list;
+}
+
+ExecutionResult ScriptExecutorManager::defer(const ScriptPtr& script, const RunContext& context) {
+    const QString runId = RunningScript::newId();
+    deferred.push_back(Deferred{script, context, runId, HistoryTrigger::current()});
+    emit deferredStartsChanged(script->id());
+    return ExecutionResult::deferred(runId);
 }
 
 void ScriptExecutorManager::startDeferred(const QString& scriptId) {
     if (hasRunGoingOn(scriptId)) {
         return;
     }
-    const auto next = std::find_if(deferred.begin(), deferred.end(), [&](const Deferred& start) {
+    const auto found = std::find_if(deferred.begin(), deferred.end(), [&](const Deferred& start) {
         return start.script->id() == scriptId;
     });
-    if (next == deferred.end()) {
+    if (found == deferred.end()) {
         return;
     }
-    const Deferred start = *next;
-    deferred.erase(next);
-    const ExecutionResult result = startExecution(start.script, start.context);
+    const Deferred next = *found;
+    deferred.erase(found);
+    emit deferredStartsChanged(scriptId);
+    const HistoryTrigger::Scope trigger(next.historyTrigger);
+    const ExecutionResult result = start(next.script, next.context, next.runId);
     if (const RunningScriptPtr running = result.runningScript()) {
-        emit deferredStartBegan(running, start.script);
+        emit deferredStartBegan(running, next.script);
     } else if (!result) {
         AppLogger::error(result.error(), "startExecution(of:)", __LINE__);
-        emit deferredStartFailed(start.script, result.error(), result.failedStart());
+        emit deferredStartFailed(next.script, result.error(), result.failedStart());
+        emit deferredStartDropped(next.runId, scriptId);
         startDeferred(scriptId);
     }
 }
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
                                                       const RunContext& context) {
-    ExecutionResult result = launch(script, context);
+    // Also for a context made from the options (contextFor) by the caller, as a parameter
+    // form's start is.
+    if (auto failure = unknownOptions()) {
+        return ExecutionResult::failure(*failure);
+    }
+    return start(script, context, {});
+}
+
+ExecutionResult ScriptExecutorManager::start(const ScriptPtr& script, const RunContext& context,
+                                             const QString& runId) {
+    ExecutionResult result = launch(script, context, runId);
     if (!script || result.isDeferred()) {
         return result;
     }
@@ -143,8 +243,14 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
     if (!result && result.error().domain == ignored.domain && result.error().code == ignored.code) {
         return result;
     }
-    dropFailedStarts(script->id());
-    if (!result && context.trigger != RunTrigger::commandLine) {
+    // A later start replaces the script's failed row; but a queued start that begins does
+    // not, or the row of the one before it in the queue that failed would go unseen.
+    if (runId.isEmpty() || !result) {
+        dropFailedStarts(script->id());
+    }
+    // The command line tells its caller why; but a queued start's caller was answered when it
+    // queued, so the row is the only place that says why it did not begin.
+    if (!result && (context.trigger != RunTrigger::commandLine || !runId.isEmpty())) {
         result.withFailedStart(listFailedStart(script, result.error()));
     }
     return result;
@@ -180,7 +286,8 @@ void ScriptExecutorManager::dropFailedStarts(const QString& scriptId) {
     });
 }
 
-ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const RunContext& context) {
+ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const RunContext& context,
+                                              const QString& runId) {
     if (!script) {
         return ExecutionResult::failure(makeError(ExecutorManagerError::inconsistency));
     }
@@ -212,11 +319,9 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
                     stop(run.running);
                 }
             }
-            deferred.push_back(Deferred{script, context});
-            return ExecutionResult::deferred();
+            return defer(script, context);
         case ScriptOptions::Policy::queue:
-            deferred.push_back(Deferred{script, context});
-            return ExecutionResult::deferred();
+            return defer(script, context);
         }
     }
     const std::optional<QString> location = tempraryFile();
@@ -238,7 +343,7 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
         return ExecutionResult::failure(*error);
     }
 
-    auto running = RunningScript::create(script->name());
+    auto running = RunningScript::create(script->name(), runId);
     running->setKeep(script->keepLog());
     if (tailBytes != wholeLog) {
         running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
@@ -305,6 +410,7 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
         });
     }
     runningScripts.modify([&](RunningScriptList& list) { list.append(running); });
+    showQueuedStarts(script->id());
     emit runStarted(script, running);
     return ExecutionResult::success(running);
 }
@@ -337,6 +443,7 @@ void ScriptExecutorManager::endOfRun(const ActiveRun& run) {
                      QStringLiteral(" ended with code ") +
                      QString::number(run.process->terminationStatus()) + QStringLiteral(")"));
     run.running->setProcess(nullptr);
+    run.running->setQueuedStarts(0);
     run.running->recordEnd(run.process->exitCode(), run.process->terminationSignal());
     run.running->setRunning(false);
     if (!run.running->keep()) {
@@ -475,6 +582,10 @@ void ScriptExecutorManager::remove(const RunningScriptPtr& running) {
     runningScripts.modify([&](RunningScriptList& entries) {
         entries.removeIf([&](const RunningScriptPtr& r) { return r->id() == id; });
     });
+    // Its script's waiting starts are shown with another run of it, if one is listed.
+    if (const ActiveRun* run = activeRun(running)) {
+        showQueuedStarts(run->script->id());
+    }
 }
 
 void ScriptExecutorManager::setLogTailBytes(qint64 bytes) {

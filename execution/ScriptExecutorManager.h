@@ -12,6 +12,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ScriptOptionsStore;
@@ -35,8 +36,10 @@ public:
     // Starts that failed, shown beside the runs until removed (`remove`), in the order they
     // failed: entries that never ran (RunningScript::neverStarted), whose log says why. They
     // are not runs: never in `runningScripts`, no `runStarted`. One per script: a later start
-    // of the script replaces it. A start refused by the script's options (startIgnored) or
-    // from the command line (the caller is told there) lists none.
+    // of the script replaces it (one that was queued only when it fails too). A start refused by
+    // the script's options (startIgnored), one refused because the options cannot be read, or one
+    // from the command line (the caller is told there) lists none; a queued start that fails as it
+    // begins lists one whatever its trigger, as its caller was answered when it queued.
     Published<RunningScriptList> failedStarts;
     // Whether the entry is in either list.
     bool lists(const RunningScriptPtr& entry) const {
@@ -50,8 +53,9 @@ public:
     // A start from `trigger` with the script's stored options (contextFor).
     ExecutionResult startExecution(const ScriptPtr& script, RunTrigger trigger,
                                    QStringList arguments = {});
-    // A start in an explicit context. A folder that does not exist or a bad environment line
-    // fails it (badContext), before anything is written. While a run of the same script goes
+    // A start in an explicit context. A folder that does not exist, a bad environment line or
+    // options that cannot be read (optionsStore) fail it (badContext), before anything is
+    // written. While a run of the same script goes
     // on, the context's policy decides: another run, the start ignored (startIgnored), or the
     // start deferred (ExecutionResult::deferred) until the running one ends, after stopping it
     // or not; a deferred start that begins later is told by `deferredStartBegan`.
@@ -65,9 +69,17 @@ public:
     RunContext contextFor(const ScriptPtr& script, RunTrigger trigger,
                           QStringList arguments = {}) const;
 
-    // Starts waiting for a run of the script to end, and dropping them.
+    // Starts waiting for a run of the script to end, and dropping them. A dropped start is
+    // told by `deferredStartDropped`; every change of a script's waiting starts by
+    // `deferredStartsChanged`.
     int deferredStarts(const QString& scriptId) const;
     void clearDeferredStarts(const QString& scriptId);
+    // Those of the run's script.
+    void clearDeferredStarts(const RunningScriptPtr& running);
+    // Drops the waiting start whose run would have had the id; false when none has it.
+    bool cancelDeferredStart(const QString& runId);
+    // Every waiting start, in order: the id its run will have, and its script.
+    std::vector<std::pair<QString, ScriptPtr>> deferredStartList() const;
 
     // Sends SIGINT to the run's process group if it still runs; the entry shows stopped at
     // once and stays listed. A process that ignores the signal goes on; its end follows later.
@@ -108,6 +120,9 @@ signals:
     // `shown` is the entry in `failedStarts` that shows the failure.
     void deferredStartFailed(const ScriptPtr& script, const AppError& error,
                              const RunningScriptPtr& shown);
+    // A waiting start was cleared, or failed as it began: its run id will never run.
+    void deferredStartDropped(const QString& runId, const QString& scriptId);
+    void deferredStartsChanged(const QString& scriptId);
     // A start succeeded: `running` is listed now (for the run history).
     void runStarted(const ScriptPtr& script, const RunningScriptPtr& running);
 
@@ -115,9 +130,17 @@ private:
     struct Deferred {
         ScriptPtr script;
         RunContext context;
+        QString runId;
+        QString historyTrigger; // the one of the start that waits, for when it begins
     };
+    ExecutionResult start(const ScriptPtr& script, const RunContext& context, const QString& runId);
+    ExecutionResult defer(const ScriptPtr& script, const RunContext& context);
     bool hasRunGoingOn(const QString& scriptId) const;
-    ExecutionResult launch(const ScriptPtr& script, const RunContext& context);
+    // The failure of a start while the options cannot be read, else nothing.
+    std::optional<AppError> unknownOptions();
+    void showQueuedStarts(const QString& scriptId);
+    ExecutionResult launch(const ScriptPtr& script, const RunContext& context,
+                           const QString& runId);
     RunningScriptPtr listFailedStart(const ScriptPtr& script, const AppError& error);
     void dropFailedStarts(const QString& scriptId);
     void startDeferred(const QString& scriptId);

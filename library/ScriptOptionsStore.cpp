@@ -61,6 +61,10 @@ bool ScriptOptionsStore::load() {
     return true;
 }
 
+bool ScriptOptionsStore::optionsKnown() {
+    return !loadFailed.load() || load();
+}
+
 ScriptOptions ScriptOptionsStore::options(const QString& scriptId) const {
     const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const ScriptOptions& e) { return e.id == scriptId; });

@@ -33,6 +33,11 @@ public:
     // moved but could not: then nothing is saved over it. A save does this itself first.
     bool setAsideUnreadableFile(QString* asidePath = nullptr);
 
+    // Whether the stored options are known: true unless the file is there but failed to load
+    // and was not set aside. Then it is read again (a small file), so that a mended or removed
+    // file counts at once; options set since the failure and not saved give way to it.
+    bool optionsKnown();
+
     // The options of a script: the defaults when none are stored.
     ScriptOptions options(const QString& scriptId) const;
     // Stores (or, when they are the defaults, drops) a script's options and saves.

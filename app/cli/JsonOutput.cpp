@@ -30,6 +30,10 @@ QByteArray JsonOutput::scripts(const QList<ScriptDetails>& scripts) {
     return document(QJsonDocument(array));
 }
 
-QByteArray JsonOutput::runStarted(const QString& runId) {
-    return document(QJsonDocument(QJsonObject{{QStringLiteral("runId"), runId}}));
+QByteArray JsonOutput::runStarted(const QString& runId, bool queued) {
+    QJsonObject object{{QStringLiteral("runId"), runId}};
+    if (queued) {
+        object.insert(QStringLiteral("queued"), true);
+    }
+    return document(QJsonDocument(object));
 }

@@ -15,6 +15,7 @@ public:
     // `list --json`: an array of {"id", "name", "category", "language", "builtIn", "hotKey",
     // "linkedFile"}; "hotKey" and "linkedFile" are null when the script has none.
     static QByteArray scripts(const QList<ScriptDetails>& scripts);
-    // `run --json` (without --wait): {"runId": "..."}.
-    static QByteArray runStarted(const QString& runId);
+    // `run --json` (without --wait): {"runId": "..."}, with "queued": true for a start that
+    // waits for the script's running one to end.
+    static QByteArray runStarted(const QString& runId, bool queued = false);
 };

@@ -13,6 +13,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -111,7 +112,11 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QSt
             return exitCode(started.error());
         }
         const QString runId = started.value();
-        Console::out(json ? QString::fromUtf8(JsonOutput::runStarted(runId))
+        const bool queued = isQueued(runId);
+        if (queued && !json) {
+            Console::error(QStringLiteral("Queued behind the running one."));
+        }
+        Console::out(json ? QString::fromUtf8(JsonOutput::runStarted(runId, queued))
                           : runId + QLatin1Char('\n'));
         return 0;
     }
@@ -128,6 +133,9 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QSt
     bus.connect(owner, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
                 QStringLiteral("RunFinished"), &follower, SLOT(runFinished(QString, int, int)));
     follower.onEnded = [](int code, int signalNumber) {
+        if (code < 0 && signalNumber <= 0) {
+            Console::error(QStringLiteral("The queued start was dropped before it began."));
+        }
         QCoreApplication::exit(CommandLine::exitStatus(exitCodeOf(code), signalOf(signalNumber)));
     };
     QDBusServiceWatcher ownerWatcher(owner, bus, QDBusServiceWatcher::WatchForUnregistration);
@@ -161,6 +169,9 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QSt
         return exitCode(started.error());
     }
     follower.setRunId(started.value());
+    if (isQueued(started.value())) {
+        Console::error(QStringLiteral("Queued behind the running one; waiting for it to begin."));
+    }
     const int status = QCoreApplication::exec();
     bus.disconnect(owner, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
                    QStringLiteral("RunFinished"), &follower, SLOT(runFinished(QString, int, int)));
@@ -208,6 +219,21 @@ std::optional<QList<ScriptDetails>> RemoteCommands::scriptDetails(QDBusError* er
         scripts.append(ScriptDetails::fromMap(map));
     }
     return scripts;
+}
+
+bool RemoteCommands::isQueued(const QString& runId) {
+    TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
+    proxy.setTimeout(queryTimeoutMs);
+    QDBusPendingReply<DBusDictionaryList> reply = proxy.ListRuns();
+    reply.waitForFinished();
+    if (reply.isError()) {
+        return false;
+    }
+    const DBusDictionaryList& runs = reply.value();
+    return std::any_of(runs.begin(), runs.end(), [&](const QVariantMap& run) {
+        return run.value(QStringLiteral("runId")).toString() == runId &&
+               run.value(QStringLiteral("queued")).toBool();
+    });
 }
 
 QStringList RemoteCommands::runIds() {

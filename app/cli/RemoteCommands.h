@@ -34,6 +34,8 @@ public:
     static int exitCode(const QDBusError& error);
 
 private:
+    // Whether the instance lists the run as a start waiting for its script's running one.
+    bool isQueued(const QString& runId);
     void handleSignal(TarnwickInterface& proxy, const QString& runId, int signalNumber,
                       int interrupts);
 

@@ -66,10 +66,7 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
                                                    : QStringLiteral("command line"));
     const ExecutionResult result = executor.startExecution(script, context);
     if (result.isDeferred()) {
-        outcome.failure = Failure::deferred;
-        outcome.message = QStringLiteral("The script ") + quoted(script->name()) +
-                          QStringLiteral(" is still running; it will start again when that run "
-                                         "ends.");
+        outcome.queuedRunId = result.deferredRunId();
         return outcome;
     }
     if (result) {

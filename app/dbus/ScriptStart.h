@@ -17,7 +17,6 @@ public:
         ambiguousName,
         emptyScript,
         launchFailed,
-        deferred,
         badParameter, // an unknown name, a required value missing (the message names it)
     };
 
@@ -26,6 +25,9 @@ public:
         QString message;          // a sentence, when failed
         ScriptPtr script;         // the script found
         RunningScriptPtr running; // after a successful start
+        // After a start that waits for the script's running one to end (its options queue
+        // starts, or stop the running one first): the id its run will have.
+        QString queuedRunId;
     };
 
     // Only finds the script (ScriptLookup); `script` is set unless it failed.
@@ -34,7 +36,7 @@ public:
     // Starts the script found; a start failure is also logged under `function` unless it is null
     // (the command line tells its user directly).
     // `arguments` follow the three that start a script ("$1" is the first). A start that its
-    // options defer (queue, stop the running one first) fails as `deferred`, with a sentence.
+    // options defer succeeds with `queuedRunId` and no `running`.
     // `parameters` are bound to the script's declarations (ParameterBinding): what is not given
     // takes its default, and nothing asks for the rest, so a missing required one fails.
     // `scheduled`: a systemd timer of Tarnwick's asked (TARNWICK_TRIGGER is "schedule").

@@ -37,7 +37,6 @@ QString errorName(ScriptStart::Failure failure) {
         return TarnwickBus::badParameterError();
     case ScriptStart::Failure::none:
     case ScriptStart::Failure::launchFailed:
-    case ScriptStart::Failure::deferred:
         break;
     }
     return TarnwickBus::launchFailedError();
@@ -56,6 +55,8 @@ TarnwickService::TarnwickService(ScriptsManager& scriptsManager, ScriptExecutorM
             &TarnwickService::followerGone);
     runsSubscription = executor.runningScripts.subscribe(
         [this](const RunningScriptList& list) { runsChanged(list); });
+    connect(&executor, &ScriptExecutorManager::deferredStartDropped, this,
+            [this](const QString& runId) { queuedStartDropped(runId); });
 }
 
 TarnwickService::~TarnwickService() {
@@ -153,6 +154,14 @@ DBusDictionaryList TarnwickService::ListRuns() {
                      {QStringLiteral("name"), running->name()},
                      {QStringLiteral("startDate"), running->startDate().toString(Qt::ISODate)},
                      {QStringLiteral("running"), running->isRunning()}});
+    }
+    for (const auto& [runId, script] : executor.deferredStartList()) {
+        list.append({{QStringLiteral("runId"), runId},
+                     {QStringLiteral("scriptId"), script->id()},
+                     {QStringLiteral("name"), script->name()},
+                     {QStringLiteral("startDate"), QString()},
+                     {QStringLiteral("running"), false},
+                     {QStringLiteral("queued"), true}});
     }
     return list;
 }
@@ -263,6 +272,13 @@ QString TarnwickService::start(const QString& idOrName, const QStringList& argum
         sendErrorReply(errorName(started.failure), started.message);
         return {};
     }
+    if (!started.queuedRunId.isEmpty()) {
+        // Followed, stopped and forwarded as any run; its output comes once it begins.
+        Run& run = runs[started.queuedRunId];
+        run.queued = true;
+        run.scriptId = found.script->id();
+        return started.queuedRunId;
+    }
     const RunningScriptPtr& running = started.running;
     if (runs.find(running->id()) == runs.end()) {
         track(running, found.script->id());
@@ -279,8 +295,8 @@ qsizetype TarnwickService::forwardingRuns() const {
 }
 
 void TarnwickService::StopRun(const QString& runId) {
-    if (!callerAllowed()) {
-        return;
+    if (!callerAllowed() || executor.cancelDeferredStart(runId)) {
+        return; // a queued start is stopped by dropping it
     }
     if (const RunningScriptPtr running = runToStop(runId, false)) {
         executor.stop(running);
@@ -288,7 +304,7 @@ void TarnwickService::StopRun(const QString& runId) {
 }
 
 void TarnwickService::ForceStopRun(const QString& runId) {
-    if (!callerAllowed()) {
+    if (!callerAllowed() || executor.cancelDeferredStart(runId)) {
         return;
     }
     if (const RunningScriptPtr running = runToStop(runId, true)) {
@@ -349,6 +365,14 @@ QString TarnwickService::FollowRun(const QString& runId, bool& ended, int& exitC
     }
     Run& run = it->second;
     const RunningScriptPtr running = run.running.lock();
+    if (run.queued && !run.ended) {
+        if (calledFromDBus()) {
+            const QString follower = message().service();
+            run.followers.insert(follower);
+            watch(follower);
+        }
+        return {}; // its output follows as RunOutput once it begins
+    }
     if (run.ended || !running) {
         ended = true;
         exitCode = run.exitCode;
@@ -370,7 +394,10 @@ QString TarnwickService::FollowRun(const QString& runId, bool& ended, int& exitC
 
 void TarnwickService::runsChanged(const RunningScriptList& list) {
     for (const RunningScriptPtr& running : list) {
-        if (running && runs.find(running->id()) == runs.end()) {
+        const auto known = running ? runs.find(running->id()) : runs.end();
+        if (running && known != runs.end() && known->second.queued) {
+            track(running, known->second.scriptId); // a queued start that began
+        } else if (running && known == runs.end()) {
             // A run from the menu, a hot key or the main window: its script is known by name.
             const QString scriptId =
                 startingScript ? startingScript->id()
@@ -387,6 +414,7 @@ TarnwickService::Run& TarnwickService::track(const RunningScriptPtr& running,
     Run& run = runs[runId];
     run.running = running;
     run.scriptId = scriptId;
+    run.queued = false;
     connect(running.get(), &RunningScript::ended, this, [this, runId] { runEnded(runId); });
     connect(running.get(), &RunningScript::outputReceived, this,
             [this, runId](OutputStream stream, const QByteArray& bytes) {
@@ -426,6 +454,14 @@ void TarnwickService::runEnded(const QString& runId) {
         run.forwarder->finish(); // RunFinished follows once it is all written
     }
     QTimer::singleShot(followableAfterEndMs(), this, [this, runId] { forget(runId); });
+}
+
+void TarnwickService::queuedStartDropped(const QString& runId) {
+    const auto it = runs.find(runId);
+    if (it != runs.end() && it->second.queued) {
+        it->second.queued = false;
+        runEnded(runId); // never ran: no exit status, no signal
+    }
 }
 
 void TarnwickService::outputReceived(const QString& runId, OutputStream stream,

@@ -92,6 +92,8 @@ private:
         // the output is out.
         QString forwardedTo;
         std::unique_ptr<OutputForwarder> forwarder;
+        // Waiting for a run of its script to end: no running script yet, the id already given.
+        bool queued = false;
         bool ended = false;
         int exitCode = -1;
         int signalNumber = 0;
@@ -108,6 +110,7 @@ private:
     void runsChanged(const RunningScriptList& list);
     Run& track(const RunningScriptPtr& running, const QString& scriptId);
     void runEnded(const QString& runId);
+    void queuedStartDropped(const QString& runId);
     void outputReceived(const QString& runId, OutputStream stream, const QByteArray& bytes);
     void sendOutput(const QString& runId, const QSet<QString>& followers, const QString& text);
     void forwardingDrained(const QString& runId);

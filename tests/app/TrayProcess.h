@@ -156,7 +156,9 @@ public:
         env.insert("XDG_STATE_HOME", dir.path() + "/state");
         env.insert("XDG_RUNTIME_DIR", dir.path() + "/run");
         env.insert("QT_QPA_PLATFORM", "xcb");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        // No session bus: an address that fails at once (without one, the bus library would
+        // start a bus of its own for the X display, shared by every later start on it).
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path() + "/no-bus");
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(TARNWICK_EXECUTABLE, arguments);

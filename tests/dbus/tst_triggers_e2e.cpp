@@ -1,9 +1,11 @@
 // Triggers in the real program: a short interval, a login, a file written into a watched folder
 // and a fake logind's wake each start real runs with TARNWICK_TRIGGER (and the path) set, which
 // the history records; a trigger also for when Tarnwick is closed gets its systemd units, told
-// to a fake systemd1 on the test's bus, and they pass `systemd-analyze verify`.
+// to a fake systemd1 on the test's bus, and they pass `systemd-analyze verify`. A trigger's start
+// of a script whose options queue starts waits behind the running one, as any other start.
 #include "TarnwickProcess.h"
 
+#include <QDBusArgument>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -18,6 +20,7 @@ const QByteArray loginId = "E0000000-0000-4000-8000-000000000002";
 const QByteArray dropId = "E0000000-0000-4000-8000-000000000003";
 const QByteArray wakeId = "E0000000-0000-4000-8000-000000000004";
 const QByteArray nightlyId = "E0000000-0000-4000-8000-000000000005";
+const QByteArray heldId = "E0000000-0000-4000-8000-000000000006";
 
 // Appends its trigger and path to a file of the home.
 QByteArray recorder(const QString& file) {
@@ -86,18 +89,26 @@ private slots:
         QVERIFY(fakes.registerService(QStringLiteral("org.freedesktop.systemd1")));
         QVERIFY(fakes.registerService(QStringLiteral("org.freedesktop.login1")));
         QDir().mkpath(home.path("drop"));
+        // Held's first run waits while this file is there.
+        QFile hold(home.path("hold"));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.close();
 
-        home.writeLibrary("[\n" +
-                          QList<QByteArray>{record(tickId, "Tick", recorder(out("tick"))),
-                                            record(loginId, "Boot",
-                                                   "#!/bin/sh\necho \"$TARNWICK_TRIGGER "
-                                                   "$TARNWICK_PARAM_who\" >> '" +
-                                                       out("login").toUtf8() + "'\n"),
-                                            record(dropId, "Drop", recorder(out("drop"))),
-                                            record(wakeId, "Wake", recorder(out("wake"))),
-                                            record(nightlyId, "Nightly", recorder(out("nightly")))}
-                              .join(",\n") +
-                          "\n]\n");
+        home.writeLibrary(
+            "[\n" +
+            QList<QByteArray>{record(tickId, "Tick", recorder(out("tick"))),
+                              record(loginId, "Boot",
+                                     "#!/bin/sh\necho \"$TARNWICK_TRIGGER "
+                                     "$TARNWICK_PARAM_who\" >> '" +
+                                         out("login").toUtf8() + "'\n"),
+                              record(dropId, "Drop", recorder(out("drop"))),
+                              record(wakeId, "Wake", recorder(out("wake"))),
+                              record(nightlyId, "Nightly", recorder(out("nightly"))),
+                              record(heldId, "Held",
+                                     recorder(out("held")) + "while [ -e '" +
+                                         home.path("hold").toUtf8() + "' ]; do sleep 0.05; done\n")}
+                .join(",\n") +
+            "\n]\n");
         const QByteArray options =
             "[{\"id\": \"" + tickId +
             "\", \"triggers\": [{\"kind\": \"every\", \"interval\": 1, \"unit\": \"seconds\"}]},"
@@ -110,7 +121,11 @@ private slots:
             home.path("drop").toUtf8() + "\"}]}," + " {\"id\": \"" + wakeId +
             "\", \"triggers\": [{\"kind\": \"wake\"}]}," + " {\"id\": \"" + nightlyId +
             "\", \"triggers\": [{\"kind\": \"daily\", \"time\": \"02:30\", \"weekdays\": "
-            "[\"mon\", \"fri\"], \"catchUp\": true, \"alsoWhenNotRunning\": true}]}]";
+            "[\"mon\", \"fri\"], \"catchUp\": true, \"alsoWhenNotRunning\": true}]},"
+            " {\"id\": \"" +
+            heldId +
+            "\", \"policy\": \"queue\", \"triggers\": [{\"kind\": \"every\", \"interval\": 1, "
+            "\"unit\": \"seconds\"}]}]";
         QFile file(home.dataDirectory() + "/ScriptOptions.json");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(options);
@@ -171,6 +186,43 @@ private slots:
             },
             30000, 500));
         QCOMPARE(linesOf(out("wake")).first(), QStringLiteral("wake none"));
+    }
+
+    void aTriggersStartQueuesBehindTheRunningOne() {
+        const auto heldQueued = [] {
+            QDBusMessage list = QDBusMessage::createMethodCall(
+                QStringLiteral("io.tarnwick.Tarnwick"), QStringLiteral("/io/tarnwick/Tarnwick"),
+                QStringLiteral("io.tarnwick.Tarnwick"), QStringLiteral("ListRuns"));
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(list, QDBus::Block, 5000);
+            for (const QVariantMap& run :
+                 qdbus_cast<QList<QVariantMap>>(reply.arguments().value(0))) {
+                if (run.value("scriptId").toString() == QLatin1String(heldId) &&
+                    run.value("queued").toBool()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        // The first run holds; the next second's start waits under it instead of being dropped
+        // or run beside it.
+        QVERIFY(waitUntil(heldQueued, 30000));
+        QCOMPARE(linesOf(out("held")), QStringList{"schedule none"});
+        QVERIFY(QFile::remove(home.path("hold")));
+        QVERIFY(waitUntil([&] { return linesOf(out("held")).size() >= 2; }, 30000));
+        for (const QString& line : linesOf(out("held"))) {
+            QCOMPARE(line, QStringLiteral("schedule none"));
+        }
+        // The queued start that began is recorded as the trigger's.
+        QVERIFY(waitUntil(
+            [&] {
+                const CommandResult history = home.command({"history", "Held", "--json"});
+                return QJsonDocument::fromJson(history.out).array().size() >= 2;
+            },
+            30000));
+        const CommandResult history = home.command({"history", "Held", "--json"});
+        for (const auto& run : QJsonDocument::fromJson(history.out).array()) {
+            QCOMPARE(run.toObject().value("trigger").toString(), QStringLiteral("schedule"));
+        }
     }
 
     void unitsForWhenTarnwickIsClosed() {

@@ -2,6 +2,7 @@
 // prints them itself), its time limit and what happens when it is started while a run of it
 // still goes on.
 #include "Bookmark.h"
+#include "HistoryTrigger.h"
 #include "RunOutcome.h"
 #include "RunningScript.h"
 #include "ScriptExecutorManager.h"
@@ -285,6 +286,175 @@ private slots:
         // A deferred start would begin right as the end is handled, which marks it ended.
         QCOMPARE(began.count(), 0);
         QCOMPARE(executor.runningScripts.value().size(), 1);
+    }
+
+    // A queued start answers the id its run will have; the waiting starts show on the running
+    // entry and move to the next one; a stop by the user ends only that run, the queue goes on.
+    void queuedStartsKeepTheirIdAndShowOnTheRunningEntry() {
+        const QString folder = dir.path() + "/queued";
+        QVERIFY(QDir().mkpath(folder));
+        ScriptExecutorManager executor;
+        const ScriptPtr record =
+            script(QStringLiteral("#!/bin/sh\necho \"run=$TARNWICK_RUN_ID\"\n") +
+                   waitsFor(folder).mid(10));
+        RunContext context;
+        context.policy = ScriptOptions::Policy::queue;
+        QSignalSpy changed(&executor, &ScriptExecutorManager::deferredStartsChanged);
+        QSignalSpy dropped(&executor, &ScriptExecutorManager::deferredStartDropped);
+        QSignalSpy began(&executor, &ScriptExecutorManager::deferredStartBegan);
+        const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
+        QVERIFY(first);
+        QCOMPARE(first->queuedStarts(), 0);
+        // How each run was asked for, as the history reads it when the run begins.
+        QStringList triggers;
+        connect(&executor, &ScriptExecutorManager::runStarted, this,
+                [&] { triggers << HistoryTrigger::current(); });
+        const ExecutionResult second = [&] {
+            const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
+            return executor.startExecution(record, context);
+        }();
+        const ExecutionResult third = executor.startExecution(record, context);
+        const ExecutionResult fourth = executor.startExecution(record, context);
+        QVERIFY(second.isDeferred() && third.isDeferred() && fourth.isDeferred());
+        const QStringList ids{second.deferredRunId(), third.deferredRunId(),
+                              fourth.deferredRunId()};
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 3);
+        QVERIFY(!ids.contains(first->id()) && !ids.contains(QString()));
+        QCOMPARE(first->queuedStarts(), 3);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(executor.deferredStartList().size(), std::size_t(3));
+        QCOMPARE(executor.deferredStartList().front().first, ids.at(0));
+
+        // Dropping one by its id: told, and gone from the count.
+        QVERIFY(executor.cancelDeferredStart(ids.at(1)));
+        QVERIFY(!executor.cancelDeferredStart(ids.at(1)));
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.first().at(0).toString(), ids.at(1));
+        QCOMPARE(first->queuedStarts(), 2);
+
+        // The user stops the running one: the next waiting start begins, with the id it got.
+        executor.stop(first);
+        QVERIFY(QTest::qWaitFor([&] { return began.count() == 1; }, 20000));
+        QCOMPARE(RunOutcome::of(*first).state(), RunOutcome::State::stopped);
+        QCOMPARE(first->queuedStarts(), 0);
+        const auto next = began.first().at(0).value<RunningScriptPtr>();
+        QCOMPARE(next->id(), ids.at(0));
+        QCOMPARE(triggers, QStringList{"hot key"});
+        QCOMPARE(next->queuedStarts(), 1);
+        QVERIFY(QTest::qWaitFor([&] { return next->logs.value().contains("run="); }, 20000));
+        QCOMPARE(valueOf(lines(next), "run"), ids.at(0));
+
+        // Clearing the queue from the running entry drops the last one.
+        executor.clearDeferredStarts(next);
+        QCOMPARE(dropped.count(), 2);
+        QCOMPARE(dropped.at(1).at(0).toString(), ids.at(2));
+        QCOMPARE(next->queuedStarts(), 0);
+        QFile(folder + "/go").open(QIODevice::WriteOnly);
+        QVERIFY(waitForEnd(next));
+        // No start is left to begin once it ended (one would begin as its end is handled).
+        QCOMPARE(began.count(), 1);
+        QVERIFY(executor.deferredStartList().empty());
+    }
+
+    // A queued start whose working folder went while it waited fails as it begins: it is
+    // dropped (its run id will never run) and gets a failed row, also when it came from the
+    // command line, whose caller was answered when it queued; the next waiting start goes on.
+    void queuedStartThatFailsAsItBeginsIsListed_data() {
+        QTest::addColumn<int>("trigger");
+        QTest::newRow("window") << int(RunTrigger::window);
+        QTest::newRow("command line") << int(RunTrigger::commandLine);
+    }
+    void queuedStartThatFailsAsItBeginsIsListed() {
+        QFETCH(int, trigger);
+        const QString folder = dir.path() + "/failing-queue" + QString::number(trigger);
+        const QString workFolder = folder + "/work";
+        QVERIFY(QDir().mkpath(workFolder));
+        ScriptExecutorManager executor;
+        const ScriptPtr record = script(waitsFor(folder));
+        RunContext context;
+        context.trigger = RunTrigger(trigger);
+        context.policy = ScriptOptions::Policy::queue;
+        const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
+        QVERIFY(first);
+        RunContext gone = context;
+        gone.workingFolder = workFolder;
+        const ExecutionResult doomed = executor.startExecution(record, gone);
+        const ExecutionResult after = executor.startExecution(record, context);
+        QVERIFY(doomed.isDeferred() && after.isDeferred());
+        QVERIFY(executor.failedStarts.value().isEmpty());
+        std::vector<std::pair<AppError, RunningScriptPtr>> failed;
+        connect(&executor, &ScriptExecutorManager::deferredStartFailed, this,
+                [&](const ScriptPtr& failing, const AppError& error, const RunningScriptPtr& row) {
+                    QCOMPARE(failing, record);
+                    failed.emplace_back(error, row);
+                });
+        QSignalSpy dropped(&executor, &ScriptExecutorManager::deferredStartDropped);
+        QSignalSpy began(&executor, &ScriptExecutorManager::deferredStartBegan);
+        QVERIFY(QDir(workFolder).removeRecursively());
+        QFile(folder + "/go").open(QIODevice::WriteOnly);
+        QVERIFY(QTest::qWaitFor([&] { return began.count() == 1; }, 20000));
+
+        QCOMPARE(failed.size(), std::size_t(1));
+        QCOMPARE(failed.front().first.code, int(ExecutorManagerError::badContext));
+        const RunningScriptPtr shown = failed.front().second;
+        QVERIFY(shown);
+        QCOMPARE(executor.failedStarts.value(), RunningScriptList{shown});
+        QVERIFY(shown->neverStarted());
+        QVERIFY2(shown->logs.value().contains(workFolder + "\u201D does not exist"),
+                 qPrintable(shown->logs.value()));
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.first().at(0).toString(), doomed.deferredRunId());
+        QCOMPARE(dropped.first().at(1).toString(), record->id());
+        // The start behind it began with its own id, and left the failed row in place.
+        const auto next = began.first().at(0).value<RunningScriptPtr>();
+        QCOMPARE(next->id(), after.deferredRunId());
+        QVERIFY(waitForEnd(next));
+        QCOMPARE(executor.failedStarts.value(), RunningScriptList{shown});
+        QVERIFY(!executor.runningScripts.value().contains(shown));
+    }
+
+    // Options that are there but cannot be read start nothing (they were not set aside), with a
+    // message naming the file; once the file is mended, the next start goes with its options.
+    void unreadableOptionsStartNothing() {
+        const QString file = dir.path() + "/damaged-options.json";
+        {
+            QFile damaged(file);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write("[{\"id\": \"x\", \"timeLimit\": -5}]");
+        }
+        ScriptOptionsStore store(file);
+        QVERIFY(!store.loadError().isEmpty());
+        ScriptExecutorManager executor;
+        executor.setOptionsStore(&store);
+        const ScriptPtr record = script(showContext);
+        for (RunTrigger trigger :
+             {RunTrigger::menu, RunTrigger::hotkey, RunTrigger::window, RunTrigger::commandLine}) {
+            const ExecutionResult refused = executor.startExecution(record, trigger);
+            QVERIFY(!refused);
+            QCOMPARE(refused.error().code, int(ExecutorManagerError::badContext));
+            // No row tells it: the window says it in its notice bar, the others as before.
+            QVERIFY(!refused.failedStart());
+            const QString message = RunOutcome::describe(refused.error());
+            QVERIFY2(message.contains("run options could not be read") &&
+                         message.contains("damaged-options.json") && message.contains("timeLimit"),
+                     qPrintable(message));
+        }
+        QVERIFY(executor.runningScripts.value().isEmpty());
+        QVERIFY(executor.failedStarts.value().isEmpty());
+
+        const QString folder = dir.path() + "/mended folder";
+        QVERIFY(QDir().mkpath(folder));
+        {
+            QFile mended(file);
+            QVERIFY(mended.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            mended.write(QStringLiteral("[{\"id\": \"%1\", \"workingFolder\": \"%2\"}]")
+                             .arg(record->id(), folder)
+                             .toUtf8());
+        }
+        const ExecutionResult started = executor.startExecution(record, RunTrigger::menu);
+        QVERIFY2(started.ok(), qPrintable(RunOutcome::describe(started.error())));
+        QVERIFY(waitForEnd(started.runningScript()));
+        QCOMPARE(valueOf(lines(started.runningScript()), "pwd"), realPath(folder));
     }
 };
 

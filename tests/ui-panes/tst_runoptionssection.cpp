@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,6 +69,27 @@ private slots:
         QCOMPARE(again.runOptionsSection()->environmentField()->toPlainText(),
                  QStringLiteral("A=1"));
         QVERIFY(!again.runOptionsSection()->isOpen());
+        QVERIFY(!again.runOptionsSection()->folderMessage()->isHidden());
+
+        // A folder that was there when set and went away since: told when the options show.
+        QVERIFY(QDir().mkpath(environment.path("gone later")));
+        section->folderField()->clear();
+        QTest::keyClicks(section->folderField(), environment.path("gone later"));
+        QVERIFY(section->folderMessage()->isHidden());
+        QVERIFY(QDir(environment.path("gone later")).removeRecursively());
+        EditScriptViewController later(script);
+        later.setScriptExecutor(&executor);
+        QCOMPARE(later.runOptionsSection()->folderField()->text(), environment.path("gone later"));
+        QVERIFY(!later.runOptionsSection()->folderMessage()->isHidden());
+        QVERIFY(later.runOptionsSection()->folderMessage()->text().contains("does not exist"));
+
+        // No limit of zero or below can be typed: 0 is "No limit", the field's least value.
+        QSpinBox* limit = section->timeLimitField();
+        QCOMPARE(limit->minimum(), 0);
+        limit->setValue(-5);
+        QCOMPARE(limit->value(), 0);
+        QCOMPARE(limit->text(), QStringLiteral("No limit"));
+        QCOMPARE(store.options(script->id()).timeLimitSeconds, 0);
     }
 
     // Parameters and triggers open together in a short pane: the options scroll, nothing is

@@ -19,6 +19,7 @@
 #include "ScriptsManagerInjectionProtocol.h"
 #include "SidebarTrackingSeparator.h"
 #include "SidebarViewController.h"
+#include "StartFailureNotice.h"
 #include "TemplateIconEngine.h"
 #include "UserDefaults.h"
 #include "WindowNoticeBar.h"
@@ -557,9 +558,10 @@ void MainWindowContoller::startScript() {
     }
     ParameterPrompt::start(
         *executor, record, RunTrigger::window, QStringLiteral("window"),
-        [](const ExecutionResult& result) {
+        [record](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "startScript(_:)", __LINE__);
+                StartFailureNotice::tell(record, result);
             }
         },
         windowValue.data());
@@ -588,9 +590,10 @@ void MainWindowContoller::run(QObject* sender) {
     }
     ParameterPrompt::start(
         *executor, script, RunTrigger::window, QStringLiteral("window"),
-        [](const ExecutionResult& result) {
+        [script](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "run(_:)", __LINE__);
+                StartFailureNotice::tell(script, result);
             }
         },
         windowValue.data());
@@ -605,6 +608,12 @@ void MainWindowContoller::deleteScript(QObject* sender) {
 void MainWindowContoller::deleteRunningScript(QObject* sender) {
     if (const RunningScriptPtr running = runningScript(sender)) {
         removeRunningScript(running);
+    }
+}
+
+void MainWindowContoller::clearQueue(QObject* sender) {
+    if (const RunningScriptPtr running = runningScript(sender); running && executor) {
+        executor->clearDeferredStarts(running);
     }
 }
 

@@ -115,6 +115,7 @@ public:
     void run(QObject* sender) override;
     void deleteScript(QObject* sender) override;
     void deleteRunningScript(QObject* sender) override;
+    void clearQueue(QObject* sender) override;
     void duplicate(QObject* sender) override;
     void saveTo(QObject* sender) override;
     void exportScript() {}

@@ -17,6 +17,8 @@ public:
     virtual void duplicate(QObject* sender) = 0;
     virtual void deleteSelection(QObject* sender) = 0; // `delete:`
     virtual void saveTo(QObject* sender) = 0;
+    // Drops the starts waiting for the running script's run to end.
+    virtual void clearQueue(QObject* /*sender*/) {}
 
     // The answerer for a widget: the widget or one of its ancestors, else the controller of the
     // window that holds it. Null when there is none.

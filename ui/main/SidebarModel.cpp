@@ -3,9 +3,12 @@
 #include "RunDuration.h"
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
+#include "SidebarQueueNode.h"
 #include "TriggerStatus.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 
 SidebarModel::SidebarModel(SidebarNode* root, QObject* parent)
@@ -137,6 +140,8 @@ void SidebarModel::followRunStates(SidebarNode* section) {
         connections.push_back(connect(running.get(), &RunningScript::ended, this, refresh));
         connections.push_back(
             connect(running.get(), &RunningScript::stopStateChanged, this, refresh));
+        connections.push_back(
+            connect(running.get(), &RunningScript::queuedStartsChanged, this, refresh));
     }
 }
 
@@ -149,7 +154,18 @@ QString SidebarModel::runToolTip(const RunningScript& running) {
     if (const QString outcome = RunOutcome::of(running).text(); !outcome.isEmpty()) {
         tip += QLatin1Char('\n') + outcome;
     }
+    if (running.queuedStarts() > 0) {
+        tip += QLatin1Char('\n') +
+               (running.queuedStarts() == 1
+                    ? tr("1 more start waits for it to end")
+                    : tr("%1 more starts wait for it to end").arg(running.queuedStarts()));
+    }
     return tip;
+}
+
+QString SidebarModel::queuedText(const RunningScript& running, const QString& separator) {
+    const int count = running.queuedStarts();
+    return count > 0 ? separator + tr("%1 queued").arg(count) : QString();
 }
 
 QModelIndex SidebarModel::index(int row, int column, const QModelIndex& parent) const {
@@ -197,6 +213,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     SidebarNode* n = node(index);
+    if (const auto* queue = dynamic_cast<const SidebarQueueNode*>(n)) {
+        return queueData(*queue, role);
+    }
     if (QVariant own = n->data(role); own.isValid()) {
         return own;
     }
@@ -226,7 +245,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
         if (const RunningScriptPtr running = n->runningScript()) {
             const RunOutcome outcome = RunOutcome::of(*running);
-            return outcome.state() == RunOutcome::State::running ? tr("Running") : outcome.text();
+            return (outcome.state() == RunOutcome::State::running ? tr("Running")
+                                                                  : outcome.text()) +
+                   queuedText(*running, QStringLiteral(", "));
         }
         return {};
     case IsHeaderRole:
@@ -256,11 +277,28 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant SidebarModel::queueData(const SidebarQueueNode& queue, int role) {
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return queue.name;
+    case Qt::ToolTipRole:
+        return tr("Starts waiting for this run to end; right-click to clear them");
+    case Qt::ForegroundRole:
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    default:
+        return {};
+    }
+}
+
 Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
     SidebarNode* n = node(index);
+    if (dynamic_cast<const SidebarQueueNode*>(n)) {
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    }
     if (n->isHeader()) {
         return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
     }

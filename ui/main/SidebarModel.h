@@ -50,9 +50,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // "Name\nStarted at 17:52:19, ran 2 s\nExited with status 0".
     static QString runToolTip(const RunningScript& running);
+    // "<separator>2 queued" for a run that starts of its script wait for, else empty.
+    static QString queuedText(const RunningScript& running, const QString& separator);
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    static QVariant queueData(const class SidebarQueueNode& queue, int role);
     void followNames(SidebarNode* section);
     void followRunStates(SidebarNode* section);
     // Every record row's trigger clock and tip may have changed.

@@ -12,6 +12,7 @@
 #include "SidebarHeaderNode.h"
 #include "SidebarItemDelegate.h"
 #include "SidebarModel.h"
+#include "SidebarQueueNode.h"
 #include "TextReader.h"
 
 #include <QFileInfo>
@@ -239,8 +240,25 @@ void SidebarViewController::rebuildRunningRows() {
 void SidebarViewController::rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts) {
     std::vector<std::unique_ptr<SidebarNode>> nodes;
     nodes.reserve(static_cast<std::size_t>(runningScripts.size()));
+    for (const QMetaObject::Connection& connection : queueConnections) {
+        disconnect(connection);
+    }
+    queueConnections.clear();
+    lastRunningScripts = runningScripts;
     for (const RunningScriptPtr& running : runningScripts) {
         nodes.push_back(std::make_unique<SidebarNode>(running->name(), running));
+        if (const int queued = running->queuedStarts(); queued > 0) {
+            nodes.push_back(std::make_unique<SidebarQueueNode>(
+                queued == 1 ? tr("\u21B3 1 start queued")
+                            : tr("\u21B3 %1 starts queued").arg(queued),
+                running));
+        }
+        // The row under it comes and goes with its count.
+        queueConnections.push_back(
+            connect(running.get(), &RunningScript::queuedStartsChanged, this, [this] {
+                const QList<RunningScriptPtr> list = lastRunningScripts;
+                rebuildRunningScripts(list);
+            }));
     }
     const bool wasEmpty = runningSection->childCount() == 0;
     refreshSection(runningSection, std::move(nodes));
@@ -375,8 +393,23 @@ std::unique_ptr<QMenu> SidebarViewController::rowMenu(const QModelIndex& item) {
         addItem(m.get(), tr("Duplicate script"), represented, &NilTargetActions::duplicate);
         return m;
     }
+    if (const auto* queue = dynamic_cast<const SidebarQueueNode*>(node)) {
+        const RunningScriptPtr running = queue->queuedBehind();
+        if (!running) {
+            return nullptr;
+        }
+        auto m = std::make_unique<QMenu>();
+        addItem(m.get(), tr("Clear queue"), QVariant::fromValue(running),
+                &NilTargetActions::clearQueue);
+        return m;
+    }
     if (const RunningScriptPtr running = node->runningScript()) {
         auto m = std::make_unique<QMenu>();
+        if (running->queuedStarts() > 0) {
+            addItem(m.get(), tr("Clear queue (%1 waiting)").arg(running->queuedStarts()),
+                    QVariant::fromValue(running), &NilTargetActions::clearQueue);
+            m->addSeparator();
+        }
         // A start that failed has no log file to delete, only its row.
         addItem(m.get(), running->neverStarted() ? tr("Remove") : tr("Delete log"),
                 QVariant::fromValue(running), &NilTargetActions::deleteRunningScript);

@@ -113,4 +113,7 @@ private:
     std::optional<std::pair<bool, bool>> expandedBeforeFilter;
     // Set while a section is rebuilt: the selection changes then are not the user's.
     bool refreshing = false;
+    // The runs listed, and the observations of their queued starts.
+    QList<RunningScriptPtr> lastRunningScripts;
+    std::vector<QMetaObject::Connection> queueConnections;
 };

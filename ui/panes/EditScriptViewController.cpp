@@ -15,6 +15,7 @@
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
+#include "StartFailureNotice.h"
 #include "SyntaxHighlight.h"
 #include "URLBookmarkValueTransformer.h"
 #include "UserDefaults.h"
@@ -615,9 +616,10 @@ void EditScriptViewController::executeScript() {
     }
     ParameterPrompt::start(
         *executor, record, RunTrigger::window, QStringLiteral("window"),
-        [](const ExecutionResult& result) {
+        [script = record](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
+                StartFailureNotice::tell(script, result);
             }
         },
         window());

@@ -1,6 +1,7 @@
 #include "ParameterDialog.h"
 
 #include "ChoiceCommand.h"
+#include "ErrorLine.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,20 +16,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* messageLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
-    label->setPalette(palette);
-    label->hide();
-    return label;
-}
-
-} // namespace
 
 ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptParameter> parameters,
                                  const QMap<QString, QString>& lastValues,
@@ -47,7 +34,7 @@ ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptPa
             row.parameter.isSecret()
                 ? QString()
                 : lastValues.value(row.parameter.name, row.parameter.defaultValue);
-        row.message = messageLabel(this);
+        row.message = ErrorLine::create(this);
         QWidget* field = makeField(row, value);
         QString label = row.parameter.shownLabel();
         if (row.parameter.required) {

@@ -1,5 +1,7 @@
 #include "ParameterListEditor.h"
 
+#include "ErrorLine.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -70,13 +72,8 @@ ParameterListEditor::ParameterListEditor(QWidget* parent) : QWidget(parent) {
     row->addWidget(tableValue, 1);
     row->addLayout(buttons);
 
-    message = new QLabel(this);
+    message = ErrorLine::create(this);
     message->setObjectName(QStringLiteral("parameterMessage"));
-    message->setWordWrap(true);
-    QPalette palette = message->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
-    message->setPalette(palette);
-    message->hide();
 
     asArguments = new QCheckBox(tr("Also pass the parameters as positional arguments"), this);
     argumentsFirst = new QCheckBox(tr("Pass arguments as $1, $2, …"), this);

@@ -1,5 +1,6 @@
 #include "RunOptionsSection.h"
 
+#include "ErrorLine.h"
 #include "ParameterListEditor.h"
 #include "ScriptOptionsStore.h"
 #include "TriggersEditor.h"
@@ -18,20 +19,6 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel* errorLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
-    label->setPalette(palette);
-    label->hide();
-    return label;
-}
-
-} // namespace
 
 RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     : QWidget(parent), id(std::move(scriptId)) {
@@ -58,14 +45,14 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     folderRow->setContentsMargins(0, 0, 0, 0);
     folderRow->addWidget(folder, 1);
     folderRow->addWidget(choose);
-    folderError = errorLabel(body);
+    folderError = ErrorLine::create(body);
 
     environment = new QPlainTextEdit(body);
     environment->setTabChangesFocus(true);
     environment->setPlaceholderText(
         tr("NAME=VALUE or unset NAME, one a line; $NAME and ${NAME} take inherited values"));
     environment->setFixedHeight(environment->fontMetrics().lineSpacing() * 4 + 12);
-    environmentError = errorLabel(body);
+    environmentError = ErrorLine::create(body);
 
     timeLimit = new QSpinBox(body);
     timeLimit->setRange(0, 7 * 24 * 3600);
@@ -149,9 +136,19 @@ void RunOptionsSection::showOptions() {
     parameters->display(current);
     triggers->setTriggers(current.triggers);
     showing = false;
-    folderError->hide();
+    // A folder that went away since it was set is told as soon as the options are shown.
+    checkFolder(current.workingFolder);
     environmentError->hide();
     updateHeader();
+}
+
+void RunOptionsSection::checkFolder(const QString& folderText) {
+    const QString expanded =
+        folderText.startsWith(QLatin1Char('~')) ? QDir::homePath() + folderText.mid(1) : folderText;
+    const bool folderMissing = !folderText.isEmpty() && !QFileInfo(expanded).isDir();
+    folderError->setText(tr("This folder does not exist; the script will not start until it "
+                            "does."));
+    folderError->setVisible(folderMissing);
 }
 
 void RunOptionsSection::store() {
@@ -159,13 +156,8 @@ void RunOptionsSection::store() {
         return;
     }
     const QString folderText = folder->text().trimmed();
-    const QString expanded =
-        folderText.startsWith(QLatin1Char('~')) ? QDir::homePath() + folderText.mid(1) : folderText;
     // Kept all the same: it may exist by the time the script starts, which fails otherwise.
-    const bool folderMissing = !folderText.isEmpty() && !QFileInfo(expanded).isDir();
-    folderError->setText(tr("This folder does not exist; the script will not start until it "
-                            "does."));
-    folderError->setVisible(folderMissing);
+    checkFolder(folderText);
     current.workingFolder = folderText;
 
     QStringList lines = environment->toPlainText().split(QLatin1Char('\n'));

@@ -44,6 +44,7 @@ public:
 
 private:
     void showOptions();
+    void checkFolder(const QString& folderText);
     void store();
     void updateHeader();
     // The parameters' rows, kept apart from the other options' fields.

@@ -1,5 +1,7 @@
 #include "TriggerDialog.h"
 
+#include "ErrorLine.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -90,11 +92,7 @@ TriggerDialog::TriggerDialog(const Trigger& initial, const QString& outsideReaso
                             ? tr("A systemd user timer runs the script while Tarnwick is closed.")
                             : outsideReason);
 
-    problem = new QLabel(this);
-    problem->setWordWrap(true);
-    QPalette palette = problem->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
-    problem->setPalette(palette);
+    problem = ErrorLine::create(this);
 
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "TriggersEditor.h"
 
+#include "ErrorLine.h"
 #include "TriggerDialog.h"
 #include "TriggerSchedule.h"
 #include "TriggerStatus.h"
@@ -19,12 +20,7 @@ TriggersEditor::TriggersEditor(QString scriptId, QWidget* parent)
     add = new QPushButton(tr("Add…"), this);
     edit = new QPushButton(tr("Edit…"), this);
     remove = new QPushButton(tr("Remove"), this);
-    problem = new QLabel(this);
-    problem->setWordWrap(true);
-    QPalette palette = problem->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
-    problem->setPalette(palette);
-    problem->hide();
+    problem = ErrorLine::create(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);

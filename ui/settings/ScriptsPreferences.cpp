@@ -1,5 +1,6 @@
 #include "ScriptsPreferences.h"
 
+#include "LoginEnvironmentStatus.h"
 #include "PreferenceCheckBoxBinding.h"
 #include "PreferenceKeys.h"
 #include "ScriptsManager.h"
@@ -81,6 +82,8 @@ ScriptsPreferences::ScriptsPreferences(ScriptsManager* scriptsManager, QWidget* 
     logMemoryHint->setEnabled(false);
     layout->addWidget(logMemoryHint);
     layout->addSpacing(8);
+    addLoginShellEnvironment(layout);
+    layout->addSpacing(8);
 
     pauseBox = new QCheckBox(tr("&Pause all triggers"), this);
     pauseBox->setObjectName(QStringLiteral("pauseAllTriggersCheckBox"));
@@ -122,6 +125,39 @@ ScriptsPreferences::ScriptsPreferences(ScriptsManager* scriptsManager, QWidget* 
             showLogMemoryPerRun();
         }
     });
+}
+
+void ScriptsPreferences::addLoginShellEnvironment(QVBoxLayout* layout) {
+    loginShellBox = new QCheckBox(tr("Use my login shell's environment"), this);
+    loginShellBox->setObjectName(QStringLiteral("loginShellEnvironmentCheckBox"));
+    layout->addWidget(loginShellBox);
+    loginShellStatus = new QLabel(this);
+    loginShellStatus->setObjectName(QStringLiteral("loginShellEnvironmentStatus"));
+    loginShellStatus->setWordWrap(true);
+    loginShellStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(loginShellStatus);
+    auto* hint = new QLabel(
+        tr("Scripts started from the tray, the window, a hot key or \u201Ctarnwick run\u201D get "
+           "the PATH and variables your login profile sets, as in a terminal. Read once, when "
+           "Tarnwick starts or this is turned on. Without a running Tarnwick, \u201Ctarnwick "
+           "run\u201D passes on the terminal's own environment."),
+        this);
+    hint->setWordWrap(true);
+    hint->setEnabled(false);
+    layout->addWidget(hint);
+    new PreferenceCheckBoxBinding(loginShellBox,
+                                  QString::fromLatin1(PreferenceKeys::useLoginShellEnvironment));
+    loginShellSubscription =
+        LoginEnvironmentStatus::shared().subscribe([this](const LoginEnvironmentStatus& status) {
+            const bool failed = status.state == LoginEnvironmentStatus::State::failed;
+            QPalette palette = loginShellStatus->palette();
+            palette.setColor(QPalette::WindowText,
+                             failed ? QColor(0xc0, 0x1c, 0x28)
+                                    : this->palette().color(QPalette::WindowText));
+            loginShellStatus->setPalette(palette);
+            loginShellStatus->setText(status.text);
+            loginShellStatus->setVisible(!status.text.isEmpty());
+        });
 }
 
 void ScriptsPreferences::showRunEndNotifications() {

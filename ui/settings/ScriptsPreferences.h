@@ -2,9 +2,11 @@
 
 #include "PreferenceKeys.h"
 #include "PreferencesPaneViewController.h"
+#include "Subscription.h"
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QSpinBox;
 class ScriptsManager;
 
@@ -35,6 +37,9 @@ public:
     // Its items carry the stored texts as their data.
     QComboBox* runEndNotificationsPopUp() const { return notificationsPopUp; }
     QSpinBox* logMemoryPerRunField() const { return logMemoryField; }
+    QCheckBox* loginShellEnvironmentCheckBox() const { return loginShellBox; }
+    // Under the box: what reading the login shell's environment gave.
+    QLabel* loginShellEnvironmentStatus() const { return loginShellStatus; }
     QCheckBox* pauseAllTriggersCheckBox() const { return pauseBox; }
 
 public slots:
@@ -48,6 +53,10 @@ private:
     QCheckBox* categoriesBox = nullptr;
     QComboBox* notificationsPopUp = nullptr;
     QSpinBox* logMemoryField = nullptr;
+    QCheckBox* loginShellBox = nullptr;
+    QLabel* loginShellStatus = nullptr;
+    Subscription loginShellSubscription;
+    void addLoginShellEnvironment(class QVBoxLayout* layout);
     QCheckBox* pauseBox = nullptr;
     void showRunEndNotifications();
     void showLogMemoryPerRun();

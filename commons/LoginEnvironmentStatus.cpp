@@ -1,0 +1,6 @@
+#include "LoginEnvironmentStatus.h"
+
+Published<LoginEnvironmentStatus>& LoginEnvironmentStatus::shared() {
+    static Published<LoginEnvironmentStatus> status;
+    return status;
+}
