@@ -133,10 +133,10 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
     // of one stream, marked in place before the next chunk that is queued.
     auto dropped = std::make_shared<std::vector<std::pair<OutputStream, qint64>>>();
     const auto markDropped = [this, writer, dropped] {
-        for (const auto& [stream, bytes] : *dropped) {
-            post([writer, stream, bytes] {
+        for (const std::pair<OutputStream, qint64>& stretch : *dropped) {
+            post([writer, stretch] {
                 if (*writer) {
-                    (*writer)->appendDropped(stream, bytes);
+                    (*writer)->appendDropped(stretch.first, stretch.second);
                 }
             });
         }
