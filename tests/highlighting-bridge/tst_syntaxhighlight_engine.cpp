@@ -369,6 +369,7 @@ void TestSyntaxHighlightEngine::enginesOnWorkerThreads() {
                 std::this_thread::yield();
             }
             QStringList& failed = failures[static_cast<std::size_t>(w)];
+            const QList<HighlightRange>& expected = references[static_cast<std::size_t>(w)];
             const qsizetype languages = engine.languages().size();
             if (languages != 37) {
                 failed << QStringLiteral("%1 languages instead of 37").arg(languages);
@@ -382,10 +383,10 @@ void TestSyntaxHighlightEngine::enginesOnWorkerThreads() {
             for (int pass = 0; pass < 5; ++pass) {
                 const QList<HighlightRange> ranges =
                     engine.highlightRanges(code, QStringLiteral("bash"), theme);
-                if (ranges != reference) {
+                if (ranges != expected) {
                     failed << QStringLiteral("pass %1: %2")
                                   .arg(pass)
-                                  .arg(firstDifference(ranges, reference));
+                                  .arg(firstDifference(ranges, expected));
                 }
             }
         });

@@ -124,6 +124,9 @@ void TestSettingsScreens::panesHoldTheirLayout() {
         // The window follows its content (the error line), then the layout must hold.
         QTRY_VERIFY2(LayoutCheck::problems(window).isEmpty(),
                      qPrintable(names.at(i) + ": " + LayoutCheck::problems(window).join("; ")));
+        // ...and the whole window stays on the screen (a tall pane widens it and moves it up).
+        QTRY_VERIFY2(window->screen()->availableGeometry().contains(window->geometry()),
+                     qPrintable(names.at(i)));
         // The default look is photographed by eachPaneOnScreen, without the error line.
         if (!keep.isEmpty() && !condition.isEmpty()) {
             QVERIFY(

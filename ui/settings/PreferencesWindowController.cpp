@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPropertyAnimation>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -157,11 +158,14 @@ void PreferencesWindowController::setSelection(std::optional<PreferenceToolbarIt
 
 int PreferencesWindowController::targetContentHeight() const {
     QWidget* content = windowPtr->contentView();
-    QLayout* layout = content->layout();
+    return contentHeightForWidth(content->width() > 0 ? content->width() : windowPtr->width());
+}
+
+int PreferencesWindowController::contentHeightForWidth(int width) const {
+    QLayout* layout = windowPtr->contentView()->layout();
     int height = 0;
     if (layout) {
         layout->activate();
-        const int width = content->width() > 0 ? content->width() : windowPtr->width();
         height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                              : layout->totalSizeHint().height();
     }
@@ -220,16 +224,31 @@ void PreferencesWindowController::fitWindowToSelectedPane() {
     if (toolbarPtr) {
         minimumWidth = std::max(minimumWidth, toolbarPtr->sizeHint().width());
     }
-    const int width = std::max(frame.width(), minimumWidth);
-    const int height = windowPtr->chromeHeight() + contentHeight;
-    if (frame.height() == height && frame.width() == width) {
+    int width = std::max(frame.width(), minimumWidth);
+    int height = windowPtr->chromeHeight() + contentHeight;
+    // A pane taller than the screen gets a wider window, so that its wrapped lines take fewer
+    // rows; then the window moves up as far as it must to stay on the screen.
+    QRect available = windowPtr->screen() ? windowPtr->screen()->availableGeometry() : QRect();
+    // The window manager's title bar above the window counts too.
+    available.setTop(available.top() + std::max(0, frame.y() - windowPtr->frameGeometry().y()));
+    const int contentWidthDelta = windowPtr->width() - windowPtr->contentView()->width();
+    while (available.isValid() && height > available.height() && width < available.width()) {
+        width = std::min(available.width(), width + width / 4);
+        height = windowPtr->chromeHeight() + contentHeightForWidth(width - contentWidthDelta);
+    }
+    int top = frame.y();
+    if (available.isValid() && top + height > available.y() + available.height()) {
+        top = std::max(available.y(), available.y() + available.height() - height);
+    }
+    if (frame.height() == height && frame.width() == width && frame.y() == top) {
         if (!isAnimating()) {
             windowPtr->setFixedSize(frame.size());
         }
         return;
     }
-    // The top edge stays where it is; the window grows or shrinks downwards.
-    const QRect target(frame.x(), frame.y(), width, height);
+    // The top edge stays where it is, unless the screen ends first; the window grows or shrinks
+    // downwards.
+    const QRect target(frame.x(), top, width, height);
     if (resizeAnimation) {
         resizeAnimation->stop();
     }

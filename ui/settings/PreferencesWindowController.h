@@ -55,6 +55,8 @@ public:
     // The height the content view gets for the selected pane: its fitting height, or 300 when
     // it has none.
     int targetContentHeight() const;
+    // The height the selected pane takes at this content width.
+    int contentHeightForWidth(int width) const;
 
     // Window resizes are animated unless turned off (tests turn it off to read sizes at once).
     void setAnimated(bool animated) { animatesResize = animated; }
