@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 RunHistory::RunHistory(RunHistoryStore::Limits limits, QString folder, QObject* parent)
     : QObject(parent), store(std::move(folder)), limits(limits), worker([this] { workerLoop(); }) {}
@@ -127,20 +129,44 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
         openWriters.insert(writer->get());
     });
     RunningScript* source = running.get();
-    // Each chunk waiting for the writer holds back the reading of the run's output, so that a
-    // writer slower than the script makes the script wait rather than the queue grow.
+    // Output the queue had no room for, not yet marked (main thread only): one entry per stretch
+    // of one stream, marked in place before the next chunk that is queued.
+    auto dropped = std::make_shared<std::vector<std::pair<OutputStream, qint64>>>();
+    const auto markDropped = [this, writer, dropped] {
+        for (const std::pair<OutputStream, qint64>& stretch : *dropped) {
+            post([writer, stretch] {
+                if (*writer) {
+                    (*writer)->appendDropped(stretch.first, stretch.second);
+                }
+            });
+        }
+        dropped->clear();
+    };
+    // A writer slower than the run (a slow disk, the history's lock held elsewhere) never holds
+    // the run back: past the queue's limit, output is left out of the record and marked there.
     connect(source, &RunningScript::outputReceived, this,
-            [this, writer, source](OutputStream stream, const QByteArray& bytes) {
-                auto hold = std::make_shared<OutputBacklog::Hold>(source->holdOutput(bytes.size()));
-                post([writer, stream, bytes, hold] {
+            [this, writer, dropped, markDropped](OutputStream stream, const QByteArray& bytes) {
+                const qint64 size = bytes.size();
+                const qint64 queued = queuedBytes.load();
+                if (queued > 0 && queued + size > queueLimit) {
+                    if (dropped->empty() || dropped->back().first != stream) {
+                        dropped->emplace_back(stream, 0);
+                    }
+                    dropped->back().second += size;
+                    return;
+                }
+                markDropped();
+                queuedBytes += size;
+                post([this, writer, stream, bytes, size] {
                     if (*writer) {
                         (*writer)->append(stream, bytes);
                     }
-                    hold->reset();
+                    queuedBytes -= size;
                 });
             });
-    connect(source, &RunningScript::ended, this, [this, writer, start, source] {
+    connect(source, &RunningScript::ended, this, [this, writer, start, source, markDropped] {
         disconnect(source, nullptr, this, nullptr);
+        markDropped();
         RunSummary end = start;
         end.end = source->endDate();
         end.exitCode = source->exitCode();

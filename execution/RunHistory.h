@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -44,6 +45,13 @@ public:
 
     const QString& folder() const { return store.folder(); }
 
+    // Output waiting for the writer, of all runs, is kept up to this many bytes; beyond it (a
+    // disk slower than the output, the history's lock held by another process) output is left
+    // out of the record, with a mark of how much of which stream at that place.
+    static constexpr qint64 defaultQueueLimit = qint64(8) << 20;
+    void setQueueLimit(qint64 bytes) { queueLimit = bytes; }
+    qint64 queuedOutputBytes() const { return queuedBytes.load(); }
+
     // Reads in the background, each call with a store of its own (never on the writer, which
     // may be busy with a large run); `done` is called on `context`'s thread, unless it is gone.
     // The newest `count` completed runs, newest first, of one script (id) or of all (empty).
@@ -78,6 +86,8 @@ private:
     // The records being written, flushed whenever the writer has nothing else to do (writer
     // thread only).
     std::set<RunRecordWriter*> openWriters;
+    std::atomic<qint64> queuedBytes{0};
+    qint64 queueLimit = defaultQueueLimit;
     bool stopping = false;
     std::thread worker;
 };

@@ -3,6 +3,7 @@
 #include "FileIO.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +32,30 @@ QByteArray RunRecord::frame(char tag, const QByteArray& payload) {
     return bytes;
 }
 
+QByteArray RunRecord::droppedFrame(OutputStream stream, qint64 bytes) {
+    const char tag = stream == OutputStream::standardError ? errorTag : outputTag;
+    return frame(droppedTag, QByteArray(1, tag) + QByteArray::number(bytes));
+}
+
+RunRecord::Piece RunRecord::droppedPiece(QByteArrayView payload) {
+    Piece piece{droppedTag, {}, 0, outputTag};
+    if (!payload.isEmpty() && (payload.front() == outputTag || payload.front() == errorTag)) {
+        piece.stream = payload.front();
+        piece.omitted = std::max<qint64>(0, payload.sliced(1).toByteArray().toLongLong());
+    }
+    return piece;
+}
+
+QString RunRecord::markText(const Piece& piece) {
+    if (piece.tag == droppedTag) {
+        return QStringLiteral("[%1 bytes of %2 not recorded here: the history could not keep up]")
+            .arg(piece.omitted)
+            .arg(piece.stream == errorTag ? QStringLiteral("standard error")
+                                          : QStringLiteral("standard output"));
+    }
+    return QStringLiteral("[%1 bytes of output were left out here]").arg(piece.omitted);
+}
+
 bool RunRecord::forEachFrame(QByteArrayView data, qsizetype offset, const FrameVisitor& visit,
                              qint64* wholeSize) {
     qsizetype at = offset;
@@ -40,7 +65,7 @@ bool RunRecord::forEachFrame(QByteArrayView data, qsizetype offset, const FrameV
         if (data.size() - at - frameHeaderSize < qsizetype(length)) {
             break; // cut short by an end of the program in the middle of a write
         }
-        if (tag == outputTag || tag == errorTag || tag == omittedTag) {
+        if (tag == outputTag || tag == errorTag || tag == omittedTag || tag == droppedTag) {
             visit(tag, data.sliced(at + frameHeaderSize, length));
         } else {
             if (wholeSize) {
@@ -62,9 +87,11 @@ bool RunRecord::parseFrames(const QByteArray& data, qsizetype offset, QList<Piec
         data, offset,
         [&](char tag, QByteArrayView payload) {
             if (tag == omittedTag) {
-                into.append(Piece{tag, {}, payload.toByteArray().toLongLong()});
+                into.append(Piece{tag, {}, payload.toByteArray().toLongLong(), 0});
+            } else if (tag == droppedTag) {
+                into.append(droppedPiece(payload));
             } else {
-                into.append(Piece{tag, payload.toByteArray(), 0});
+                into.append(Piece{tag, payload.toByteArray(), 0, 0});
             }
         },
         wholeSize);
@@ -112,9 +139,11 @@ std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error
         }
         const QByteArray payload = data.mid(at + frameHeaderSize, length);
         if (tag == outputTag || tag == errorTag) {
-            record.pieces.append(Piece{tag, payload, 0});
+            record.pieces.append(Piece{tag, payload, 0, 0});
         } else if (tag == omittedTag) {
-            record.pieces.append(Piece{tag, {}, payload.toLongLong()});
+            record.pieces.append(Piece{tag, {}, payload.toLongLong(), 0});
+        } else if (tag == droppedTag) {
+            record.pieces.append(droppedPiece(payload));
         } else if (tag == endTag) {
             const std::optional<RunSummary> end = RunSummary::fromJson(payload);
             if (!end) {

@@ -20,12 +20,14 @@ public:
     static constexpr char outputTag = 'o';
     static constexpr char errorTag = 'e';
     static constexpr char omittedTag = 'x';
+    static constexpr char droppedTag = 'd';
     static constexpr char endTag = 'E';
 
     struct Piece {
-        char tag = outputTag; // 'o', 'e' or 'x'
-        QByteArray bytes;     // for 'x': unused (see omitted)
+        char tag = outputTag; // 'o', 'e', 'x' or 'd'
+        QByteArray bytes;     // for 'x' and 'd': unused (see omitted)
         qint64 omitted = 0;
+        char stream = 0; // for 'd': the stream dropped from, 'o' or 'e'
     };
 
     RunSummary summary; // the end summary when complete, else the start summary
@@ -38,6 +40,13 @@ public:
     // The tag and the length that precede a payload of `length` bytes.
     static QByteArray frameHeader(char tag, qsizetype length);
     static constexpr qint64 frameHeaderSize = 5;
+    // A 'd' frame: `bytes` of `stream` dropped at this place.
+    static QByteArray droppedFrame(OutputStream stream, qint64 bytes);
+    // A 'd' frame's payload as a piece; its count is 0 when it is damaged.
+    static Piece droppedPiece(QByteArrayView payload);
+
+    // What a left-out or dropped piece stands for, as a line shown in its place.
+    static QString markText(const Piece& piece);
 
     // Parses a record. `error` gets one sentence when it cannot be read: not a record, a record
     // of a later version, or a damaged header. Frames cut short at the end are not an error:
@@ -48,7 +57,7 @@ public:
     // Frames only (a tail segment): appends its pieces to `into`; false when damaged.
     static bool parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
                             qint64* wholeSize);
-    // The same walk without copies: `visit` sees each output, error and left-out frame's
+    // The same walk without copies: `visit` sees each output, error, left-out and dropped frame's
     // payload, which lives only as long as `data`.
     using FrameVisitor = std::function<void(char tag, QByteArrayView payload)>;
     static bool forEachFrame(QByteArrayView data, qsizetype offset, const FrameVisitor& visit,

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -43,11 +44,17 @@ QString errnoText(int errnoValue) {
     return QString::fromLocal8Bit(::strerror_r(errnoValue, buffer, sizeof buffer));
 }
 
+struct Merged {
+    qint64 omitted = 0; // the mark before the last half: the middle, drops within it included
+    qint64 dropped = 0; // marked as dropped in place in the last half
+};
+
 // Appends the last `halfLimit` bytes of the tail segments to the record (with a mark of what was
-// left out before them) and removes the segments. Answers the bytes left out in all.
+// left out before them) and removes the segments. A drop mark within the part cut off counts
+// with the middle; one in the last half stays in its place.
 // Each segment is read twice, once to count what it holds and once to copy what is kept, so
 // that only one of them is in memory at a time.
-std::optional<qint64> mergeSegments(const QString& folder, const QString& id, int fd,
+std::optional<Merged> mergeSegments(const QString& folder, const QString& id, int fd,
                                     qint64 halfLimit, QString* error, int lastSegment = -2) {
     // A writer knows its segments; a recovery looks for them.
     QList<int> numbers;
@@ -69,23 +76,30 @@ std::optional<qint64> mergeSegments(const QString& folder, const QString& id, in
             RunRecord::forEachFrame(*data, 0, visit, nullptr);
         }
     };
-    qint64 omitted = 0;
+    Merged merged;
     qint64 kept = 0;
+    // Each drop mark with the output bytes before it.
+    std::vector<std::pair<qint64, qint64>> drops;
     for (qsizetype i = first; i < numbers.size(); ++i) {
         const bool newest = i == numbers.size() - 1;
         eachFrame(i, [&](char tag, QByteArrayView payload) {
-            if (tag != RunRecord::omittedTag) {
+            if (tag == RunRecord::droppedTag) {
+                drops.emplace_back(kept, RunRecord::droppedPiece(payload).omitted);
+            } else if (tag != RunRecord::omittedTag) {
                 kept += payload.size();
             } else if (newest) {
-                omitted = payload.toByteArray().toLongLong();
+                merged.omitted = payload.toByteArray().toLongLong();
             }
         });
     }
     qint64 skip = std::max<qint64>(0, kept - halfLimit);
-    omitted += skip;
+    merged.omitted += skip;
+    for (const auto& [before, bytes] : drops) {
+        (before < skip ? merged.omitted : merged.dropped) += bytes;
+    }
     QByteArray out;
-    if (omitted > 0) {
-        out += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(omitted));
+    if (merged.omitted > 0) {
+        out += RunRecord::frame(RunRecord::omittedTag, QByteArray::number(merged.omitted));
     }
     int writeError = 0;
     const auto writeOut = [&] {
@@ -97,6 +111,13 @@ std::optional<qint64> mergeSegments(const QString& folder, const QString& id, in
     for (qsizetype i = first; i < numbers.size(); ++i) {
         eachFrame(i, [&](char tag, QByteArrayView payload) {
             if (tag == RunRecord::omittedTag) {
+                return;
+            }
+            if (tag == RunRecord::droppedTag) {
+                if (skip == 0) {
+                    out += RunRecord::frameHeader(tag, payload.size());
+                    out += payload;
+                }
                 return;
             }
             if (skip >= payload.size()) {
@@ -122,7 +143,7 @@ std::optional<qint64> mergeSegments(const QString& folder, const QString& id, in
     for (const int number : numbers) {
         QFile::remove(segmentPath(folder, id, number));
     }
-    return omitted;
+    return merged;
 }
 
 bool writeEnd(int fd, RunSummary& end, QString* error) {
@@ -194,6 +215,28 @@ void RunRecordWriter::append(OutputStream stream, const QByteArray& bytes) {
     writeData(tag, bytes.constData(), bytes.size());
 }
 
+void RunRecordWriter::appendDropped(OutputStream stream, qint64 bytes) {
+    if (bytes <= 0) {
+        return;
+    }
+    outputBytes += bytes;
+    if (failureValue || !record) {
+        omittedBytes += bytes;
+        return;
+    }
+    const QByteArray mark = RunRecord::droppedFrame(stream, bytes);
+    if (headBytes < halfLimit) {
+        recordBuffer += mark;
+        headDropped += bytes;
+        return;
+    }
+    if (segmentNumber < 0 || segmentBytes >= halfLimit) {
+        openSegment();
+    }
+    segmentBuffer += mark;
+    segmentDrops[segmentNumber] += bytes;
+}
+
 void RunRecordWriter::writeData(char tag, const char* data, qint64 size) {
     while (size > 0 && !failureValue) {
         if (headBytes < halfLimit) {
@@ -231,7 +274,8 @@ void RunRecordWriter::openSegment() {
     // The last half lies in this segment and the one before: the one before that goes.
     if (segmentNumber >= 2) {
         const QString old = segmentPath(folder, id, segmentNumber - 2);
-        omittedBytes += halfLimit;
+        omittedBytes += halfLimit + segmentDrops[segmentNumber - 2];
+        segmentDrops.erase(segmentNumber - 2);
         QFile::remove(old);
     }
     const QByteArray path = QFile::encodeName(segmentPath(folder, id, segmentNumber));
@@ -273,12 +317,14 @@ std::optional<QString> RunRecordWriter::finish(RunSummary& end) {
     QString error;
     // After a failed write (a full disk) the record is still completed if it can be, so that what
     // it holds stays readable; the output that could not be written counts as left out.
-    const std::optional<qint64> merged =
+    const std::optional<Merged> merged =
         mergeSegments(folder, id, record.get(), halfLimit, &error, segmentNumber);
     if (!merged && !failureValue) {
         failureValue = error;
     }
-    end.omittedBytes = std::max(merged.value_or(0), omittedBytes);
+    // Whatever is not in the record: the middle, the drops in place, what a failure kept out.
+    end.omittedBytes = std::max(merged ? merged->omitted : 0, omittedBytes) + headDropped +
+                       (merged ? merged->dropped : 0);
     if (!writeEnd(record.get(), end, &error) && !failureValue) {
         failureValue = error;
     }
@@ -327,8 +373,7 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
         parsed->summary.outputLimit > 0 ? parsed->summary.outputLimit : outputLimit;
     const qint64 halfLimit = std::max<qint64>(1, limit / 2);
     RunSummary end = parsed->summary;
-    const std::optional<qint64> omitted = mergeSegments(folder, id, fd.get(), halfLimit, error);
-    if (!omitted) {
+    if (!mergeSegments(folder, id, fd.get(), halfLimit, error)) {
         return std::nullopt;
     }
     std::optional<RunRecord> merged;
@@ -336,14 +381,16 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
         merged = RunRecord::parse(*again, nullptr);
     }
     qint64 recorded = 0;
+    qint64 omitted = 0;
     if (merged) {
         for (const RunRecord::Piece& piece : merged->pieces) {
             recorded += piece.bytes.size();
+            omitted += piece.omitted;
         }
     }
     end.endUnknown = true;
-    end.omittedBytes = *omitted;
-    end.outputBytes = recorded + *omitted;
+    end.omittedBytes = omitted;
+    end.outputBytes = recorded + omitted;
     if (!writeEnd(fd.get(), end, error)) {
         return std::nullopt;
     }

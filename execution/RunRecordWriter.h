@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <optional>
 
 // Writes one run's record (see RunRecord) as its output arrives; used on the history's writer
@@ -24,6 +25,9 @@ public:
     std::optional<QString> open(const RunSummary& start);
     // After the first failed write, nothing more is written; `failure` tells why.
     void append(OutputStream stream, const QByteArray& bytes);
+    // Marks, in order, `bytes` of `stream` that never reached this writer (the history's queue
+    // was full); they count as output of the run left out of the record.
+    void appendDropped(OutputStream stream, qint64 bytes);
     // Writes what is buffered, so that an end of the program loses nothing already received.
     void flush();
     // Completes the record with the end summary; `end` gets the sizes. The error, if any.
@@ -55,6 +59,8 @@ private:
     qint64 segmentBytes = 0;
     qint64 outputBytes = 0;
     qint64 omittedBytes = 0;
+    qint64 headDropped = 0;             // bytes marked as dropped in the record itself
+    std::map<int, qint64> segmentDrops; // bytes marked as dropped in each live segment
     QByteArray recordBuffer;
     QByteArray segmentBuffer;
     std::optional<QString> failureValue;

@@ -148,8 +148,15 @@ int HistoryCommands::log(const QString& runIdOrScript, bool onlyStdout, bool onl
     }
     for (const RunRecord::Piece& piece : record->pieces) {
         if (piece.tag == RunRecord::omittedTag) {
-            Console::error(
-                QStringLiteral("[%1 bytes of output were left out here]").arg(piece.omitted));
+            Console::error(RunRecord::markText(piece));
+            continue;
+        }
+        if (piece.tag == RunRecord::droppedTag) {
+            // A stream left out by the options has no gaps to show.
+            const bool ofError = piece.stream == RunRecord::errorTag;
+            if (!(onlyStdout && ofError) && !(onlyStderr && !ofError)) {
+                Console::error(RunRecord::markText(piece));
+            }
             continue;
         }
         const bool isError = piece.tag == RunRecord::errorTag;

@@ -87,6 +87,15 @@ void throughput(const QString& folder, qint64 megabytes, int rounds) {
     std::printf("  on / off throughput:         %8.2f  (target >= 0.80)\n",
                 median(off) / median(on));
     std::printf("  on (record complete) / off:  %8.2f\n", median(off) / median(onWritten));
+    // What the writer's bounded queue let go beyond what the per-run limit leaves out anyway
+    // (nothing, unless the disk is slower than the output).
+    qint64 dropped = 0;
+    const qint64 kept = RunHistoryStore::Limits{}.outputPerRun;
+    for (const RunSummary& run : RunHistoryStore(folder).list()) {
+        dropped = std::max(dropped, run.omittedBytes - std::max<qint64>(0, run.outputBytes - kept));
+    }
+    std::printf("  dropped by the full queue, worst run: %lld bytes\n",
+                static_cast<long long>(dropped));
 }
 
 void listing(const QString& folder, int runs) {

@@ -3,10 +3,13 @@
 // when the instance was killed.
 #include "TarnwickProcess.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <csignal>
+#include <sys/file.h>
 
 namespace {
 
@@ -20,6 +23,11 @@ QByteArray historyLibrary() {
            ",\n" +
            record("B0000000-0000-4000-8000-000000000003", "Sleeper",
                   "#!/bin/sh\necho $$ > \"$HOME/sleeper.pid\"\necho started\nexec sleep 60\n") +
+           ",\n" +
+           // 24 MiB of NUL bytes, then a file that says it is done.
+           record("B0000000-0000-4000-8000-000000000004", "Flood",
+                  "#!/bin/sh\ni=0\nwhile [ $i -lt 24 ]; do\n  head -c 1048576 /dev/zero\n"
+                  "  i=$((i+1))\ndone\necho done > \"$HOME/flood.done\"\n") +
            "\n]\n";
 }
 
@@ -165,6 +173,59 @@ private slots:
     }
 
     // The arguments a run was given are listed with it (the window's "Run Again" reuses them).
+    // The history's lock held as by a stuck process: the run is not held back, prints every
+    // byte, and its record marks in place what the history could not take.
+    void aHistoryThatCannotKeepUpMarksWhatItDropped() {
+        constexpr qint64 printed = qint64(24) << 20;
+        QVERIFY(QDir().mkpath(runs()));
+        QFile lock(runs() + "/.lock");
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(lock.handle(), LOCK_EX), 0);
+        QProcess run;
+        run.setProcessEnvironment(alone());
+        run.start(TARNWICK_EXECUTABLE, {"run", "Flood"});
+        QVERIFY(run.waitForStarted());
+        qint64 received = 0;
+        const QString done = home.path("flood.done");
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFile::exists(done) && run.state() == QProcess::Running &&
+               timer.elapsed() < 60000) {
+            run.waitForReadyRead(100);
+            received += run.readAllStandardOutput().size();
+        }
+        QVERIFY2(QFile::exists(done), "the script did not get to its end with the lock held");
+        QCOMPARE(::flock(lock.handle(), LOCK_UN), 0);
+        while (run.state() == QProcess::Running && timer.elapsed() < 60000) {
+            run.waitForReadyRead(100);
+            received += run.readAllStandardOutput().size();
+        }
+        QVERIFY(run.state() == QProcess::NotRunning || run.waitForFinished(10000));
+        received += run.readAllStandardOutput().size();
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(received, printed);
+
+        const CommandResult log = home.command({"log", "Flood"}, alone());
+        QCOMPARE(log.exitCode, 0);
+        QCOMPARE(log.out.count('\0'), log.out.size());
+        qint64 marked = 0;
+        static const QRegularExpression mark(
+            R"(\[(\d+) bytes of standard output not recorded here: the history could not keep up\]$)",
+            QRegularExpression::MultilineOption);
+        for (auto match = mark.globalMatch(QString::fromUtf8(log.err)); match.hasNext();) {
+            marked += match.next().captured(1).toLongLong();
+        }
+        QVERIFY2(marked > 0, log.err.left(2000).constData());
+        // A cut middle (the per-run limit) would say so too; the sum is what the script printed.
+        static const QRegularExpression middle(R"(\[(\d+) bytes of output were left out here\]$)",
+                                               QRegularExpression::MultilineOption);
+        for (auto match = middle.globalMatch(QString::fromUtf8(log.err)); match.hasNext();) {
+            marked += match.next().captured(1).toLongLong();
+        }
+        QCOMPARE(log.out.size() + marked, printed);
+    }
+
     void argumentsAreListed() {
         QCOMPARE(home.command({"run", "Both", "--", "p q", "r"}, alone()).exitCode, 0);
         const QJsonArray json =

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
+#include <map>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -42,6 +43,9 @@ QByteArray layout(const RunRecord& record) {
         if (piece.tag == RunRecord::omittedTag) {
             parts.append("x:" + QByteArray::number(piece.omitted));
             last = 0;
+        } else if (piece.tag == RunRecord::droppedTag) {
+            parts.append("d:" + QByteArray(1, piece.stream) + QByteArray::number(piece.omitted));
+            last = 0;
         } else if (piece.tag == last) {
             parts.last() += piece.bytes;
         } else {
@@ -50,6 +54,20 @@ QByteArray layout(const RunRecord& record) {
         }
     }
     return parts.join('|');
+}
+
+// This process's resident size in KiB; -1 when it cannot be read.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+    }
+    return -1;
 }
 
 class Recorder {
@@ -190,58 +208,148 @@ private slots:
     // A writer that falls behind (here: held up by another process's lock on the history)
     // holds the run back on its full pipe instead of queueing its output without bound; once
     // it goes on, the record gets all of it.
-    void aWriterThatFallsBehindHoldsTheRunBack() {
+    void aWriterThatFallsBehindDropsOutputAndMarksIt() {
         QVERIFY(QDir().mkpath(folder));
-        const QString progress = homeDir->path() + "/progress";
-        constexpr int mebibytes = 32;
-        Recorder recorder(folder);
+        constexpr int mebibytes = 64;
+        constexpr qint64 printed = qint64(mebibytes) << 20;
+        // A per-run limit above the output, so that only the full queue leaves anything out.
+        RunHistoryStore::Limits limits;
+        limits.outputPerRun = qint64(256) << 20;
+        Recorder recorder(folder, limits);
         recorder.executor.setLogTailBytes(1024 * 1024);
+        // The history's lock held as by another process: the writer cannot create the record.
         // After the recorder, so that it goes first when the test fails.
         UniqueFd lock(::open(QFile::encodeName(folder + "/.lock").constData(),
                              O_RDWR | O_CREAT | O_CLOEXEC, 0600));
         QVERIFY(lock);
         QCOMPARE(::flock(lock.get(), LOCK_EX), 0);
+        const long residentBefore = residentKiB();
+        QVERIFY(residentBefore > 0);
         const ExecutionResult started = recorder.executor.startExecution(Script::create(
             "Floods",
             QStringLiteral("#!/bin/sh\ni=0\nwhile [ $i -lt %1 ]; do\n"
-                           "  head -c 1048576 /dev/zero\n  i=$((i+1))\n  echo $i > '%2'\ndone\n")
-                .arg(mebibytes)
-                .arg(progress),
+                           "  head -c 1048576 /dev/zero\n  i=$((i+1))\ndone\nprintf end >&2\n")
+                .arg(mebibytes),
             false));
         QVERIFY(started);
         const RunningScriptPtr running = started.runningScript();
-        const auto written = [&] {
-            QFile file(progress);
-            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-        };
         qint64 received = 0;
         connect(running.get(), &RunningScript::outputReceived, running.get(),
                 [&](OutputStream, const QByteArray& bytes) { received += bytes.size(); });
-        // Until what the writer holds is at its bound and the script stops getting further.
-        int last = -1;
+        // The run ends with the writer still stuck; what waits for it stays within its bound.
+        long residentPeak = residentBefore;
+        qint64 queuedPeak = 0;
         QVERIFY(waitUntil(
             [&] {
-                const int now = written();
-                const bool still = now > 0 && now == last && received >= 8 * 1024 * 1024;
-                last = now;
-                return still;
+                residentPeak = std::max(residentPeak, residentKiB());
+                queuedPeak = std::max(queuedPeak, recorder.history.queuedOutputBytes());
+                return running->hasEnded();
             },
-            30000, 1000));
-        // Proves that it does not go on (a wait for something that must not happen).
-        QTest::qWait(1000);
-        QCOMPARE(written(), last);
-        QVERIFY2(last < 16, qPrintable(QString::number(last)));
-        QVERIFY(!running->hasEnded());
+            60000, 20));
+        QCOMPARE(received, printed + 3);
+        QVERIFY(queuedPeak > 0);
+        QVERIFY2(queuedPeak <= RunHistory::defaultQueueLimit,
+                 qPrintable(QString::number(queuedPeak)));
+        // AddressSanitizer keeps freed memory aside (its quarantine), so resident size tells
+        // nothing of the bound there; the release suite checks it.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr bool checksMemory = false;
+#else
+        constexpr bool checksMemory = true;
+#endif
+        const long growth = residentPeak - residentBefore;
+        qInfo("resident growth %ld KiB for %d MiB of output; queue at most %lld bytes", growth,
+              mebibytes, static_cast<long long>(queuedPeak));
+        if (checksMemory) {
+            QVERIFY2(growth < 32 * 1024, qPrintable(QString::number(growth)));
+        }
         QCOMPARE(::flock(lock.get(), LOCK_UN), 0);
-        QSignalSpy ended(running.get(), &RunningScript::ended);
-        QVERIFY(running->hasEnded() || ended.wait(30000));
         recorder.history.waitUntilWritten();
-        QCOMPARE(written(), mebibytes);
         RunHistoryStore store(folder);
         QString error;
         const std::optional<RunRecord> record = store.readRecord(running->id(), &error);
         QVERIFY2(record, qPrintable(error));
-        QCOMPARE(record->summary.outputBytes, qint64(mebibytes) << 20);
+        QVERIFY(record->complete);
+        qint64 recorded = 0;
+        std::map<char, qint64> dropped; // by stream
+        for (const RunRecord::Piece& piece : record->pieces) {
+            QVERIFY(piece.tag != RunRecord::omittedTag);
+            recorded += piece.bytes.size();
+            if (piece.tag == RunRecord::droppedTag) {
+                dropped[piece.stream] += piece.omitted;
+            }
+        }
+        QVERIFY(recorded > 0);
+        QVERIFY(dropped[RunRecord::outputTag] > 0);
+        // Standard error's last words are either recorded whole or marked as dropped, by stream.
+        const QByteArray errors = joined(*record, RunRecord::errorTag);
+        QVERIFY2(errors == "end" || errors.isEmpty(), errors.constData());
+        QCOMPARE(errors.size() + dropped[RunRecord::errorTag], qint64(3));
+        const qint64 recordedOutput = recorded - errors.size();
+        QCOMPARE(joined(*record, RunRecord::outputTag).count('\0'), recordedOutput);
+        QCOMPARE(recordedOutput + dropped[RunRecord::outputTag], printed);
+        QCOMPARE(recorded + dropped[RunRecord::outputTag] + dropped[RunRecord::errorTag],
+                 printed + 3);
+        QCOMPARE(record->summary.outputBytes, printed + 3);
+        QCOMPARE(record->summary.omittedBytes, printed + 3 - recorded);
+    }
+
+    void droppedOutputIsMarkedInPlaceOrCountsWithTheMiddle_data() {
+        QTest::addColumn<bool>("abandoned");
+        QTest::newRow("finished") << false;
+        QTest::newRow("abandoned and recovered") << true;
+    }
+    void droppedOutputIsMarkedInPlaceOrCountsWithTheMiddle() {
+        QFETCH(bool, abandoned);
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunSummary start;
+        start.id = "0A0A0A0A-0000-4000-8000-0000000000D1";
+        start.scriptName = "Gaps";
+        start.start = QDateTime::currentDateTime();
+        RunSummary end = start;
+        {
+            // A limit of 1000: the head is 500 bytes, the tail segments 500 each.
+            RunRecordWriter writer(folder, 1000);
+            QVERIFY(!writer.open(start));
+            const auto out = [&](char c, int n) {
+                writer.append(OutputStream::standardOutput, QByteArray(n, c));
+            };
+            out('a', 300);
+            writer.appendDropped(OutputStream::standardError, 50); // in the head
+            out('b', 100);
+            out('c', 300);                                          // 100 in the head
+            writer.appendDropped(OutputStream::standardOutput, 70); // in a segment that goes
+            writer.append(OutputStream::standardError, QByteArray(300, 'd'));
+            out('f', 100);
+            writer.appendDropped(OutputStream::standardOutput, 30); // in the part cut off
+            out('h', 500);
+            writer.appendDropped(OutputStream::standardError, 20); // in the last half
+            out('g', 50);
+            if (!abandoned) {
+                QVERIFY(!writer.finish(end));
+            }
+        }
+        RunHistoryStore store(folder);
+        if (abandoned) {
+            const QStringList problems = store.recover({});
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+            end = store.list().value(0);
+            QVERIFY(end.endUnknown);
+        }
+        QString error;
+        const std::optional<RunRecord> record =
+            RunRecord::read(RunRecordWriter::recordPath(folder, start.id), &error);
+        QVERIFY2(record, qPrintable(error));
+        const QByteArray expected = "o:" + QByteArray(300, 'a') +
+                                    "|d:e50|o:" + QByteArray(100, 'b') + QByteArray(100, 'c') +
+                                    "|x:750|o:" + QByteArray(450, 'h') +
+                                    "|d:e20|o:" + QByteArray(50, 'g');
+        QCOMPARE(layout(*record), expected);
+        QCOMPARE(end.outputBytes, qint64(1820));
+        QCOMPARE(end.omittedBytes, qint64(820));
+        QCOMPARE(RunRecord::markText(record->pieces.at(1)),
+                 "[50 bytes of standard error not recorded here: the history could not keep up]");
+        QCOMPARE(QDir(folder).entryList({"*.tail*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void anAbandonedRecordIsCompletedAsUnknown() {

@@ -36,6 +36,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
+#include <sys/file.h>
 
 // The window's side of the run history, with real runs through the real executor, recorded
 // into a private XDG_STATE_HOME.
@@ -49,6 +50,7 @@ private slots:
     void sectionListsRunsNewestFirst();
     void aRestartListsWhatWasRecorded();
     void selectingARunShowsBothStreams();
+    void outputTheHistoryDroppedIsMarkedInPlace();
     void runAgainStartsTheScriptWithItsArguments();
     void runAgainReusesParameterValues();
     void copyOutputPutsTheTextOnTheClipboard();
@@ -246,6 +248,51 @@ void TestHistoryWindow::selectingARunShowsBothStreams() {
     QVERIFY(colourOf("to-output") != red);
     QVERIFY(colourOf("end") != red);
     QVERIFY(pane->copyOutputButton()->isEnabled());
+}
+
+void TestHistoryWindow::outputTheHistoryDroppedIsMarkedInPlace() {
+    // The history's lock held as by a stuck process, and a queue of one byte: the first line
+    // waits for the writer, the second has no room and is dropped; the third comes when the
+    // queue is empty again.
+    QVERIFY(QDir().mkpath(history->folder()));
+    QFile lock(history->folder() + "/.lock");
+    QVERIFY(lock.open(QIODevice::ReadWrite));
+    QCOMPARE(::flock(lock.handle(), LOCK_EX), 0);
+    history->setQueueLimit(1);
+    const QString go = env->path("go");
+    const ScriptPtr script =
+        addScript("Stuck", QStringLiteral("#!/bin/sh\necho first\nsleep 0.2\necho lost >&2\n"
+                                          "while [ ! -e '%1' ]; do sleep 0.05; done\necho third\n")
+                               .arg(go));
+    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
+    const ExecutionResult result = executor->startExecution(script, RunTrigger::window, {});
+    QVERIFY(result && result.runningScript());
+    const RunningScriptPtr running = result.runningScript();
+    QVERIFY(waitUntil([&] { return running->logs.value().contains("lost"); }));
+    QCOMPARE(::flock(lock.handle(), LOCK_UN), 0);
+    QVERIFY(waitUntil([&] { return history->queuedOutputBytes() == 0; }));
+    QFile touched(go);
+    QVERIFY(touched.open(QIODevice::WriteOnly));
+    QVERIFY(waitUntil([&] { return running->hasEnded(); }));
+    QVERIFY(waitUntil([&] { return rowOf(running->id()).isValid(); }));
+    // The run itself lost nothing.
+    QVERIFY(running->logs.value().contains("first\nlost\nthird\n"));
+
+    controller->window()->setWindowTitle("Tarnwick");
+    controller->window()->resize(900, 560);
+    controller->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+    controller->sidebar()->select(section()->runs().first().get());
+    auto* pane = qobject_cast<HistoryLogViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QVERIFY(waitUntil([pane] { return pane->isLoaded(); }));
+    QCOMPARE(pane->outputText(),
+             QString("first\n[5 bytes of standard error not recorded here: the history could not "
+                     "keep up]\nthird\n"));
+    QTest::qWait(300); // let the window manager and the paint settle before the picture
+    QCOMPARE(QProcess::execute("import",
+                               {"-window", "root", QStringLiteral(SCREENSHOT_DIR "/dropped.png")}),
+             0);
 }
 
 void TestHistoryWindow::runAgainStartsTheScriptWithItsArguments() {

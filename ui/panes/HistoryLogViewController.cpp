@@ -153,6 +153,16 @@ QString HistoryLogViewController::gapText(qint64 bytes) {
     return tr("[%1 bytes of output were left out here]").arg(QLocale().toString(bytes));
 }
 
+QString HistoryLogViewController::droppedText(char stream, qint64 bytes) {
+    return stream == RunRecord::errorTag
+               ? tr("[%1 bytes of standard error not recorded here: the history could not keep "
+                    "up]")
+                     .arg(QLocale().toString(bytes))
+               : tr("[%1 bytes of standard output not recorded here: the history could not keep "
+                    "up]")
+                     .arg(QLocale().toString(bytes));
+}
+
 void HistoryLogViewController::showRecord(const std::optional<RunRecord>& record,
                                           const QString& error) {
     if (!record) {
@@ -166,21 +176,23 @@ void HistoryLogViewController::showRecord(const std::optional<RunRecord>& record
         char tag;
         QByteArray bytes;
         qint64 omitted;
+        char stream;
     };
     QList<Part> parts;
     for (const RunRecord::Piece& piece : record->pieces) {
-        if (!parts.isEmpty() && piece.tag != RunRecord::omittedTag &&
-            parts.last().tag == piece.tag) {
+        const bool mark = piece.tag == RunRecord::omittedTag || piece.tag == RunRecord::droppedTag;
+        if (!parts.isEmpty() && !mark && parts.last().tag == piece.tag) {
             parts.last().bytes += piece.bytes;
         } else {
-            parts.append(Part{piece.tag, piece.bytes, piece.omitted});
+            parts.append(Part{piece.tag, piece.bytes, piece.omitted, piece.stream});
         }
     }
     for (const Part& part : parts) {
         QString text;
         Kind kind = Kind::output;
-        if (part.tag == RunRecord::omittedTag) {
-            text = gapText(part.omitted);
+        if (part.tag == RunRecord::omittedTag || part.tag == RunRecord::droppedTag) {
+            text = part.tag == RunRecord::omittedTag ? gapText(part.omitted)
+                                                     : droppedText(part.stream, part.omitted);
             // A mark stands on a line of its own.
             if (!plainOutput.isEmpty() && !plainOutput.endsWith(QLatin1Char('\n'))) {
                 text.prepend(QLatin1Char('\n'));

@@ -48,6 +48,7 @@ public:
     static QColor errorColour(const QPalette& palette);
     // "[1,234 bytes of output were left out here]".
     static QString gapText(qint64 bytes);
+    static QString droppedText(char stream, qint64 bytes);
 
 signals:
     // The record has been read and shown (or could not be: the view tells why).
