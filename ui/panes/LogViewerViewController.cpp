@@ -116,6 +116,10 @@ LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript,
     editor->setUndoRedoEnabled(false);
     editor->setSyntaxHighlightEnabled(false);
     editor->setPlaceholderText(tr("No output"));
+    if (running && running->neverStarted()) {
+        // The log is one sentence saying why: it wraps instead of running past the edge.
+        editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    }
     connect(editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &LogViewerViewController::scrolled);
 
