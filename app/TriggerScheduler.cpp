@@ -34,7 +34,8 @@ void TriggerScheduler::start() {
     started = true;
     lastCheck = clock();
     sinceLastCheck.start();
-    // Both publish at once on subscribing; the first reload follows.
+    // Both publish at once on subscribing, which loads the triggers there are (with none, there
+    // is nothing to load or arm).
     scriptsSubscription = scriptsManager.scripts.subscribe([this](const ScriptList&) {
         if (!sameTriggers(scriptsManager.scripts.value())) {
             reload();
@@ -45,7 +46,6 @@ void TriggerScheduler::start() {
             reload();
         }
     });
-    reload();
     for (const auto& [scriptId, triggers] : loaded) {
         for (const Trigger& trigger : triggers) {
             if (trigger.kind == Trigger::Kind::login) {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QPointer>
 #include <QThread>
 #include <memory>
@@ -100,11 +101,16 @@ TriggerUnits::Written TriggerUnits::writeFiles(const QString& folder,
         bool existed = true;
         bool differs = false;
         QString failure;
-        // Neither file is written while either is a unit of the user's.
-        for (const char* suffix : {".service", ".timer"}) {
-            QFile current(base + QLatin1String(suffix));
-            if (current.exists() &&
-                (!current.open(QIODevice::ReadOnly) || !SystemdUnits::isOurs(current.read(4096)))) {
+        // Each file is read once. Neither is written while either is a unit of the user's.
+        QMap<QString, QByteArray> present;
+        for (const QString& suffix : {QStringLiteral(".service"), QStringLiteral(".timer")}) {
+            QFile current(base + suffix);
+            if (!current.exists()) {
+                continue;
+            }
+            const bool readable = current.open(QIODevice::ReadOnly);
+            present.insert(suffix, readable ? current.readAll() : QByteArray());
+            if (!readable || !SystemdUnits::isOurs(present.value(suffix).left(4096))) {
                 failure = tr("\u201C%1\u201D is a unit of your own: Tarnwick does not replace it.")
                               .arg(current.fileName());
             }
@@ -112,11 +118,9 @@ TriggerUnits::Written TriggerUnits::writeFiles(const QString& folder,
         for (const auto& [suffix, text] : {std::pair{QStringLiteral(".service"), unit.service},
                                            std::pair{QStringLiteral(".timer"), unit.timer}}) {
             const QString path = base + suffix;
-            QFile current(path);
-            existed = existed && current.exists();
+            existed = existed && present.contains(suffix);
             const QByteArray data = text.toUtf8();
-            const QByteArray before =
-                current.open(QIODevice::ReadOnly) ? current.readAll() : QByteArray();
+            const QByteArray before = present.value(suffix);
             if (before == data) {
                 continue;
             }

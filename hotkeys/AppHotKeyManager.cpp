@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "BackgroundFileWriter.h"
+#include "DamagedFile.h"
 #include "FileIO.h"
 #include "ModifierFlags.h"
 #include "PrivateFiles.h"
@@ -136,20 +137,16 @@ bool AppHotKeyManager::setAsideIfUnloaded(const QString& path, QString* asidePat
         loadFailed = false;
         return true;
     }
-    const QString aside =
-        path + QStringLiteral(".corrupt-") +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    if (!QFile::rename(path, aside)) {
-        AppLogger::error(QStringLiteral("hotkeys file could not be loaded and cannot be set "
-                                        "aside; not saving over ") +
-                         path);
+    const std::optional<QString> aside = DamagedFile::setAside(
+        path, QStringLiteral("hotkeys file could not be loaded; it was set aside as "),
+        QStringLiteral("hotkeys file could not be loaded and cannot be set aside; not saving "
+                       "over "));
+    if (!aside) {
         return false;
     }
-    AppLogger::error(QStringLiteral("hotkeys file could not be loaded; it was set aside as ") +
-                     aside);
     loadFailed = false;
     if (asidePath) {
-        *asidePath = aside;
+        *asidePath = *aside;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "BackgroundFileWriter.h"
+#include "DamagedFile.h"
 #include "JSONText.h"
 #include "PrivateFiles.h"
 
@@ -143,19 +144,15 @@ bool ParameterMemory::setAsideUnreadableFile(QString* asidePath) {
 
 bool ParameterMemory::setAside(const QString& target, QString* asidePath) {
     if (loadFailed.load() && QFileInfo::exists(target)) {
-        const QString aside =
-            target + QStringLiteral(".corrupt-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(target, aside)) {
-            AppLogger::error(QStringLiteral("the last parameter values could not be loaded and "
-                                            "cannot be set aside; not saving over ") +
-                             target);
+        const std::optional<QString> aside = DamagedFile::setAside(
+            target, QStringLiteral("the last parameter values could not be loaded; set aside as "),
+            QStringLiteral("the last parameter values could not be loaded and cannot be set "
+                           "aside; not saving over "));
+        if (!aside) {
             return false;
         }
-        AppLogger::error(
-            QStringLiteral("the last parameter values could not be loaded; set aside as ") + aside);
         if (asidePath) {
-            *asidePath = aside;
+            *asidePath = *aside;
         }
     }
     loadFailed = false;

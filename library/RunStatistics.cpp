@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "BackgroundFileWriter.h"
+#include "DamagedFile.h"
 #include "FileIO.h"
 #include "PrivateFiles.h"
 
@@ -118,19 +119,15 @@ bool RunStatistics::prepareWrite(const QString& target) {
     refusalTold = false;
     if (loadFailed.load() && (QFileInfo::exists(target) || QFileInfo(target).isSymLink())) {
         // Moved away first, so that a write never replaces what failed to load.
-        const QString aside =
-            target + QStringLiteral(".corrupt-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(target, aside)) {
-            AppLogger::error(QStringLiteral("run statistics could not be loaded and cannot be set "
-                                            "aside; not saving over ") +
-                             target);
+        const std::optional<QString> aside = DamagedFile::setAside(
+            target, QStringLiteral("run statistics could not be loaded; set aside as "),
+            QStringLiteral("run statistics could not be loaded and cannot be set aside; not "
+                           "saving over "));
+        if (!aside) {
             return false;
         }
-        AppLogger::error(QStringLiteral("run statistics could not be loaded; set aside as ") +
-                         aside);
         const std::lock_guard lock(asideMutex);
-        asidePath = aside;
+        asidePath = *aside;
     }
     loadFailed = false;
     return true;

@@ -3,6 +3,7 @@
 #include "AppConfig.h"
 #include "AppLogger.h"
 #include "BackgroundFileWriter.h"
+#include "DamagedFile.h"
 #include "FileIO.h"
 #include "PrivateFiles.h"
 
@@ -129,20 +130,16 @@ bool ScriptOptionsStore::prepareWrite(const QString& target) {
 
 bool ScriptOptionsStore::setAside(const QString& target, QString* asidePath) {
     if (loadFailed.load() && QFileInfo::exists(target)) {
-        const QString aside =
-            target + QStringLiteral(".corrupt-") +
-            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (!QFile::rename(target, aside)) {
-            AppLogger::error(QStringLiteral("script options could not be loaded and cannot be "
-                                            "set aside; not saving over ") +
-                             target);
+        const std::optional<QString> aside = DamagedFile::setAside(
+            target,
+            QStringLiteral("script options could not be loaded; the file was set aside as "),
+            QStringLiteral("script options could not be loaded and cannot be set aside; not "
+                           "saving over "));
+        if (!aside) {
             return false;
         }
-        AppLogger::error(
-            QStringLiteral("script options could not be loaded; the file was set aside as ") +
-            aside);
         if (asidePath) {
-            *asidePath = aside;
+            *asidePath = *aside;
         }
     }
     loadFailed = false;

@@ -9,6 +9,7 @@
 // Usage: bench_execution [latency-rounds] [throughput-rounds] [megabytes]
 // Without a session bus it runs itself under dbus-run-session, for the instance.
 
+#include "../ProcessMemory.h"
 #include "AppLogger.h"
 #include "ChildProcess.h"
 #include "RunningScript.h"
@@ -52,20 +53,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Resident-set figures of this process, in MB (VmHWM is the peak since the last reset).
-double statusMegabytes(const char* key) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 double smapsMegabytes(const char* key) {

@@ -10,6 +10,7 @@
 //  4. a whole pass split over helper threads against a single pass on the 1 MB text.
 // Usage: bench_syntaxhighlight [rounds-20k] [rounds-1m] [engines]
 
+#include "../ProcessMemory.h"
 #include "BuiltInThemes.h"
 #include "HighlightedHTMLParser.h"
 #include "JSCScriptContext.h"
@@ -44,19 +45,6 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 // Shell scripts of the system in a fixed order: files that start with a shell's interpreter line.

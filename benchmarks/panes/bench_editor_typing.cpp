@@ -13,6 +13,7 @@
 // (QT_QPA_PLATFORM=offscreen works; "colours" measures the colours only, with passes of
 // highlight.js over the whole text on one thread and split over helper threads side by side)
 
+#include "../ProcessMemory.h"
 #include "EditScriptViewController.h"
 #include "HVCodeEditorSyntaxtHighlighter.h"
 #include "HVCodeEditorTextView.h"
@@ -199,19 +200,6 @@ bool colouredInView(HVCodeEditorTextView& editor) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return -1;
 }
 
 void measureColours(int lines, bool wholeTextPasses) {

@@ -6,6 +6,7 @@
 // --cap-mb: ends the measurement early once the process holds this much (default 4000), so
 // that a build without a bound cannot exhaust the machine.
 
+#include "../ProcessMemory.h"
 #include "LogViewerViewController.h"
 #include "RunningScript.h"
 #include "Script.h"
@@ -22,18 +23,6 @@
 #include <vector>
 
 namespace {
-
-double residentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:")) {
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-            }
-        }
-    }
-    return -1;
-}
 
 QString option(const QStringList& arguments, const QString& name, const QString& fallback) {
     const qsizetype at = arguments.indexOf(name);

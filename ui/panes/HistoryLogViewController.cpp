@@ -29,15 +29,7 @@ namespace {
 
 // The script of a run, while it is still in the library.
 ScriptPtr scriptOf(const RunSummary& summary, const ScriptsManager* store) {
-    if (!store) {
-        return nullptr;
-    }
-    for (const ScriptPtr& script : store->scripts.value()) {
-        if (script->id() == summary.scriptId) {
-            return script;
-        }
-    }
-    return nullptr;
+    return store ? store->script(summary.scriptId) : nullptr;
 }
 
 QString triggerText(const QString& trigger) {
