@@ -175,7 +175,7 @@ void MainWindowContoller::windowDidLoad() {
     // The frame and the sidebar's width as the user left them.
     w->setFrameAutosaveName(QStringLiteral("MainWindow"));
     const int savedWidth = UserDefaults::standard().value(QLatin1String(sidebarWidthKey)).toInt();
-    const int sidebarWidth = savedWidth >= sidebarPane->minimumWidth() ? savedWidth : 220;
+    const int sidebarWidth = savedWidth >= minimumSavedSidebarWidth ? savedWidth : 220;
     split->setSizes({sidebarWidth, std::max(1, w->width() - sidebarWidth)});
     connect(w, &MainWindow::frameWillBeSaved, this, [this] { saveSidebarWidth(); });
 
@@ -768,9 +768,13 @@ void MainWindowContoller::saveSidebarWidth() {
     if (!list) {
         return;
     }
-    const int width = list->isVisibleTo(windowValue.data()) ? list->width() : collapsedSidebarWidth;
+    const int shown = list->isVisibleTo(windowValue.data()) ? list->width() : collapsedSidebarWidth;
+    if (shown <= 0) {
+        return;
+    }
+    const int width = std::max(shown, minimumSavedSidebarWidth);
     const QString key = QLatin1String(sidebarWidthKey);
-    if (width > 0 && UserDefaults::standard().value(key).toInt() != width) {
+    if (UserDefaults::standard().value(key).toInt() != width) {
         UserDefaults::standard().setValue(key, width);
     }
 }

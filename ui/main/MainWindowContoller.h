@@ -47,6 +47,8 @@ public:
     static const char* const pinWindowItemIdentifier;   // "pinWindow"
     static const char* const sidebarTrackingSeparatorIdentifier;
     static const char* const flexibleSpaceIdentifier;
+    // The narrowest sidebar width kept across starts; narrower only while dragged so.
+    static constexpr int minimumSavedSidebarWidth = 200;
     static const char* const spaceIdentifier;
 
     // Managers may be set later; without them the actions that need them do nothing.
