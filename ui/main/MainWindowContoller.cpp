@@ -5,6 +5,7 @@
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
+#include "HistoryBrowser.h"
 #include "HistorySection.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
@@ -426,8 +427,36 @@ void MainWindowContoller::setRunHistory(RunHistory* history) {
     historyValue = history;
     if (SidebarViewController* list = sidebar(); list && history) {
         historySectionValue = new HistorySection(list, history, this);
+        connect(historySectionValue, &HistorySection::showAllRequested, this,
+                &MainWindowContoller::showHistoryBrowser);
     }
     ContentPaneFactory::attachHistory(contentPane(), history);
+}
+
+void MainWindowContoller::showHistoryBrowser() {
+    if (!historyValue || !windowValue) {
+        return;
+    }
+    if (!historyBrowserValue) {
+        historyBrowserValue = new HistoryBrowser(historyValue, windowValue.data());
+        historyBrowserValue->setAttribute(Qt::WA_DeleteOnClose);
+        historyBrowserValue->setRunChosen([this](const RunSummary& summary) {
+            if (historySectionValue) {
+                historySectionValue->showRun(std::make_shared<HistoryRun>(summary));
+            }
+            if (windowValue) {
+                windowValue->raise();
+                windowValue->activateWindow();
+            }
+        });
+    }
+    historyBrowserValue->show();
+    historyBrowserValue->raise();
+    historyBrowserValue->activateWindow();
+}
+
+HistoryBrowser* MainWindowContoller::historyBrowser() const {
+    return historyBrowserValue.data();
 }
 
 HistorySection* MainWindowContoller::historySection() const {

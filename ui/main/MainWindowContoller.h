@@ -21,6 +21,7 @@
 #include <optional>
 
 class QAction;
+class HistoryBrowser;
 class HistorySection;
 class QKeyEvent;
 class RunHistory;
@@ -77,6 +78,9 @@ public:
     void setRunHistory(RunHistory* history);
     RunHistory* runHistory() const { return historyValue; }
     HistorySection* historySection() const;
+    // The window with every recorded run, made and shown on the first "Show All…".
+    void showHistoryBrowser();
+    HistoryBrowser* historyBrowser() const;
 
     // What the sidebar has selected: a record, a running script, or null.
     const std::shared_ptr<QObject>& selectedObject() const { return selected; }
@@ -159,6 +163,7 @@ private:
     std::shared_ptr<QObject> selected;
     RunHistory* historyValue = nullptr;
     QPointer<HistorySection> historySectionValue;
+    QPointer<HistoryBrowser> historyBrowserValue;
     QMetaObject::Connection runningScriptStateObserver;
     QMetaObject::Connection runningScriptStopObserver;
 
