@@ -1,11 +1,12 @@
 // F1 on a real X server, under a window manager, pressed with xdotool in each of Tarnwick's
 // windows: the main window (its sidebar and its editor pane), the settings window, the quick
-// launcher, the trigger dialog and the parameter form. The guide goes to the desktop's handler of
-// file locations (QDesktopServices, recorded here in its place); a missing guide is told in the
-// window.
+// launcher, the run history window, the trigger dialog and the parameter form. The guide goes to
+// the desktop's handler of file locations (QDesktopServices, recorded here in its place); a missing
+// guide is told in the window.
 #include "EditScriptViewController.h"
 #include "GuideNoticeLine.h"
 #include "HVCodeEditorTextView.h"
+#include "HistoryBrowser.h"
 #include "LayoutCheck.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
@@ -157,6 +158,10 @@ QWidget* TestGuideKeyX11::showWindow(const QString& which) {
         launcher->present();
         window = launcher;
         focus = launcher->searchField();
+    } else if (which == "run history") {
+        other = std::make_unique<HistoryBrowser>(nullptr);
+        window = other.get();
+        window->show();
     } else if (which == "trigger dialog") {
         other = std::make_unique<TriggerDialog>(Trigger(), QString());
         window = other.get();
@@ -190,7 +195,7 @@ void TestGuideKeyX11::pressF1In(QWidget* window) {
 
 void TestGuideKeyX11::f1OpensTheGuide_data() {
     QTest::addColumn<QString>("which");
-    for (const char* which : {"main window", "editor pane", "settings", "launcher",
+    for (const char* which : {"main window", "editor pane", "settings", "launcher", "run history",
                               "trigger dialog", "parameter form"}) {
         QTest::newRow(which) << which;
     }
