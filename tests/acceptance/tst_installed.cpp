@@ -42,7 +42,7 @@ void tst_installed::findsItsInstalledBuiltInScripts() {
     const auto submenu = session.waitForWidget(DesktopSession::named("BuiltInScripts"), 5000);
     QVERIFY(submenu);
     QStringList shown;
-    for (const QJsonValue& v : submenu->value("actions").toArray()) {
+    for (const auto& v : submenu->value("actions").toArray()) {
         shown << v.toObject().value("text").toString().remove(QLatin1Char('&'));
     }
     for (const QString& name : expected) {
