@@ -221,7 +221,7 @@ void TestMainWindowX11::screenshot_data() {
 }
 
 // The main window with its editor pane and two runs, in each condition: photographed (the
-// README's pictures) and its layout checked.
+// pictures of the README and the guide) and its layout checked.
 void TestMainWindowX11::screenshot() {
     QFETCH(QString, condition);
     const QFont originalFont = QApplication::font();
