@@ -76,9 +76,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The daemons' own home and runtime folder.
+# The daemons' own home and runtime folder. Started in the background, the function's subshell
+# becomes the daemon (exec), so that the pid noted for it is the daemon's own.
 daemon() {
-  env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XAUTHORITY \
+  exec env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME -u XAUTHORITY \
     HOME="$top/home" XDG_RUNTIME_DIR="$top/run" "$@"
 }
 has_name() {
