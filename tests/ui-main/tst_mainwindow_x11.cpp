@@ -1,7 +1,7 @@
 #include "ContentPaneFactory.h"
 #include "HVOutlineView.h"
-#include "LogViewerViewController.h"
 #include "LayoutCheck.h"
+#include "LogViewerViewController.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
@@ -74,6 +74,8 @@ private slots:
     void narrowSidebarIsNotRestored();
     void screenshot_data();
     void screenshot();
+    void forceStopPicture_data();
+    void forceStopPicture();
 
 private:
     std::unique_ptr<MainWindowTestEnvironment> env;
@@ -375,6 +377,61 @@ void TestMainWindowX11::screenshot() {
     const QImage shot(out);
     QCOMPARE(shot.size(), frame.size());
     qInfo() << "screenshot written to" << out;
+}
+
+void TestMainWindowX11::forceStopPicture_data() {
+    screenshot_data();
+}
+
+// A run that ignores its stop, once it can be forced: the labelled button and the heading, in
+// each condition (photographed, layout checked).
+void TestMainWindowX11::forceStopPicture() {
+    QFETCH(QString, condition);
+    const QFont originalFont = QApplication::font();
+    const QPalette originalPalette = QApplication::palette();
+    if (condition == "-large") {
+        QFont large = originalFont;
+        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    } else if (condition == "-dark") {
+        QApplication::setPalette(LayoutCheck::darkPalette());
+    }
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(originalFont);
+        QApplication::setPalette(originalPalette);
+    });
+    executor->setStopDelays(200, 2000);
+    ScriptPtr stubborn = Script::create(
+        QStringLiteral("Stubborn"),
+        "#!/bin/sh\ntrap 'echo ignored' INT\necho ready\nwhile :; do sleep 0.1; done\n", false);
+    store->scripts.modify([&](ScriptList& list) { list.append(stubborn); });
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->move(40, 40);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const RunningScriptPtr running = executor->startExecution(stubborn).runningScript();
+    QVERIFY(running);
+    QTRY_VERIFY(running->logs.value().contains("ready"));
+    controller->sidebar()->select(running.get());
+    QAction* stop = controller->toolbarItem(QStringLiteral("stopScript"));
+    stop->trigger();
+    QTRY_COMPARE(stop->text(), QString("Force Stop"));
+    QTest::qWait(200);
+    QTRY_VERIFY2(LayoutCheck::problems(w).isEmpty(),
+                 qPrintable(LayoutCheck::problems(w).join("; ")));
+    const QRect frame = w->frameGeometry();
+    const QString out = QStringLiteral(SCREENSHOT_DIR) + "/force-stop" + condition + ".png";
+    QVERIFY(QProcess::execute("import", {"-window", "root", "-crop",
+                                         QStringLiteral("%1x%2+%3+%4")
+                                             .arg(frame.width())
+                                             .arg(frame.height())
+                                             .arg(frame.x())
+                                             .arg(frame.y()),
+                                         "+repage", out}) == 0);
+    stop->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(running->hasEnded(), 5000);
 }
 
 QTEST_MAIN(TestMainWindowX11)

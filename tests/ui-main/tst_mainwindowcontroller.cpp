@@ -371,22 +371,40 @@ void TestMainWindowController::ignoredStopIsForcedFromTheToolbar() {
     stop->trigger();
     QVERIFY(!stop->isEnabled());
     QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::stopping);
+    auto* pane = controller->window()->findChild<LogViewerViewController*>();
+    QVERIFY(pane);
+    QCOMPARE(pane->outcomeLabel()->text(), QString("Stopping…"));
+    const QImage stopIcon = stop->icon().pixmap(16, 16).toImage();
     QTRY_VERIFY(stop->isEnabled());
     QVERIFY2(stop->toolTip().startsWith("Force stop"), qPrintable(stop->toolTip()));
+    // Seen without a tooltip: the button is labelled, its symbol changes, the heading says so.
+    QCOMPARE(stop->text(), QString("Force Stop"));
+    auto* button = qobject_cast<QToolButton*>(
+        controller->window()->findChild<QToolBar*>()->widgetForAction(stop));
+    QVERIFY(button);
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QVERIFY(stop->icon().pixmap(16, 16).toImage() != stopIcon);
+    QVERIFY2(pane->outcomeLabel()->text().contains("Force Stop"),
+             qPrintable(pane->outcomeLabel()->text()));
+    // The time it has been running goes on while it ignores the stop.
+    QVERIFY2(pane->runningFromLabel()->text().contains("elapsed time"),
+             qPrintable(pane->runningFromLabel()->text()));
     QVERIFY(!running->hasEnded());
     SidebarModel* model = controller->sidebar()->model();
     const QModelIndex row = model->index(controller->sidebar()->rootNode()->node(running.get()));
-    QVERIFY(model->data(row, Qt::ToolTipRole).toString().contains("stop again to force it"));
+    QVERIFY(model->data(row, Qt::ToolTipRole)
+                .toString()
+                .contains("not responding: Force Stop ends it"));
     stop->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(running->hasEnded(), 5000);
     QCOMPARE(running->terminationSignal(), std::optional<int>(signal));
     QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::killed);
     QVERIFY(!stop->isEnabled());
     QVERIFY(stop->toolTip().startsWith("Stop the script"));
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QCOMPARE(stop->icon().pixmap(16, 16).toImage(), stopIcon);
     const QString tip = model->data(row, Qt::ToolTipRole).toString();
     QVERIFY2(tip.startsWith("Stubborn\n") && tip.endsWith("\nKilled"), qPrintable(tip));
-    auto* pane = controller->window()->findChild<LogViewerViewController*>();
-    QVERIFY(pane);
     QCOMPARE(pane->outcomeLabel()->text(), QString("Killed"));
     if (signal == 15) {
         QVERIFY(running->logs.value().contains("caught"));
