@@ -141,7 +141,8 @@ void TriggerScheduler::reload() {
             if (trigger.kind != Trigger::Kind::path || !trigger.problem().isEmpty()) {
                 continue;
             }
-            auto watch = std::make_unique<PathTriggerWatch>(trigger.expandedPath(), pathDebounceMs);
+            auto watch = std::make_unique<PathTriggerWatch>(trigger.expandedPath(), pathDebounceMs,
+                                                            pathLongestGatherMs);
             connect(
                 watch.get(), &PathTriggerWatch::changed, this,
                 [this, id = scriptId](const QString& path) { fire(id, RunTrigger::path, path); });

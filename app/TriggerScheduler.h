@@ -42,6 +42,7 @@ public:
     int recheckMs = 60000;
     int graceSeconds = 90;
     int pathDebounceMs = 1000;
+    int pathLongestGatherMs = 10000;
     // Whether a systemd timer runs this timed trigger (none: every one is fired here).
     std::function<bool(const QString& scriptId, const Trigger& trigger)> handledOutside;
 
