@@ -71,7 +71,10 @@ private:
         size_t index = 0;
         Trigger trigger;
         QDateTime due;
+        QDate ranFor; // daily: the local day whose time ran last
     };
+    // The entry's next time after `now`; a daily one never again for a day it ran for.
+    QDateTime nextAfter(const Entry& entry, const QDateTime& now) const;
     void reload();
     void arm();
     void fire(const QString& scriptId, RunTrigger trigger, const QString& path = {});
