@@ -205,8 +205,8 @@ void TriggerScheduler::check() {
 
 QDateTime TriggerScheduler::nextAfter(const Entry& entry, const QDateTime& now) const {
     QDateTime next = TriggerSchedule::next(entry.trigger, now, zone);
-    while (entry.trigger.kind == Trigger::Kind::daily && next.isValid() &&
-           entry.ranFor.isValid() && next.toTimeZone(zone).date() <= entry.ranFor) {
+    while (entry.trigger.kind == Trigger::Kind::daily && next.isValid() && entry.ranFor.isValid() &&
+           next.toTimeZone(zone).date() <= entry.ranFor) {
         next = TriggerSchedule::next(entry.trigger, next, zone);
     }
     return next;
