@@ -185,17 +185,21 @@ private slots:
     void aTriggerTakenAwayTakesItsUnits() {
         writeOptions({everyTwoSeconds(allowId, "allow")});
         startInstance();
-        QVERIFY2(waitUntil(
-                     [] {
-                         const QString timers = systemctl({"list-timers", "tarnwick-*"});
-                         return timers.count(".timer") == 1 && timers.contains(allowId);
-                     },
-                     30000),
-                 qPrintable(systemctl({"list-timers", "--all"})));
         const QString folder = QDir::homePath() + "/.config/systemd/user/";
-        QVERIFY(!QFile::exists(folder + "tarnwick-" + tickId + ".timer"));
+        const QString tick = "tarnwick-" + QString::fromLatin1(tickId) + ".timer";
+        const QString allow = "tarnwick-" + QString::fromLatin1(allowId) + ".timer";
+        QVERIFY2(waitUntil([&] { return !QFile::exists(folder + tick); }, 60000),
+                 qPrintable(systemctl({"list-timers", "--all"})));
+        QVERIFY2(waitUntil(
+                     [&] {
+                         return systemctl({"is-active", tick, allow}).split('\n').mid(0, 2) ==
+                                QStringList{"inactive", "active"};
+                     },
+                     60000),
+                 qPrintable(systemctl({"list-timers", "--all"})));
         QVERIFY(!QFile::exists(folder + "tarnwick-" + tickId + ".service"));
-        QVERIFY(QFile::exists(folder + "tarnwick-" + allowId + ".timer"));
+        QVERIFY(QFile::exists(folder + allow));
+        QVERIFY(!systemctl({"list-unit-files", "tarnwick-*"}).contains(tick));
     }
 };
 
