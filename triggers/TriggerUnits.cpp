@@ -4,8 +4,8 @@
 #include "FileIO.h"
 #include "PreferenceKeys.h"
 #include "ScriptOptionsStore.h"
+#include "SystemdManager.h"
 #include "SystemdUnits.h"
-#include "SystemdUserManager.h"
 #include "UserDefaults.h"
 
 #include <QCoreApplication>
@@ -23,12 +23,12 @@ const char* const dataFolderKey = "CUSTOM_APPLICATION_SUPPORT_DIRECTORY";
 } // namespace
 
 TriggerUnits::TriggerUnits(ScriptsManager& scripts, ScriptOptionsStore& options,
-                           SystemdUserManager& manager, QString programPath, QString folder,
+                           SystemdManager& manager, QString programPath, QString folder,
                            QObject* parent)
     : QObject(parent), scriptsManager(scripts), optionsStore(options), systemd(manager),
       program(std::move(programPath)),
       unitFolder(folder.isEmpty() ? SystemdUnits::userUnitFolder() : std::move(folder)) {
-    connect(&systemd, &SystemdUserManager::stateChanged, this, [this] {
+    connect(&systemd, &SystemdManager::stateChanged, this, [this] {
         emit changed();
         sync();
     });
@@ -84,13 +84,12 @@ void TriggerUnits::start() {
 }
 
 bool TriggerUnits::isAvailable() const {
-    return systemd.state() == SystemdUserManager::State::available;
+    return systemd.state() == SystemdManager::State::available;
 }
 
 QString TriggerUnits::unavailableReason() const {
-    return systemd.state() == SystemdUserManager::State::unknown
-               ? tr("Asking systemd's user instance…")
-               : systemd.unavailableReason();
+    return systemd.state() == SystemdManager::State::unknown ? tr("Asking systemd's user instance…")
+                                                             : systemd.unavailableReason();
 }
 
 void TriggerUnits::sync() {
