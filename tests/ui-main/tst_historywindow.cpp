@@ -568,8 +568,8 @@ void TestHistoryWindow::lastRunText() {
 void TestHistoryWindow::runTimes(const ScriptPtr& script, int count) {
     QString last;
     for (int i = 0; i < count; ++i) {
-        const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-        const ExecutionResult result = executor->startExecution(script, RunTrigger::window, {});
+        const ExecutionResult result =
+            executor->start(StartRequest{script, RunOrigin::window, {}, {}, {}});
         QVERIFY(result && result.runningScript());
         const RunningScriptPtr running = result.runningScript();
         QVERIFY(waitUntil([&] { return running->hasEnded(); }));
