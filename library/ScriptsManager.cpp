@@ -370,12 +370,15 @@ std::optional<BuiltInIDs> ScriptsManager::loadBuiltInIDs() {
         AppLogger::error(error, "loadBuiltInIDs()", __LINE__);
         return std::nullopt;
     }
-    if (!PlistNesting::withinDepth(*data)) {
+    if (const auto verdict = PlistNesting::scan(*data);
+        verdict != PlistNesting::Verdict::readable) {
         AppLogger::error(
             dataError(
                 QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
-                QStringLiteral("The property list nests more than %1 levels deep.")
-                    .arg(PlistNesting::maximumDepth)),
+                verdict == PlistNesting::Verdict::zeroInKey
+                    ? QStringLiteral("The property list has a key that holds a zero byte.")
+                    : QStringLiteral("The property list nests more than %1 levels deep.")
+                          .arg(PlistNesting::maximumDepth)),
             "loadBuiltInIDs()", __LINE__);
         return std::nullopt;
     }
