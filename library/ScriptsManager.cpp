@@ -310,12 +310,6 @@ bool ScriptsManager::prepareWrite(const QString& path) {
         return false;
     }
     loadFailed = false;
-    if (!leftoversRemoved) {
-        // A save cut short by a crash leaves its temporary file; the store is the library's only
-        // writer, so an old one is nobody's.
-        leftoversRemoved = true;
-        FileIO::removeLeftoverTemporaries(path, leftoverTemporaryAgeSeconds);
-    }
     return true;
 }
 

@@ -76,8 +76,6 @@ private:
     // A library file that failed to load is set aside before a save may replace it (on the
     // writer's thread).
     std::atomic<bool> loadFailed{false};
-    bool leftoversRemoved = false; // the writer's thread only
-    static constexpr int leftoverTemporaryAgeSeconds = 600;
     // Records that a load adds are what the file holds already: no save for them.
     bool loading = false;
     std::unique_ptr<QTimer> saveTimer;
