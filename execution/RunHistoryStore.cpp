@@ -145,6 +145,7 @@ void RunHistoryStore::removeRecordFiles(const QString& runId) const {
 bool RunHistoryStore::prune(QList<QByteArray>& lines, const Limits& limits) const {
     // Newest first: what is counted first is kept.
     std::map<QString, int> perScript;
+    QSet<QString> seen;
     qint64 total = 0;
     QList<bool> removed(lines.size(), false);
     bool changed = false;
@@ -153,6 +154,13 @@ bool RunHistoryStore::prune(QList<QByteArray>& lines, const Limits& limits) cons
         if (!summary || summary->version > RunSummary::formatVersion) {
             continue; // kept as it is: not ours to judge
         }
+        if (seen.contains(summary->id)) {
+            // A doubled line counts once, and its record stays: the newer line lists it.
+            removed[i] = true;
+            changed = true;
+            continue;
+        }
+        seen.insert(summary->id);
         const int count = ++perScript[scriptKey(*summary)];
         total += summary->recordSize;
         if ((limits.runsPerScript > 0 && count > limits.runsPerScript) ||

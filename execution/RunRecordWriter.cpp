@@ -328,7 +328,8 @@ std::optional<QString> RunRecordWriter::finish(RunSummary& end) {
     if (!writeEnd(record.get(), end, &error) && !failureValue) {
         failureValue = error;
     }
-    record.reset();
+    // The record stays locked until the writer goes: a recovery in another process must not
+    // take it for abandoned before it is in the index.
     return failureValue;
 }
 

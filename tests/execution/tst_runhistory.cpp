@@ -440,6 +440,34 @@ private slots:
         QCOMPARE(store.list().size(), 2);
     }
 
+    // A line listed twice (an older version's two writers) counts once, and the record it
+    // lists stays.
+    void aDoubledIndexLineCountsOnce() {
+        RunHistoryStore::Limits limits;
+        limits.runsPerScript = 3;
+        Recorder recorder(folder, limits);
+        const QString first = recorder.run("#!/bin/sh\necho 1\n", "A");
+        const QString second = recorder.run("#!/bin/sh\necho 2\n", "A");
+        QFile index(folder + "/index.jsonl");
+        QVERIFY(index.open(QIODevice::ReadWrite));
+        const QByteArray firstLine = index.readAll().split('\n').first();
+        QVERIFY(firstLine.contains(first.toUtf8()));
+        index.write(firstLine + '\n');
+        index.close();
+        const QString third = recorder.run("#!/bin/sh\necho 3\n", "A");
+        QStringList ids;
+        for (const RunSummary& run : RunHistoryStore(folder).list()) {
+            ids.append(run.id);
+        }
+        ids.sort();
+        QStringList expected{first, second, third};
+        expected.sort();
+        QCOMPARE(ids, expected);
+        for (const QString& id : expected) {
+            QVERIFY2(QFile::exists(folder + "/" + id + ".run"), qPrintable(id));
+        }
+    }
+
     void clearOneScriptOrAll() {
         Recorder recorder(folder);
         recorder.run("#!/bin/sh\necho a\n", "A");
