@@ -68,8 +68,9 @@ QStringList BackgroundFileWriter::failedFiles() const {
 void BackgroundFileWriter::queueFailed() {
     for (const auto& entry : failed) {
         const QString& path = entry.first;
-        // Newer contents that wait replace the ones that failed.
-        const bool newer = std::any_of(waiting.begin(), waiting.end(),
+        // Newer contents, waiting or being written, replace the ones that failed.
+        const bool newer = (writing && inFlight == path) ||
+                           std::any_of(waiting.begin(), waiting.end(),
                                        [&](const Job& job) { return job.path == path; });
         if (!newer) {
             waiting.push_back(Job{path, [data = entry.second] { return data; }});
@@ -95,6 +96,7 @@ void BackgroundFileWriter::run() {
         Job job = std::move(waiting.front());
         waiting.pop_front();
         writing = true;
+        inFlight = job.path;
         lock.unlock();
         writeJob(job);
         job = {};

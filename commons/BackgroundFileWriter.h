@@ -79,6 +79,7 @@ private:
     std::condition_variable done;
     std::deque<Job> waiting;
     bool writing = false;
+    QString inFlight; // the file being written while `writing`
     bool stopping = false;
     std::uint64_t completed = 0;
     std::map<QString, QByteArray> failed; // contents that could not be written, by file
