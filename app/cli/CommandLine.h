@@ -32,6 +32,8 @@ public:
         QString target; // run: the script's id or name; stop: the run's id; history, log
         QStringList scriptArguments;       // run: what follows "--" and the name
         QMap<QString, QString> parameters; // run: --param NAME=VALUE, by name
+        // run: --param-file NAME=PATH, by name ("-": standard input); read before the start
+        QMap<QString, QString> parameterFiles;
         bool wait = false;
         bool json = false;       // list, run: print JSON (see docs/guide.md for the schema)
         int limit = 0;           // history: the newest N runs only (0: all)

@@ -440,6 +440,62 @@ private slots:
         QCOMPARE(store.list().size(), 2);
     }
 
+    // The limits remove the oldest runs (by their start) until both hold, whatever their sizes.
+    void limitsRemoveByAge_data() {
+        QTest::addColumn<QStringList>("runs"); // oldest first: "<script><n>:<bytes>"
+        QTest::addColumn<QList<int>>("order"); // the order in which they are indexed
+        QTest::addColumn<int>("perScript");
+        QTest::addColumn<int>("totalBytes");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a large newer run")
+            << QStringList{"A1:100", "A2:600", "A3:100", "A4:500"} << QList<int>{0, 1, 2, 3} << 100
+            << 1000 << QStringList{"A3", "A4"};
+        QTest::newRow("the newest alone beyond the size")
+            << QStringList{"A1:100", "A2:100", "A3:2000"} << QList<int>{0, 1, 2} << 100 << 1000
+            << QStringList{};
+        QTest::newRow("an old run indexed last (recovered)")
+            << QStringList{"A1:500", "A2:500"} << QList<int>{1, 0} << 100 << 600
+            << QStringList{"A2"};
+        QTest::newRow("both limits")
+            << QStringList{"A1:100", "B1:100", "A2:300", "A3:100", "B2:50"}
+            << QList<int>{0, 1, 2, 3, 4} << 2 << 500 << QStringList{"A2", "A3", "B2"};
+        QTest::newRow("within both") << QStringList{"A1:100", "B1:100"} << QList<int>{0, 1} << 2
+                                     << 200 << QStringList{"A1", "B1"};
+    }
+    void limitsRemoveByAge() {
+        QFETCH(QStringList, runs);
+        QFETCH(QList<int>, order);
+        QFETCH(int, perScript);
+        QFETCH(int, totalBytes);
+        QFETCH(QStringList, kept);
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunHistoryStore store(folder);
+        RunHistoryStore::Limits limits;
+        limits.runsPerScript = perScript;
+        limits.totalBytes = totalBytes;
+        const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+        std::map<QString, QString> names; // run id -> "A1"
+        for (const int i : order) {
+            const QStringList parts = runs.at(i).split(':');
+            RunSummary run;
+            run.id = QStringLiteral("0D0D0D0D-0000-4000-8000-%1").arg(i, 12, 10, QChar('0'));
+            run.scriptName = parts.first().left(1);
+            run.scriptId = "script-" + run.scriptName;
+            run.start = base.addSecs(i * 60);
+            run.end = run.start.addSecs(1);
+            run.exitCode = 0;
+            run.recordSize = parts.last().toLongLong();
+            names[run.id] = parts.first();
+            QVERIFY(!store.add(run, limits));
+        }
+        QStringList listed;
+        for (const RunSummary& run : store.list()) {
+            listed.append(names[run.id]);
+        }
+        listed.sort();
+        QCOMPARE(listed, kept);
+    }
+
     // A line listed twice (an older version's two writers) counts once, and the record it
     // lists stays.
     void aDoubledIndexLineCountsOnce() {
@@ -465,6 +521,113 @@ private slots:
         QCOMPARE(ids, expected);
         for (const QString& id : expected) {
             QVERIFY2(QFile::exists(folder + "/" + id + ".run"), qPrintable(id));
+        }
+    }
+
+    // A link placed in the history folder, or in its place, is never followed: what it leads to
+    // keeps its content and mode, and what the history does there is told or done beside it.
+    void linksAreNeverFollowed_data() {
+        QTest::addColumn<QString>("link");   // in the folder, or "" for the folder itself
+        QTest::addColumn<QString>("action"); // what is done with the link in place
+        QTest::newRow("index, a run added") << "index.jsonl"
+                                            << "run";
+        QTest::newRow("index, rewritten by the limits") << "index.jsonl"
+                                                        << "prune";
+        QTest::newRow("index, rewritten by clearing") << "index.jsonl"
+                                                      << "clear";
+        QTest::newRow("index, recovered") << "index.jsonl"
+                                          << "recover";
+        QTest::newRow("tail segment") << "0C0C0C0C-0000-4000-8000-000000000001.run.tail0"
+                                      << "segment";
+        QTest::newRow("record") << "0C0C0C0C-0000-4000-8000-000000000002.run"
+                                << "record";
+        QTest::newRow("the folder itself") << ""
+                                           << "run";
+    }
+    void linksAreNeverFollowed() {
+        QFETCH(QString, link);
+        QFETCH(QString, action);
+        const QString outside = homeDir->path() + "/outside";
+        const QByteArray original = RunRecord::magic() + R"({"id":"X"})"
+                                                         "\n";
+        if (link.isEmpty()) {
+            QVERIFY(QDir().mkpath(outside));
+            QVERIFY(QFile::setPermissions(
+                outside, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+            QVERIFY(QFile::link(outside, folder));
+        } else {
+            QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+            QFile target(outside);
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.write(original);
+            target.close();
+            QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0644) == 0);
+            QVERIFY(QFile::link(outside, folder + "/" + link));
+        }
+        const mode_t modeBefore = modeOf(outside);
+        RunHistoryStore::Limits limits;
+        limits.runsPerScript = 1;
+        Recorder recorder(folder, limits);
+        QSignalSpy problems(&recorder.history, &RunHistory::problem);
+        RunHistoryStore store(folder);
+        QStringList told;
+        if (action == "run") {
+            QVERIFY(!recorder.run("#!/bin/sh\necho one\n").isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty(), 5000);
+        } else if (action == "prune") {
+            // The first run's line goes in by the append that refuses the link; the second
+            // one's by the rewrite that the limit asks for.
+            recorder.run("#!/bin/sh\necho one\n");
+            recorder.run("#!/bin/sh\necho two\n");
+            QTRY_VERIFY_WITH_TIMEOUT(problems.size() >= 2, 5000);
+        } else if (action == "clear") {
+            QString error;
+            store.clear({}, &error);
+        } else if (action == "recover") {
+            const QString id = recorder.run("#!/bin/sh\necho kept\n");
+            told = store.recover(limits);
+            QVERIFY2(told.join(' ').contains("symbolic link"), qPrintable(told.join(' ')));
+            // Set aside (the link itself) and rebuilt from the records.
+            QVERIFY(QFileInfo(folder + "/index.jsonl.damaged").isSymLink());
+            QCOMPARE(store.list().size(), 1);
+            QCOMPARE(store.list().first().id, id);
+        } else if (action == "segment") {
+            RunSummary start;
+            start.id = link.left(36);
+            start.scriptName = "Long";
+            start.start = QDateTime::currentDateTime();
+            RunRecordWriter writer(folder, 1000);
+            QVERIFY(!writer.open(start));
+            writer.append(OutputStream::standardOutput, QByteArray(2000, 'z'));
+            RunSummary end = start;
+            const std::optional<QString> failure = writer.finish(end);
+            QVERIFY(failure);
+            QVERIFY2(failure->contains("symbolic link"), qPrintable(*failure));
+        } else if (action == "record") {
+            QString error;
+            QVERIFY(!store.readRecord(link.left(36), &error));
+            QVERIFY2(error.contains("symbolic link"), qPrintable(error));
+            told = store.recover(limits);
+            QVERIFY2(told.join(' ').contains("symbolic link"), qPrintable(told.join(' ')));
+            QVERIFY(QFileInfo(folder + "/" + link + ".damaged").isSymLink());
+        }
+        for (const QList<QVariant>& problem : problems) {
+            told.append(problem.first().toString());
+        }
+        if (action == "run" || action == "prune") {
+            QVERIFY2(told.join(' ').contains("symbolic link"), qPrintable(told.join(' ')));
+        }
+        QCOMPARE(modeOf(outside), modeBefore);
+        if (link.isEmpty()) {
+            QCOMPARE(
+                QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList());
+        } else {
+            QFile target(outside);
+            QVERIFY(target.open(QIODevice::ReadOnly));
+            QCOMPARE(target.readAll(), original);
         }
     }
 
