@@ -182,15 +182,21 @@ void ScriptsManager::loadScripts(bool removing) {
         return;
     }
     const QString path = *directory + QLatin1Char('/') + libraryFileName;
+    lastLoadError.clear();
     AppError error;
     bool refused = false;
     const auto data = PrivateFiles::readFile(path, &error, &refused);
     if (!data) {
         // A file that exists but cannot be read must survive the next save.
         loadFailed = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-        if (refused) {
+        if (refused && setsAsideUnsafeFiles) {
             error.failureReason += StoredDataNotices::setAside(path);
+        } else if (refused) {
+            error.failureReason += QStringLiteral("; it is left in place, for Tarnwick to set "
+                                                  "aside and tell at its next start");
         }
+        lastLoadError =
+            error.description + QStringLiteral(" (") + error.failureReason + QLatin1Char(')');
         AppLogger::error(error, "loadScripts(removing:)", __LINE__);
         return;
     }
@@ -224,6 +230,7 @@ void ScriptsManager::loadScripts(bool removing) {
     }
     if (!ok) {
         loadFailed = true;
+        lastLoadError = reason;
         AppLogger::error(
             dataError(
                 QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
