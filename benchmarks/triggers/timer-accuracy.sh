@@ -43,8 +43,14 @@ wait "$instance" 2>/dev/null
 unit=$(busctl --user call org.freedesktop.systemd1 /org/freedesktop/systemd1 \
   org.freedesktop.systemd1.Manager GetUnit s "$timer" | cut -d'"' -f2)
 calc() { awk "BEGIN { printf \"%.6f\", ($1) }"; }
-next() { # the timer's next elapse, on the wall clock (its own is the monotonic one)
-  local monotonic
+next() { # the timer's next elapse on the wall clock: a calendar's own, or a monotonic one's
+  local realtime monotonic
+  realtime=$(busctl --user get-property org.freedesktop.systemd1 "$unit" \
+    org.freedesktop.systemd1.Timer NextElapseUSecRealtime | cut -d' ' -f2)
+  if [ "$realtime" != 0 ]; then
+    calc "$realtime / 1000000"
+    return
+  fi
   monotonic=$(busctl --user get-property org.freedesktop.systemd1 "$unit" \
     org.freedesktop.systemd1.Timer NextElapseUSecMonotonic | cut -d' ' -f2)
   # /proc/uptime counts as the monotonic clock does on a machine that has not slept.
