@@ -7,7 +7,6 @@
 #include "BuildConfig.h"
 #include "FileManagerReveal.h"
 #include "HistorySettings.h"
-#include "HistoryTrigger.h"
 #include "HotKeyManager.h"
 #include "HotKeyPlatform.h"
 #include "HotKeyStartup.h"
@@ -29,6 +28,8 @@
 #include "RunOutcomeNotifier.h"
 #include "RunStatistics.h"
 #include "RunStatisticsRecorder.h"
+#include "SaveFailureNotices.h"
+#include "SaveFailures.h"
 #include "SettingsEnvironment.h"
 #include "SidebarViewController.h"
 #include "StatusMenuBuilder.h"
@@ -53,6 +54,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 
 // The icons live in this static library: their resources must be registered by hand.
 static void initResources() {
@@ -75,6 +77,19 @@ TarnwickAppDelegate::TarnwickAppDelegate(QObject* parent)
     connect(historyValue.get(), &RunHistory::problem, this,
             [](const QString& message) { AppLogger::error(message); });
     historyValue->recover();
+    // A file that cannot be saved is told in the window, which opens for it.
+    saveFailureNotices =
+        std::make_unique<SaveFailureNotices>(SaveFailures::shared(), WindowNotices::shared());
+    connect(
+        &SaveFailures::shared(), &SaveFailures::changed, this,
+        [this] {
+            if (!SaveFailures::shared().isEmpty() && mainWindow && !mainWindow->isVisible() &&
+                !terminated) {
+                mainWindow->show();
+            }
+        },
+        Qt::QueuedConnection);
+    askToSaveAgain = [this](const QString& summary) { return askToSaveAgainInDialog(summary); };
 }
 
 TarnwickAppDelegate::~TarnwickAppDelegate() {
@@ -168,8 +183,8 @@ void TarnwickAppDelegate::setUpHotKeys() {
         scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
             // A form, when the script has parameters, tells its own outcome later.
             auto failure = std::make_shared<std::optional<AppError>>();
-            ParameterPrompt::start(executorValue, script, RunTrigger::hotkey,
-                                   QStringLiteral("hot key"),
+            ParameterPrompt::start(executorValue,
+                                   StartRequest{script, RunOrigin::hotkey, {}, {}, {}},
                                    [this, script, failure](const ExecutionResult& result) {
                                        tellOutcome(script, result);
                                        if (!result) {
@@ -284,10 +299,41 @@ void TarnwickAppDelegate::applicationWillTerminate() {
     triggerStatus.reset();
     triggersValue.reset();
     unitsValue.reset();
+    saveEverything();
+    if (!SaveFailures::shared().isEmpty()) {
+        AppLogger::error(QStringLiteral("Tarnwick ends with changes that could not be saved: ") +
+                         SaveFailureNotices::summary(SaveFailures::shared().failures()));
+    }
+}
+
+void TarnwickAppDelegate::saveEverything() {
     scriptsManager().saveScripts();
     // The end of the program is the one place that waits for the disk: nothing may be lost.
     scriptsManager().flushSaves();
     AppHotKeyManager::flushSharedSaves();
+    if (scriptOptions) {
+        scriptOptions->flush();
+    }
+    if (parameterMemory) {
+        parameterMemory->flush();
+    }
+    if (runStatisticsValue) {
+        runStatisticsValue->waitForWrites();
+    }
+}
+
+bool TarnwickAppDelegate::askToSaveAgainInDialog(const QString& summary) {
+    QMessageBox box(mainWindow.get());
+    box.setObjectName(QStringLiteral("unsavedChangesQuestion"));
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Tarnwick"));
+    box.setText(tr("Some of your changes could not be saved."));
+    box.setInformativeText(tr("%1. If you quit now, these changes are lost.").arg(summary));
+    QPushButton* again = box.addButton(tr("Save Again"), QMessageBox::AcceptRole);
+    box.addButton(tr("Quit Anyway"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(again);
+    box.exec();
+    return box.clickedButton() == again;
 }
 
 void TarnwickAppDelegate::menuNeedsUpdate() {
@@ -327,7 +373,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
-    ParameterPrompt::start(executorValue, script, RunTrigger::menu, QStringLiteral("menu"),
+    ParameterPrompt::start(executorValue, StartRequest{script, RunOrigin::menu, {}, {}, {}},
                            [this, script](const ExecutionResult& result) {
                                tellOutcome(script, result);
                                if (!result) {
@@ -353,9 +399,7 @@ void TarnwickAppDelegate::setUpTriggers() {
     }
     triggersValue = std::make_unique<TriggerScheduler>(
         scriptsManager(), *scriptOptions,
-        [this](const ScriptPtr& script, RunTrigger trigger, const QString& path) {
-            startFromTrigger(script, trigger, path);
-        });
+        [this](const StartRequest& request) { startFromTrigger(request); });
     // A bus at another address stands in for the system bus's logind in tests.
     sleepWatcher =
         std::make_unique<LogindSleepWatcher>(qEnvironmentVariable("TARNWICK_LOGIND_BUS_ADDRESS"));
@@ -384,28 +428,20 @@ void TarnwickAppDelegate::setUpTriggers() {
     triggersValue->start();
 }
 
-void TarnwickAppDelegate::startFromTrigger(const ScriptPtr& script, RunTrigger trigger,
-                                           const QString& path) {
-    const HistoryTrigger::Scope scope(RunContext::triggerName(trigger));
-    RunContext context = executorValue.contextFor(script, trigger);
-    context.triggerPath = path;
+void TarnwickAppDelegate::startFromTrigger(const StartRequest& request) {
     // Nobody is there to fill in a form: parameters take their defaults, as on the command line
     // without values, and a required one without a default fails the start.
-    const ParameterBinding binding =
-        ParameterBinding::bind(scriptOptions->options(script->id()).parameters, {});
-    if (!binding.ok()) {
+    ExecutionResult result = executorValue.start(request);
+    if (!result && isError(result.error(), ExecutorManagerError::badParameter)) {
         AppError error;
         error.domain = QStringLiteral("Trigger");
         error.code = 1;
-        error.description = tr("A trigger could not start \u201C%1\u201D.").arg(script->name());
-        error.failureReason = binding.error;
-        tellOutcome(script, ExecutionResult::failure(error));
-        AppLogger::error(error, "startFromTrigger", __LINE__);
-        return;
+        error.description =
+            tr("A trigger could not start \u201C%1\u201D.").arg(request.script->name());
+        error.failureReason = result.error().failureReason;
+        result = ExecutionResult::failure(error);
     }
-    context.parameters = binding.values;
-    const ExecutionResult result = executorValue.startExecution(script, context);
-    tellOutcome(script, result);
+    tellOutcome(request.script, result);
     if (!result) {
         AppLogger::error(result.error(), "startFromTrigger", __LINE__);
     }
@@ -525,11 +561,35 @@ void TarnwickAppDelegate::checkForUpdates() {
 }
 
 void TarnwickAppDelegate::terminate() {
+    if (terminated) {
+        return;
+    }
     // Saved first, whatever is open: a window that refuses to close (the settings window only
     // hides) or a dialog's own event loop would otherwise hold up or cancel a plain quit().
+    saveEverything();
+    while (!SaveFailures::shared().isEmpty() && askToSaveAgain &&
+           askToSaveAgain(SaveFailureNotices::summary(SaveFailures::shared().failures()))) {
+        SaveFailures::shared().retryAllAndWait();
+    }
     applicationWillTerminate();
     // Every event loop ends, the dialogs' nested ones too, and none starts again; the main
     // loop's end then emits aboutToQuit for the rest of the orderly end.
+    QCoreApplication::exit(0);
+}
+
+void TarnwickAppDelegate::terminateOnSignal(int signalNumber) {
+    if (terminated) {
+        return;
+    }
+    applicationWillTerminate();
+    if (!SaveFailures::shared().isEmpty()) {
+        // Nobody to ask: the journal tells what was lost, and the status that something was.
+        AppLogger::error(QStringLiteral("ending on signal %1; these changes are lost: %2")
+                             .arg(signalNumber)
+                             .arg(SaveFailureNotices::summary(SaveFailures::shared().failures())));
+        QCoreApplication::exit(unsavedChangesStatus);
+        return;
+    }
     QCoreApplication::exit(0);
 }
 
@@ -552,7 +612,7 @@ void TarnwickAppDelegate::showLauncher() {
             });
         launcher->onRun = [this](const ScriptPtr& script) {
             ParameterPrompt::start(
-                executorValue, script, RunTrigger::window, QStringLiteral("launcher"),
+                executorValue, StartRequest{script, RunOrigin::launcher, {}, {}, {}},
                 [this, script](const ExecutionResult& result) {
                     tellOutcome(script, result);
                     if (!result) {

@@ -33,6 +33,8 @@ public:
     void registerDefaults(const QVariantMap& defaults);
 
     QString filePath() const { return path; }
+    // The value given by a launch argument, invalid when none gave it.
+    QVariant argumentValue(const QString& key) const { return argumentDomain.value(key); }
     static QVariantMap parseArguments(const QStringList& arguments);
 
 signals:
@@ -45,6 +47,8 @@ private:
     void reportDifferences(const QVariantMap& before);
     // Prepares the file for QSettings to write; false when it must not be written.
     bool writable() const;
+    // Writes the key's line (none: removes it), leaving the file's other lines as they are.
+    void writeKey(const QString& key, const QVariant* newValue);
     QVariantMap effectiveValues() const;
 
     QString path;

@@ -1,10 +1,10 @@
 #include "RunHistory.h"
 
-#include "HistoryTrigger.h"
 #include "RunRecordWriter.h"
 #include "ScriptExecutorManager.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <map>
 #include <memory>
@@ -84,7 +84,8 @@ void RunHistory::report(const QString& message) {
 void RunHistory::attach(ScriptExecutorManager& executor) {
     connect(&executor, &ScriptExecutorManager::runStarted, this,
             [this](const ScriptPtr& script, const RunningScriptPtr& running) {
-                record(script, running, HistoryTrigger::current());
+                const std::optional<RunOrigin> origin = running->origin();
+                record(script, running, origin ? RunOrigins::historyName(*origin) : QString());
             });
 }
 
@@ -109,6 +110,11 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
     // Shared by the jobs of this run, used on the writer thread only.
     auto writer = std::make_shared<std::unique_ptr<RunRecordWriter>>();
     post([this, writer, start] {
+        // Told whatever comes of it: a start is answered once its record is in place.
+        const auto opened = qScopeGuard([this, id = start.id] {
+            QMetaObject::invokeMethod(
+                this, [this, id] { emit recordOpened(id); }, Qt::QueuedConnection);
+        });
         // Every time: the folder may have been removed or mended since the last run.
         if (const std::optional<QString> folderProblem = store.prepare()) {
             report(QStringLiteral("The run of %1 is not recorded in the history: %2")

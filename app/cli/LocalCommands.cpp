@@ -73,9 +73,14 @@ bool LocalCommands::loadLibrary(ScriptsManager& manager, QString* error) {
     if (!QFileInfo::exists(file)) {
         return true; // no library yet: only the built-in scripts
     }
+    // Read only: a file to set aside is left to the program.
+    manager.setSetsAsideUnsafeFiles(false);
     manager.loadScripts(false);
     if (userRecords(manager) == 0 && !holdsEmptyArray(file)) {
         *error = QStringLiteral("the library file %1 cannot be read").arg(file);
+        if (!manager.loadError().isEmpty()) {
+            *error += QStringLiteral(": ") + manager.loadError();
+        }
         return false;
     }
     return true;
@@ -201,8 +206,13 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments,
                 QCoreApplication::exit(128 + signalNumber);
             }
         });
-    const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, nullptr, arguments, parameters);
+    const StartRequest request{found.script,
+                               ScriptStart::startedBySystemdTimer() ? RunOrigin::schedule
+                                                                    : RunOrigin::commandLine,
+                               parameters,
+                               arguments,
+                               {}};
+    const ScriptStart::Outcome started = ScriptStart::start(executor, request, nullptr);
     if (started.failure == ScriptStart::Failure::badParameter) {
         Console::error(started.message);
         return CommandLine::usageError;

@@ -1,4 +1,3 @@
-#include "HistoryTrigger.h"
 #include "RunHistory.h"
 #include "RunHistoryStore.h"
 #include "RunRecordWriter.h"
@@ -79,13 +78,14 @@ public:
 
     // Runs a script to its end and answers its run id.
     // One script per name, as in a library: its runs share the script's id.
-    QString run(const QString& content, const QString& name = QStringLiteral("Job")) {
+    QString run(const QString& content, const QString& name = QStringLiteral("Job"),
+                RunOrigin origin = RunOrigin::window) {
         ScriptPtr& script = scripts[name];
         if (!script) {
             script = Script::create(name, content, false);
         }
         script->setContent(content);
-        const ExecutionResult result = executor.startExecution(script);
+        const ExecutionResult result = executor.start(StartRequest{script, origin, {}, {}, {}});
         if (!result) {
             return {};
         }
@@ -140,10 +140,7 @@ private slots:
         const mode_t oldMask = ::umask(0); // the files stay private whatever the umask
         Recorder recorder(folder);
         QString id;
-        {
-            const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
-            id = recorder.run("#!/bin/sh\n" + body + "\n");
-        }
+        id = recorder.run("#!/bin/sh\n" + body + "\n", QStringLiteral("Job"), RunOrigin::menu);
         ::umask(oldMask);
         QVERIFY(!id.isEmpty());
         RunHistoryStore store(folder);
@@ -163,6 +160,69 @@ private slots:
         QCOMPARE(modeOf(folder), mode_t(0700));
         QCOMPARE(modeOf(folder + "/" + id + ".run"), mode_t(0600));
         QCOMPARE(modeOf(folder + "/index.jsonl"), mode_t(0600));
+    }
+
+    // The history names each run's origin as it always did, and the name reads back as the
+    // origin whose name the script saw in TARNWICK_TRIGGER: never a spelling that stands for
+    // another start, or for none.
+    void theHistoryNamesTheOriginTheScriptSaw_data() {
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QByteArray>("seen");
+        QTest::newRow("menu") << int(RunOrigin::menu) << "menu" << QByteArray("menu");
+        QTest::newRow("window") << int(RunOrigin::window) << "window" << QByteArray("window");
+        QTest::newRow("hot key") << int(RunOrigin::hotkey) << "hot key" << QByteArray("hotkey");
+        QTest::newRow("launcher") << int(RunOrigin::launcher) << "launcher" << QByteArray("window");
+        QTest::newRow("bus") << int(RunOrigin::bus) << "bus" << QByteArray("command-line");
+        QTest::newRow("command line")
+            << int(RunOrigin::commandLine) << "command line" << QByteArray("command-line");
+        QTest::newRow("schedule") << int(RunOrigin::schedule) << "schedule"
+                                  << QByteArray("schedule");
+        QTest::newRow("login") << int(RunOrigin::login) << "login" << QByteArray("login");
+        QTest::newRow("wake") << int(RunOrigin::wake) << "wake" << QByteArray("wake");
+        QTest::newRow("path") << int(RunOrigin::path) << "path" << QByteArray("path");
+    }
+    void theHistoryNamesTheOriginTheScriptSaw() {
+        QFETCH(int, origin);
+        QFETCH(QString, recorded);
+        QFETCH(QByteArray, seen);
+        Recorder recorder(folder);
+        const QString id =
+            recorder.run(QStringLiteral("#!/bin/sh\nprintf %s \"$TARNWICK_TRIGGER\"\n"),
+                         QStringLiteral("Job"), RunOrigin(origin));
+        QVERIFY(!id.isEmpty());
+        RunHistoryStore store(folder);
+        const QList<RunSummary> runs = store.list();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().trigger, recorded);
+        QString error;
+        const std::optional<RunRecord> record = store.readRecord(id, &error);
+        QVERIFY2(record, qPrintable(error));
+        QCOMPARE(layout(*record), "o:" + seen);
+        const std::optional<RunOrigin> read = RunOrigins::fromHistory(runs.first().trigger);
+        QVERIFY2(read, qPrintable(runs.first().trigger));
+        QCOMPARE(int(*read), origin);
+        QCOMPARE(RunOrigins::environmentName(*read).toUtf8(), seen);
+    }
+
+    // Records written before the origins had one list stay readable.
+    void earlierSpellingsAreRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("origin");
+        QTest::newRow("hot key") << "hot key" << int(RunOrigin::hotkey);
+        QTest::newRow("hotkey") << "hotkey" << int(RunOrigin::hotkey);
+        QTest::newRow("command line") << "command line" << int(RunOrigin::commandLine);
+        QTest::newRow("command-line") << "command-line" << int(RunOrigin::commandLine);
+        QTest::newRow("bus") << "bus" << int(RunOrigin::bus);
+        QTest::newRow("launcher") << "launcher" << int(RunOrigin::launcher);
+        QTest::newRow("login") << "login" << int(RunOrigin::login);
+    }
+    void earlierSpellingsAreRead() {
+        QFETCH(QString, name);
+        QFETCH(int, origin);
+        QCOMPARE(RunOrigins::fromHistory(name), std::optional<RunOrigin>(RunOrigin(origin)));
+        QCOMPARE(RunOrigins::fromHistory(QString()), std::nullopt);
+        QCOMPARE(RunOrigins::fromHistory(QStringLiteral("remote")), std::nullopt);
     }
 
     void outputBeyondTheLimitKeepsBothEnds_data() {
@@ -412,6 +472,74 @@ private slots:
         QVERIFY(store.recover({}).isEmpty());
         QCOMPARE(store.list().size(), 1);
         QVERIFY(QFile::exists(folder + "/" + live.id + ".run"));
+    }
+
+    // What an end of the program can leave of a record that was just being created: listed as
+    // ended before the run, never set aside as damage; a header never renamed into place goes.
+    void aRecordCutBeforeItsOutputIsUnknown_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("knowsTheScript");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("within the first line") << QByteArray("TARNWICK-R") << false;
+        QTest::newRow("within the header") << RunRecord::magic() + R"({"v":1,"id":)" << false;
+        QTest::newRow("the header alone") << QByteArray("header") << true;
+    }
+    void aRecordCutBeforeItsOutputIsUnknown() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, knowsTheScript);
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunSummary start;
+        start.id = "0E0E0E0E-0000-4000-8000-000000000001";
+        start.scriptName = "Brief";
+        start.start = QDateTime::currentDateTime();
+        QFile record(RunRecordWriter::recordPath(folder, start.id));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(content == "header" ? RunRecord::magic() + start.toJson() + '\n' : content);
+        record.close();
+        // A header written by a writer that ended before renaming it.
+        const QString left =
+            RunRecordWriter::temporaryPath(folder, "0E0E0E0E-0000-4000-8000-0000000000FF");
+        QFile temporary(left);
+        QVERIFY(temporary.open(QIODevice::WriteOnly));
+        temporary.write(RunRecord::magic());
+        temporary.close();
+        RunHistoryStore store(folder);
+        const QStringList problems = store.recover({});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        const QList<RunSummary> runs = store.list();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().id, start.id);
+        QCOMPARE(runs.first().outcomeText(), "Unknown (Tarnwick ended before the run)");
+        QCOMPARE(runs.first().scriptName, knowsTheScript ? QString("Brief") : QString());
+        QVERIFY(runs.first().start.isValid());
+        QString error;
+        const std::optional<RunRecord> read = store.readRecord(start.id, &error);
+        QVERIFY2(read && read->complete, qPrintable(error));
+        QVERIFY(read->pieces.isEmpty());
+        QCOMPARE(QDir(folder).entryList({"*.damaged", ".*.run.new"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // The record is there with its header from the moment its writer opened it, and the
+    // writer's temporary name is gone.
+    void aRecordIsInPlaceWithItsHeaderOnceOpened() {
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunSummary start;
+        start.id = "0E0E0E0E-0000-4000-8000-000000000002";
+        start.scriptName = "Placed";
+        start.start = QDateTime::currentDateTime();
+        RunRecordWriter writer(folder, 1000);
+        QVERIFY(!writer.open(start));
+        QString error;
+        const std::optional<RunRecord> read =
+            RunRecord::read(RunRecordWriter::recordPath(folder, start.id), &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->summary.scriptName, QString("Placed"));
+        QVERIFY(!QFile::exists(RunRecordWriter::temporaryPath(folder, start.id)));
+        // A second writer with the same id never replaces it.
+        RunRecordWriter second(folder, 1000);
+        QVERIFY(second.open(start));
+        QVERIFY(RunRecord::read(RunRecordWriter::recordPath(folder, start.id), nullptr));
     }
 
     void limitsRemoveTheOldestFirst() {

@@ -4,7 +4,6 @@
 #include "HistoryLogViewController.h"
 #include "HistoryRun.h"
 #include "HistorySection.h"
-#include "HistoryTrigger.h"
 #include "LastRunsLine.h"
 #include "LayoutCheck.h"
 #include "MainWindow.h"
@@ -41,6 +40,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTimer>
@@ -70,6 +70,8 @@ private slots:
     void lastRunLineLoadsAndSelectsTheRun();
     void lastRunText_data();
     void lastRunText();
+    void aFailedRunOpensAtItsEnd_data();
+    void aFailedRunOpensAtItsEnd();
     void sixtyRunsLeaveTheScriptsInView();
     void filterNarrowsTheHistory();
     void showAllListsAndFiltersEveryRun();
@@ -140,8 +142,8 @@ ScriptPtr TestHistoryWindow::addScript(const QString& name, const QString& conte
 
 QString TestHistoryWindow::runToEnd(const ScriptPtr& script, const QStringList& arguments,
                                     bool stopIt) {
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(script, RunTrigger::window, arguments);
+    const ExecutionResult result =
+        executor->start(StartRequest{script, RunOrigin::window, {}, arguments, {}});
     if (!result || !result.runningScript()) {
         return {};
     }
@@ -284,8 +286,8 @@ void TestHistoryWindow::outputTheHistoryDroppedIsMarkedInPlace() {
         addScript("Stuck", QStringLiteral("#!/bin/sh\necho first\nsleep 0.2\necho lost >&2\n"
                                           "while [ ! -e '%1' ]; do sleep 0.05; done\necho third\n")
                                .arg(go));
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(script, RunTrigger::window, {});
+    const ExecutionResult result =
+        executor->start(StartRequest{script, RunOrigin::window, {}, {}, {}});
     QVERIFY(result && result.runningScript());
     const RunningScriptPtr running = result.runningScript();
     QVERIFY(waitUntil([&] { return running->logs.value().contains("lost"); }));
@@ -352,7 +354,7 @@ void TestHistoryWindow::runAgainReusesParameterValues() {
     target.name = "TARGET";
     declared.parameters.push_back(target);
     options.setOptions(declared);
-    RunContext context = executor->contextFor(script, RunTrigger::window);
+    RunContext context = executor->contextFor(script, RunOrigin::window);
     context.parameters = {{"TARGET", "/srv/a", false}};
     const ExecutionResult first = executor->startExecution(script, context);
     QVERIFY(bool(first));
@@ -566,11 +568,43 @@ void TestHistoryWindow::lastRunText() {
     QCOMPARE(HistoryRun::lastRunText(summary, now), expected);
 }
 
+void TestHistoryWindow::aFailedRunOpensAtItsEnd_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("failed") << 3 << true;
+    QTest::newRow("succeeded") << 0 << false;
+}
+
+// The error that ended a long run is at the end of its output: a failed run's record opens
+// there, a run that succeeded at its start.
+void TestHistoryWindow::aFailedRunOpensAtItsEnd() {
+    QFETCH(int, status);
+    QFETCH(bool, atEnd);
+    const ScriptPtr script = addScript(
+        "Long", QString("#!/bin/sh\nseq 1 400\necho 'the last words' >&2\nexit %1\n").arg(status));
+    const QString id = runToEnd(script);
+    QVERIFY(!id.isEmpty());
+    controller->window()->resize(900, 560);
+    controller->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+    controller->sidebar()->select(section()->runs().first().get());
+    auto* pane = qobject_cast<HistoryLogViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QVERIFY(waitUntil([pane] { return pane->isLoaded(); }));
+    QScrollBar* bar = pane->outputView()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    if (atEnd) {
+        QTRY_COMPARE(bar->value(), bar->maximum());
+    } else {
+        QCOMPARE(bar->value(), 0);
+    }
+}
+
 void TestHistoryWindow::runTimes(const ScriptPtr& script, int count) {
     QString last;
     for (int i = 0; i < count; ++i) {
-        const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-        const ExecutionResult result = executor->startExecution(script, RunTrigger::window, {});
+        const ExecutionResult result =
+            executor->start(StartRequest{script, RunOrigin::window, {}, {}, {}});
         QVERIFY(result && result.runningScript());
         const RunningScriptPtr running = result.runningScript();
         QVERIFY(waitUntil([&] { return running->hasEnded(); }));

@@ -1,6 +1,7 @@
 // The parameter form as users meet it: shown before a start, driven with key presses, its last
 // values remembered (never a secret's), and the parameter rows of the run options section.
 #include "EditScriptViewController.h"
+#include "LayoutCheck.h"
 #include "ParameterDialog.h"
 #include "ParameterListEditor.h"
 #include "ParameterMemory.h"
@@ -105,7 +106,7 @@ class TestParameterForm : public QObject {
         // Starts as the window's ▶ does; answers the form.
         ParameterDialog* open(std::vector<ExecutionResult>* results) {
             const bool now = ParameterPrompt::start(
-                executor, script, RunTrigger::window, "window",
+                executor, StartRequest{script, RunOrigin::window, {}, {}, {}},
                 [results](const ExecutionResult& result) { results->push_back(result); });
             if (now) {
                 return nullptr;
@@ -206,7 +207,8 @@ private slots:
         std::vector<ExecutionResult> results;
         ParameterDialog* dialog = f.open(&results);
         QVERIFY(dialog);
-        QVERIFY(!ParameterPrompt::start(f.executor, f.script, RunTrigger::hotkey, "hot key",
+        QVERIFY(!ParameterPrompt::start(f.executor,
+                                        StartRequest{f.script, RunOrigin::hotkey, {}, {}, {}},
                                         [&](const ExecutionResult& r) { results.push_back(r); }));
         QCOMPARE(ParameterPrompt::openForm(f.script->id()), dialog);
         dialog->reject();
@@ -217,7 +219,7 @@ private slots:
         Fixture f;
         const ScriptPtr plain = Script::create("Plain", "#!/bin/sh\necho plain\n", false);
         std::vector<ExecutionResult> results;
-        QVERIFY(ParameterPrompt::start(f.executor, plain, RunTrigger::menu, "menu",
+        QVERIFY(ParameterPrompt::start(f.executor, StartRequest{plain, RunOrigin::menu, {}, {}, {}},
                                        [&](const ExecutionResult& r) { results.push_back(r); }));
         QCOMPARE(results.size(), size_t(1));
         QVERIFY(results.front().ok());
@@ -235,6 +237,14 @@ private slots:
                                   "2. broken";
         QTest::newRow("nothing") << "true" << QStringList{"No values"}
                                  << "The values could not be read: The command printed no values.";
+        // A message of several lines arrives after the form is shown: the form grows for it.
+        const QString longer = "fatal: cannot change to '/srv/checkouts/deploy': No such file or "
+                               "directory, so no branch can be listed for this repository";
+        QTest::newRow("long, late")
+            << "sleep 0.3; echo \"" + longer + "\" >&2; exit 128" << QStringList{"No values"}
+            << "The values could not be read: The command ended with "
+               "status 128. " +
+                   longer;
     }
     void choiceValuesFromACommand() {
         QFETCH(QString, command);
@@ -258,6 +268,18 @@ private slots:
         QCOMPARE(dialog.message("colour")->text(), message);
         QVERIFY(dialog.runButton()->isEnabled());
         QCOMPARE(dialog.values().value("colour"), message.isEmpty() ? values.first() : QString());
+        // Laid out again with the message: nothing clipped, nothing overlapping.
+        QLabel* line = dialog.message("colour");
+        QTRY_VERIFY2(LayoutCheck::problems(&dialog).isEmpty(),
+                     qPrintable(LayoutCheck::problems(&dialog).join('\n')));
+        if (!message.isEmpty()) {
+            QTRY_VERIFY2(line->height() >= line->heightForWidth(line->width()),
+                         qPrintable(QString("%1 < %2")
+                                        .arg(line->height())
+                                        .arg(line->heightForWidth(line->width()))));
+            QVERIFY(dialog.geometry().contains(dialog.mapToGlobal(line->geometry().bottomLeft())) ||
+                    line->geometry().bottom() <= dialog.rect().bottom());
+        }
     }
 
     void editorRowsReachTheStore() {

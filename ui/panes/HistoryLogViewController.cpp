@@ -1,7 +1,6 @@
 #include "HistoryLogViewController.h"
 
 #include "AppLogger.h"
-#include "HistoryTrigger.h"
 #include "ParameterPrompt.h"
 #include "RunDuration.h"
 #include "RunHistory.h"
@@ -19,6 +18,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -52,7 +52,7 @@ HistoryLogViewController::HistoryLogViewController(HistoryRunPtr run, RunHistory
 
     auto* icon = new QLabel(this);
     const int side = fontMetrics().height();
-    icon->setPixmap(RunStateIcon::forState(HistoryRun::stateOf(summary)).pixmap(QSize(side, side)));
+    icon->setPixmap(HistoryRun::iconOf(summary).pixmap(QSize(side, side)));
     titleValue = new QLabel(summary.scriptName, this);
     titleValue->setObjectName(QStringLiteral("historyTitleLabel"));
     QFont bold = titleValue->font();
@@ -239,7 +239,15 @@ void HistoryLogViewController::appendSlice() {
         QTimer::singleShot(0, this, [this] { appendSlice(); });
         return;
     }
-    outputValue->moveCursor(QTextCursor::Start);
+    // A run that failed (or did not end well) says why at its end: opened there; else at the
+    // start.
+    const RunOutcome::State state = HistoryRun::stateOf(runValue->summary());
+    const bool atEnd = state != RunOutcome::State::succeeded || runValue->summary().endUnknown;
+    outputValue->moveCursor(atEnd ? QTextCursor::End : QTextCursor::Start);
+    if (atEnd) {
+        QScrollBar* bar = outputValue->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
     loaded = true;
     emit loadFinished();
 }
@@ -273,16 +281,16 @@ void HistoryLogViewController::runAgain() {
             complete = false;
         }
     }
-    const ParameterBinding binding = ParameterBinding::bind(options.parameters, given);
-    if (!complete || !binding.ok()) {
-        ParameterPrompt::start(*executor, script, RunTrigger::window, QStringLiteral("window"),
-                               logFailure, window());
-        return;
+    const StartRequest request{script, RunOrigin::window, given, summary.arguments, {}};
+    if (complete) {
+        const ExecutionResult result = executor->start(request);
+        if (result || !isError(result.error(), ExecutorManagerError::badParameter)) {
+            logFailure(result);
+            return;
+        }
     }
-    RunContext context = executor->contextFor(script, RunTrigger::window, summary.arguments);
-    context.parameters = binding.values;
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    logFailure(executor->startExecution(script, context));
+    // Values that no longer fit the declarations are asked for, as a start does.
+    ParameterPrompt::start(*executor, request, logFailure, window());
 }
 
 void HistoryLogViewController::copyOutput() {
