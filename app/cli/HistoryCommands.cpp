@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "FileIO.h"
 #include "HistorySettings.h"
+#include "LocalTimes.h"
 #include "RunDuration.h"
 #include "RunHistoryStore.h"
 
@@ -34,19 +35,19 @@ std::string utf8(const QString& text) {
 }
 
 // "2026-12-18T21:05:03.120+01:00": local time with its offset.
-QString localIso(const QDateTime& time) {
-    const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+QString localIso(const LocalTimes& local, const QDateTime& time) {
+    return local.of(time).toString(Qt::ISODateWithMs);
 }
 
-nlohmann::json jsonOf(const RunSummary& run) {
+nlohmann::json jsonOf(const LocalTimes& local, const RunSummary& run) {
     nlohmann::json object = {
         {"id", utf8(run.id)},
         {"scriptId", utf8(run.scriptId)},
         {"script", utf8(run.scriptName)},
         {"trigger", run.trigger.isEmpty() ? nlohmann::json() : nlohmann::json(utf8(run.trigger))},
-        {"start", utf8(localIso(run.start))},
-        {"end", run.end.isValid() ? nlohmann::json(utf8(localIso(run.end))) : nlohmann::json()},
+        {"start", utf8(localIso(local, run.start))},
+        {"end",
+         run.end.isValid() ? nlohmann::json(utf8(localIso(local, run.end))) : nlohmann::json()},
         {"durationMs", run.durationMilliseconds()},
         {"outcome", utf8(run.outcomeText())},
         {"exitCode", run.exitCode ? nlohmann::json(*run.exitCode) : nlohmann::json()},
@@ -76,24 +77,21 @@ nlohmann::json jsonOf(const RunSummary& run) {
 int HistoryCommands::list(const QString& script, int limit, bool json) {
     const RunHistoryStore store = openStore();
     QString error;
-    const QList<RunSummary> runs = store.list(&error);
+    const QList<RunSummary> shown = store.listNewest(
+        limit,
+        [&script](const RunSummary& run) {
+            return script.isEmpty() || run.scriptId == script || run.scriptName == script;
+        },
+        &error);
     if (!error.isEmpty()) {
         Console::error(error);
         return CommandLine::failed;
     }
-    QList<RunSummary> shown;
-    for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
-        if (limit > 0 && shown.size() >= limit) {
-            break;
-        }
-        if (script.isEmpty() || it->scriptId == script || it->scriptName == script) {
-            shown.append(*it);
-        }
-    }
+    const LocalTimes local;
     if (json) {
         nlohmann::json array = nlohmann::json::array();
         for (const RunSummary& run : shown) {
-            array.push_back(jsonOf(run));
+            array.push_back(jsonOf(local, run));
         }
         Console::out(QString::fromStdString(
                          array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
@@ -104,7 +102,7 @@ int HistoryCommands::list(const QString& script, int limit, bool json) {
     for (const RunSummary& run : shown) {
         text +=
             run.id + QLatin1Char('\t') + field(run.scriptName) + QLatin1Char('\t') +
-            run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+            local.of(run.start).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
             QLatin1Char('\t') +
             (run.endUnknown ? QStringLiteral("?") : RunDuration::text(run.durationMilliseconds())) +
             QLatin1Char('\t') + run.outcomeText() + QLatin1Char('\n');
