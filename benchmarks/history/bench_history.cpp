@@ -166,10 +166,12 @@ void printLoad(const char* when) {
 // time, as a user meets the command.
 double timeShell(const QByteArray& command, const QStringList& environment) {
     std::vector<QByteArray> envBytes;
+    envBytes.reserve(size_t(environment.size()));
     for (const QString& entry : environment) {
         envBytes.push_back(entry.toLocal8Bit());
     }
     std::vector<char*> envp;
+    envp.reserve(envBytes.size() + 1);
     for (QByteArray& entry : envBytes) {
         envp.push_back(entry.data());
     }
