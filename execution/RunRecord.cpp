@@ -81,22 +81,6 @@ bool RunRecord::forEachFrame(QByteArrayView data, qsizetype offset, const FrameV
     return true;
 }
 
-bool RunRecord::parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
-                            qint64* wholeSize) {
-    return forEachFrame(
-        data, offset,
-        [&](char tag, QByteArrayView payload) {
-            if (tag == omittedTag) {
-                into.append(Piece{tag, {}, payload.toByteArray().toLongLong(), 0});
-            } else if (tag == droppedTag) {
-                into.append(droppedPiece(payload));
-            } else {
-                into.append(Piece{tag, payload.toByteArray(), 0, 0});
-            }
-        },
-        wholeSize);
-}
-
 std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error) {
     const auto fail = [error](const QString& message) -> std::optional<RunRecord> {
         if (error) {

@@ -288,14 +288,6 @@ QString TarnwickService::start(const QString& idOrName, const QStringList& argum
     return running->id();
 }
 
-qsizetype TarnwickService::forwardingRuns() const {
-    qsizetype count = 0;
-    for (const auto& [id, run] : runs) {
-        count += run.forwarder ? 1 : 0;
-    }
-    return count;
-}
-
 void TarnwickService::StopRun(const QString& runId) {
     if (!callerAllowed() || executor.cancelDeferredStart(runId)) {
         return; // a queued start is stopped by dropping it
