@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "HistoryTrigger.h"
 #include "RunEnvironment.h"
+#include "RunLogFolder.h"
 #include "ScriptFile.h"
 #include "ScriptOptionsStore.h"
 #include "StartFailure.h"
@@ -333,13 +334,16 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
 
     // Read again: a linked script's file is read at this moment.
     if (auto error = ScriptFile::writePrivately(file, script->content().toUtf8())) {
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
     const auto mode = ScriptFile::permissions(file);
     if (const auto* error = std::get_if<AppError>(&mode)) {
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
     if (auto error = ScriptFile::setPermissions(file, std::get<mode_t>(mode) | ownerExecute)) {
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
 
@@ -349,9 +353,14 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
         running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
     }
     running->setKeepsLogText(keepsLogText);
-    const QString logFile = *location + QStringLiteral(".log");
-    if (UniqueFd fd = createLogFile(logFile)) {
-        running->setLogFile(logFile, std::move(fd), fileLimit);
+    if (fileLimit > 0) {
+        if (const std::optional<QString> folder = RunLogFolder::prepare()) {
+            const QString logFile =
+                *folder + QLatin1Char('/') + QFileInfo(file).completeBaseName() + ".log";
+            if (UniqueFd fd = createLogFile(logFile)) {
+                running->setLogFile(logFile, std::move(fd), fileLimit);
+            }
+        }
     }
     AppLogger::debug(QStringLiteral("try to execute ") + urlText(file));
 
@@ -393,10 +402,12 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
     running->setRunning(true);
     if (auto error = running->startCapturingOutput()) {
         running->removeLogFile();
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
     if (auto error = process->launch()) {
         running->removeLogFile();
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
     activeRuns.emplace(key, ActiveRun{script, running, std::move(process), file});
@@ -451,14 +462,7 @@ void ScriptExecutorManager::endOfRun(const ActiveRun& run) {
         QMetaObject::invokeMethod(
             this, [this, running] { remove(running); }, Qt::QueuedConnection);
     }
-    const auto mode = ScriptFile::permissions(run.file);
-    if (const auto* error = std::get_if<AppError>(&mode)) {
-        AppLogger::error(*error, "startExecution(of:)", __LINE__);
-        return;
-    }
-    if (auto error = ScriptFile::setPermissions(run.file, std::get<mode_t>(mode) ^ ownerExecute)) {
-        AppLogger::error(*error, "startExecution(of:)", __LINE__);
-    }
+    ScriptFile::removeWithFolder(run.file);
 }
 
 ScriptExecutorManager::ActiveRun*
