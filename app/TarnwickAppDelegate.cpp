@@ -41,6 +41,7 @@
 #include "UnreadableFileNotice.h"
 #include "UpdateUserDriver.h"
 #include "Updater.h"
+#include "UpdaterAdapter.h"
 #include "UserDefaults.h"
 #include "WindowNotices.h"
 
@@ -517,8 +518,8 @@ void TarnwickAppDelegate::sendFeedbacks() {
 void TarnwickAppDelegate::showSettings() {
     std::unique_ptr<PreferencesWindowController> holder(
         static_cast<PreferencesWindowController*>(preferecesWindowController.release()));
-    PreferencesWindowController::showSettings(holder,
-                                              SettingsEnvironment::standard(updaterValue.get()));
+    PreferencesWindowController::showSettings(
+        holder, SettingsEnvironment::standard(UpdaterAdapter::of(updaterValue.get())));
     preferecesWindowController = std::move(holder);
     emit settingsRequested();
 }

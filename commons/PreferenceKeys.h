@@ -21,6 +21,14 @@ inline constexpr int logMemoryPerRunDefault = 8;
 // Whether runs inherit the environment of the user's login shell ($SHELL -l) rather than the
 // application's own; off when unset.
 inline constexpr const char* useLoginShellEnvironment = "UseLoginShellEnvironment";
+// The run history's limits (a value that is not a positive whole number reads as the default):
+// the runs kept per script, the size of all records and the output kept whole per run, in MiB.
+inline constexpr const char* historyRunsPerScript = "HistoryRunsPerScript";
+inline constexpr int historyRunsPerScriptDefault = 100;
+inline constexpr const char* historyMaximumMegabytes = "HistoryMaximumMegabytes";
+inline constexpr int historyMaximumMegabytesDefault = 500;
+inline constexpr const char* historyOutputMegabytesPerRun = "HistoryOutputMegabytesPerRun";
+inline constexpr int historyOutputMegabytesPerRunDefault = 10;
 // While true, no trigger starts a script (unset: false).
 inline constexpr const char* pauseAllTriggers = "PauseAllTriggers";
 

@@ -22,7 +22,7 @@ struct RunContext {
     ScriptOptions::Policy policy = ScriptOptions::Policy::allowAnother;
     // Parameter values: each reaches the script as TARNWICK_PARAM_<name> (the name exactly as
     // declared) and, with `parametersAsArguments`, also as a positional argument before
-    // `arguments`, in declaration order.
+    // `arguments`, in declaration order (a secret never: arguments are public).
     ParameterValues parameters;
     bool parametersAsArguments = false;
     // Without "/bin/sh", "-c" and the file before the arguments: "$1" is the first given.

@@ -179,15 +179,18 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
                 return;
             }
             std::optional<QString> failure = (*writer)->finish(end);
-            openWriters.erase(writer->get());
-            writer->reset();
             if (failure) {
                 report(QStringLiteral("The run of %1 is recorded only in part: %2")
                            .arg(end.scriptName, *failure));
             }
+            // Indexed while the record is still locked as ours, and released only then: a
+            // recovery in another process sees it either as being written or as indexed, never
+            // as a complete record to index a second time.
             if (auto indexFailure = store.add(end, limits)) {
                 report(*indexFailure);
             }
+            openWriters.erase(writer->get());
+            writer->reset();
             QMetaObject::invokeMethod(
                 this, [this, end] { emit runRecorded(end); }, Qt::QueuedConnection);
         });

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "FileIO.h"
+#include "HistoryFiles.h"
 #include "RunRecordWriter.h"
 #include "UniqueFd.h"
 
@@ -32,16 +33,15 @@ bool isRunId(const QString& text) {
 }
 
 QList<QByteArray> indexLines(const QString& path, QString* error) {
-    if (!QFile::exists(path)) {
-        return {};
+    QString why;
+    const UniqueFd probe = HistoryFiles::open(path, O_RDONLY | O_NONBLOCK);
+    if (!probe && errno == ENOENT) {
+        return {}; // no index yet
     }
-    AppError readError;
-    const std::optional<QByteArray> data = FileIO::readWholeFile(path, &readError);
+    const std::optional<QByteArray> data = HistoryFiles::read(path, &why);
     if (!data) {
         if (error) {
-            *error = QStringLiteral("the history index %1 cannot be read: %2")
-                         .arg(path, readError.failureReason.isEmpty() ? readError.description
-                                                                      : readError.failureReason);
+            *error = QStringLiteral("the history index %1 cannot be read: %2").arg(path, why);
         }
         return {};
     }
@@ -83,16 +83,24 @@ std::optional<QString> RunHistoryStore::prepare() const {
     if (!QDir().mkpath(folderValue)) {
         return QStringLiteral("the history folder %1 cannot be created").arg(folderValue);
     }
+    if (auto linked = HistoryFiles::linkedFolder(folderValue)) {
+        return linked;
+    }
     const QByteArray path = QFile::encodeName(folderValue);
+    const UniqueFd folder = HistoryFiles::open(folderValue, O_RDONLY | O_DIRECTORY);
     struct stat status {};
-    if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (!folder || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return QStringLiteral("the history folder %1 is not a folder").arg(folderValue);
     }
-    if ((status.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0) {
+    if ((status.st_mode & 07777) != 0700 && ::fchmod(folder.get(), 0700) != 0) {
         return QStringLiteral("the history folder %1 cannot be made private: %2")
             .arg(folderValue, errnoText(errno));
     }
-    ::chmod(QFile::encodeName(QFileInfo(folderValue).path()).constData(), 0700);
+    // The program's own state folder too, unless it is a link (then left as it is).
+    if (const UniqueFd parent =
+            HistoryFiles::open(QFileInfo(folderValue).path(), O_RDONLY | O_DIRECTORY)) {
+        ::fchmod(parent.get(), 0700);
+    }
     if (::access(path.constData(), W_OK | X_OK) != 0) {
         return QStringLiteral("the history folder %1 cannot be written: %2")
             .arg(folderValue, errnoText(errno));
@@ -106,6 +114,12 @@ QString RunHistoryStore::indexPath() const {
 
 QList<RunSummary> RunHistoryStore::list(QString* error) const {
     QList<RunSummary> runs;
+    if (auto linked = HistoryFiles::linkedFolder(folderValue)) {
+        if (error) {
+            *error = *linked;
+        }
+        return runs;
+    }
     const QList<QByteArray> lines = indexLines(indexPath(), error);
     runs.reserve(lines.size());
     for (const QByteArray& line : lines) {
@@ -121,9 +135,8 @@ std::optional<QString> RunHistoryStore::rewriteIndex(const QList<QByteArray>& li
     for (const QByteArray& line : lines) {
         data += line + '\n';
     }
-    if (auto error = FileIO::writeFileAtomically(indexPath(), data)) {
-        return QStringLiteral("the history index cannot be written: ") +
-               (error->failureReason.isEmpty() ? error->description : error->failureReason);
+    if (auto error = HistoryFiles::replace(indexPath(), data)) {
+        return QStringLiteral("the history index cannot be written: ") + *error;
     }
     return std::nullopt;
 }
@@ -145,6 +158,7 @@ void RunHistoryStore::removeRecordFiles(const QString& runId) const {
 bool RunHistoryStore::prune(QList<QByteArray>& lines, const Limits& limits) const {
     // Newest first: what is counted first is kept.
     std::map<QString, int> perScript;
+    QSet<QString> seen;
     qint64 total = 0;
     QList<bool> removed(lines.size(), false);
     bool changed = false;
@@ -153,6 +167,13 @@ bool RunHistoryStore::prune(QList<QByteArray>& lines, const Limits& limits) cons
         if (!summary || summary->version > RunSummary::formatVersion) {
             continue; // kept as it is: not ours to judge
         }
+        if (seen.contains(summary->id)) {
+            // A doubled line counts once, and its record stays: the newer line lists it.
+            removed[i] = true;
+            changed = true;
+            continue;
+        }
+        seen.insert(summary->id);
         const int count = ++perScript[scriptKey(*summary)];
         total += summary->recordSize;
         if ((limits.runsPerScript > 0 && count > limits.runsPerScript) ||
@@ -355,6 +376,12 @@ std::optional<RunRecord> RunHistoryStore::readRecord(const QString& runId, QStri
     if (!isRunId(runId)) {
         if (error) {
             *error = QStringLiteral("no run has the id %1").arg(runId);
+        }
+        return std::nullopt;
+    }
+    if (auto linked = HistoryFiles::linkedFolder(folderValue)) {
+        if (error) {
+            *error = *linked;
         }
         return std::nullopt;
     }

@@ -20,7 +20,7 @@ public:
     struct Limits {
         qint64 outputPerRun = qint64(10) << 20; // bytes of output kept whole
         int runsPerScript = 100;
-        qint64 totalBytes = qint64(500) * 1000 * 1000;
+        qint64 totalBytes = qint64(500) << 20;
     };
 
     // Held while the index changes, the folder is scanned or a record is created.

@@ -1,6 +1,6 @@
 #include "RunRecord.h"
 
-#include "FileIO.h"
+#include "HistoryFiles.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -164,11 +164,11 @@ std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error
 }
 
 std::optional<RunRecord> RunRecord::read(const QString& path, QString* error) {
-    AppError readError;
-    const std::optional<QByteArray> data = FileIO::readWholeFile(path, &readError, largestRecord);
+    QString why;
+    const std::optional<QByteArray> data = HistoryFiles::read(path, &why, largestRecord);
     if (!data) {
         if (error) {
-            *error = readError.description;
+            *error = QStringLiteral("its record cannot be read: ") + why;
         }
         return std::nullopt;
     }

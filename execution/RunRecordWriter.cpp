@@ -1,6 +1,7 @@
 #include "RunRecordWriter.h"
 
 #include "FileIO.h"
+#include "HistoryFiles.h"
 #include "RunRecord.h"
 
 #include <QDir>
@@ -70,8 +71,9 @@ std::optional<Merged> mergeSegments(const QString& folder, const QString& id, in
     // between the head and the segment before it.
     const qsizetype first = std::max<qsizetype>(0, numbers.size() - 2);
     const auto eachFrame = [&](qsizetype i, const RunRecord::FrameVisitor& visit) {
+        // A link in a segment's place is not followed: it adds nothing, and goes below.
         const std::optional<QByteArray> data =
-            FileIO::readWholeFile(segmentPath(folder, id, numbers.at(i)));
+            HistoryFiles::read(segmentPath(folder, id, numbers.at(i)), nullptr);
         if (data) {
             RunRecord::forEachFrame(*data, 0, visit, nullptr);
         }
@@ -177,9 +179,7 @@ QString RunRecordWriter::recordPath(const QString& folder, const QString& id) {
 
 std::optional<QString> RunRecordWriter::open(const RunSummary& start) {
     id = start.id;
-    const QByteArray path = QFile::encodeName(recordPath(folder, id));
-    record.reset(
-        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_APPEND, 0600));
+    record = HistoryFiles::open(recordPath(folder, id), O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
     if (!record) {
         fail(QStringLiteral("its record cannot be created"), errno);
         return failureValue;
@@ -196,7 +196,7 @@ std::optional<QString> RunRecordWriter::open(const RunSummary& start) {
 
 void RunRecordWriter::fail(const QString& what, int errnoValue) {
     if (!failureValue) {
-        failureValue = what + QStringLiteral(": ") + errnoText(errnoValue);
+        failureValue = what + QStringLiteral(": ") + HistoryFiles::reason(errnoValue);
     }
 }
 
@@ -278,9 +278,8 @@ void RunRecordWriter::openSegment() {
         segmentDrops.erase(segmentNumber - 2);
         QFile::remove(old);
     }
-    const QByteArray path = QFile::encodeName(segmentPath(folder, id, segmentNumber));
-    segment.reset(
-        ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_APPEND, 0600));
+    segment = HistoryFiles::open(segmentPath(folder, id, segmentNumber),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
     if (!segment) {
         fail(QStringLiteral("its output cannot be recorded"), errno);
         return;
@@ -328,7 +327,8 @@ std::optional<QString> RunRecordWriter::finish(RunSummary& end) {
     if (!writeEnd(record.get(), end, &error) && !failureValue) {
         failureValue = error;
     }
-    record.reset();
+    // The record stays locked until the writer goes: a recovery in another process must not
+    // take it for abandoned before it is in the index.
     return failureValue;
 }
 
@@ -336,10 +336,9 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
                                                              const QString& id, qint64 outputLimit,
                                                              QString* error) {
     const QString path = recordPath(folder, id);
-    UniqueFd fd(
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd fd = HistoryFiles::open(path, O_RDWR | O_NONBLOCK);
     if (!fd) {
-        *error = QStringLiteral("it cannot be opened: ") + errnoText(errno);
+        *error = QStringLiteral("it cannot be opened: ") + HistoryFiles::reason(errno);
         return std::nullopt;
     }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -377,7 +376,8 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
         return std::nullopt;
     }
     std::optional<RunRecord> merged;
-    if (const auto again = FileIO::readWholeFile(path)) {
+    ::lseek(fd.get(), 0, SEEK_SET);
+    if (const auto again = FileIO::readOpenFile(fd.get(), path, nullptr)) {
         merged = RunRecord::parse(*again, nullptr);
     }
     qint64 recorded = 0;

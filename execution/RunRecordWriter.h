@@ -30,7 +30,8 @@ public:
     void appendDropped(OutputStream stream, qint64 bytes);
     // Writes what is buffered, so that an end of the program loses nothing already received.
     void flush();
-    // Completes the record with the end summary; `end` gets the sizes. The error, if any.
+    // Completes the record with the end summary; `end` gets the sizes. The error, if any. The
+    // record stays locked as the writer's until it is destroyed (once the record is indexed).
     std::optional<QString> finish(RunSummary& end);
 
     const std::optional<QString>& failure() const { return failureValue; }

@@ -374,7 +374,8 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
     ParameterValues recorded;
     for (const ParameterValue& parameter : context.parameters) {
         environment.set("TARNWICK_PARAM_" + parameter.name.toUtf8(), parameter.value.toUtf8());
-        if (context.parametersAsArguments) {
+        // Other users may read any process's arguments, never its environment.
+        if (context.parametersAsArguments && !parameter.secret) {
             arguments << parameter.value;
         }
         if (!parameter.secret) {

@@ -240,6 +240,14 @@ ParameterBinding ParameterBinding::bind(const std::vector<ScriptParameter>& decl
                           .arg(quoted(declaration.name), declaration.label);
             return binding;
         }
+        if (value.contains(QChar(0))) {
+            // Never the value itself: it may be a secret.
+            binding.error = tr("The value of the parameter %1 holds a NUL character, which no "
+                               "environment variable can carry.")
+                                .arg(quoted(declaration.name));
+            binding.values.clear();
+            return binding;
+        }
         if (declaration.kind == ScriptParameter::Kind::choice &&
             !declaration.choicesFromCommand() && !value.isEmpty() &&
             !declaration.choices.contains(value)) {

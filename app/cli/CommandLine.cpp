@@ -14,6 +14,17 @@ bool isHelp(const QString& argument) {
            argument == QLatin1String("help");
 }
 
+// "--param" or "--param-file" for either option, alone or with "=..." attached; else empty.
+QString parameterOption(const QString& argument) {
+    for (const QLatin1String option : {QLatin1String("--param-file"), QLatin1String("--param")}) {
+        if (argument == option ||
+            (argument.startsWith(option) && argument.mid(option.size()).startsWith('='))) {
+            return option;
+        }
+    }
+    return {};
+}
+
 CommandLine::Parsed invalid(const QString& error) {
     CommandLine::Parsed parsed;
     parsed.command = CommandLine::Command::invalid;
@@ -108,25 +119,28 @@ CommandLine::Parsed CommandLine::parse(const QStringList& arguments) {
                 return invalid(
                     QStringLiteral("--limit needs a positive number, not %1").arg(value));
             }
-        } else if (!optionsEnded && parsed.command == Command::run &&
-                   (argument == QLatin1String("--param") ||
-                    argument.startsWith(QLatin1String("--param=")))) {
-            QString pair = argument.mid(8);
-            if (argument == QLatin1String("--param")) {
+        } else if (const QString option = parameterOption(argument);
+                   !optionsEnded && parsed.command == Command::run && !option.isEmpty()) {
+            const bool fromFile = option == QLatin1String("--param-file");
+            const QString what =
+                fromFile ? QStringLiteral("NAME=PATH") : QStringLiteral("NAME=VALUE");
+            QString pair = argument.mid(option.size() + 1);
+            if (argument == option) {
                 if (++index >= arguments.size()) {
-                    return invalid(QStringLiteral("--param needs NAME=VALUE"));
+                    return invalid(QStringLiteral("%1 needs %2").arg(option, what));
                 }
                 pair = arguments.at(index);
             }
             const qsizetype equals = pair.indexOf(QLatin1Char('='));
-            if (equals <= 0) {
-                return invalid(QStringLiteral("--param needs NAME=VALUE, not %1").arg(pair));
+            if (equals <= 0 || (fromFile && equals == pair.size() - 1)) {
+                return invalid(QStringLiteral("%1 needs %2, not %3").arg(option, what, pair));
             }
             const QString name = pair.left(equals);
-            if (parsed.parameters.contains(name)) {
-                return invalid(QStringLiteral("--param %1 is given twice").arg(name));
+            if (parsed.parameters.contains(name) || parsed.parameterFiles.contains(name)) {
+                return invalid(QStringLiteral("%1 %2 is given twice").arg(option, name));
             }
-            parsed.parameters.insert(name, pair.mid(equals + 1));
+            (fromFile ? parsed.parameterFiles : parsed.parameters)
+                .insert(name, pair.mid(equals + 1));
         } else if (!optionsEnded && parsed.command == Command::history &&
                    argument == QLatin1String("--clear")) {
             parsed.clear = true;
@@ -200,6 +214,13 @@ QString CommandLine::usage() {
         "                                gets it as TARNWICK_PARAM_NAME (NAME as declared).\n"
         "                                Not given: its default; a required one without a\n"
         "                                value, or a name not declared, is an error (64)\n"
+        "                                Other users see VALUE in the process list: give a\n"
+        "                                secret with --param-file instead\n"
+        "  tarnwick run NAME-OR-ID --param-file NAME=PATH ...\n"
+        "                                the value is the file's content, its last newline\n"
+        "                                dropped (a NUL is refused); PATH \"-\": standard input,\n"
+        "                                not echoed on a terminal. Unreadable, or a pipe that\n"
+        "                                gives nothing for 10 s: an error (64)\n"
         "  tarnwick run NAME-OR-ID --json\n"
         "                                print the run's id as {\"runId\": \"...\"}\n"
         "  tarnwick run NAME-OR-ID --wait\n"
@@ -244,8 +265,8 @@ QString CommandLine::usage() {
         "Exit status:\n"
         "  0        done (run --wait, log: the script exited with 0)\n"
         "  1-255    run --wait, log: the script's own exit status; 128+N when signal N killed it\n"
-        "  64       wrong command line, a parameter the script does not declare, or a\n"
-        "           required parameter without a value\n"
+        "  64       wrong command line, a parameter the script does not declare, a\n"
+        "           required parameter without a value, or a --param-file not read\n"
         "  125      Tarnwick could not do it: ambiguous name, no such run, Tarnwick not\n"
         "           running (stop), a run whose end is unknown (log), a damaged record,\n"
         "           running (stop), unreadable library, no answer on the session bus\n"

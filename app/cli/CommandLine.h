@@ -32,8 +32,10 @@ public:
         QString target; // run: the script's id or name; stop: the run's id; history, log
         QStringList scriptArguments;       // run: what follows "--" and the name
         QMap<QString, QString> parameters; // run: --param NAME=VALUE, by name
+        // run: --param-file NAME=PATH, by name ("-": standard input); read before the start
+        QMap<QString, QString> parameterFiles;
         bool wait = false;
-        bool json = false;       // list, run: print JSON (see the README for the schema)
+        bool json = false;       // list, run: print JSON (see docs/guide.md for the schema)
         int limit = 0;           // history: the newest N runs only (0: all)
         bool clear = false;      // history: remove the runs (of NAME, or all) instead
         bool onlyStdout = false; // log

@@ -19,7 +19,9 @@ struct CommandWords {
 // Every command and option that the parser takes (hidden ones excepted).
 constexpr std::array<CommandWords, 8> commands{{
     {"list", {"--json", "--help", nullptr}, CommandWords::Operand::none},
-    {"run", {"--wait", "--json", "--param", "--help"}, CommandWords::Operand::script},
+    {"run",
+     {"--wait", "--json", "--param", "--param-file", "--help"},
+     CommandWords::Operand::script},
     {"stop", {"--help", nullptr, nullptr}, CommandWords::Operand::run},
     {"show", {"--help", nullptr, nullptr}, CommandWords::Operand::none},
     {"launcher", {"--help", nullptr, nullptr}, CommandWords::Operand::none},
@@ -102,8 +104,9 @@ QStringList Completion::candidates(const QStringList& words, const Sources& sour
         const QString& word = words.at(i);
         if (!optionsEnded && word == QLatin1String("--")) {
             optionsEnded = true;
-        } else if (!optionsEnded && takesParameters && word == QLatin1String("--param")) {
-            ++i; // its NAME=VALUE is no operand
+        } else if (!optionsEnded && takesParameters &&
+                   (word == QLatin1String("--param") || word == QLatin1String("--param-file"))) {
+            ++i; // its NAME=VALUE or NAME=PATH is no operand
         } else if (optionsEnded || !word.startsWith(QLatin1Char('-')) || word.size() == 1) {
             if (!operandGiven) {
                 operand = word;
@@ -112,10 +115,16 @@ QStringList Completion::candidates(const QStringList& words, const Sources& sour
         }
     }
     if (takesParameters && !optionsEnded) {
-        const bool afterParam = words.size() >= 2 && index < words.size() - 2 &&
-                                words.at(words.size() - 2) == QLatin1String("--param");
-        if (afterParam || current.startsWith(QLatin1String("--param="))) {
-            const QString prefix = afterParam ? QString() : QStringLiteral("--param=");
+        const QString before =
+            words.size() >= 2 && index < words.size() - 2 ? words.at(words.size() - 2) : QString();
+        const bool afterParam =
+            before == QLatin1String("--param") || before == QLatin1String("--param-file");
+        const QString attached =
+            current.startsWith(QLatin1String("--param-file=")) ? QStringLiteral("--param-file=")
+            : current.startsWith(QLatin1String("--param="))    ? QStringLiteral("--param=")
+                                                               : QString();
+        if (afterParam || !attached.isEmpty()) {
+            const QString& prefix = attached;
             if (operandGiven && sources.parameterNames) {
                 for (const QString& name : sources.parameterNames(operand)) {
                     addMatching(found, prefix + name + QLatin1Char('='), current);

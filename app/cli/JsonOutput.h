@@ -7,7 +7,7 @@
 #include <QString>
 
 // The --json output of the command line: one JSON document and a line break, UTF-8. The schema
-// is stable (see the README): keys are only ever added.
+// is stable (see docs/guide.md): keys are only ever added.
 class JsonOutput {
 public:
     JsonOutput() = delete;

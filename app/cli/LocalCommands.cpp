@@ -119,6 +119,26 @@ std::optional<QList<ScriptDetails>> LocalCommands::scriptDetails(QString* error)
     return ScriptDetails::of(manager.scripts.value(), storedHotKeys());
 }
 
+QSet<QString> LocalCommands::declaredSecrets(const QString& idOrName) {
+    ScriptsManager manager;
+    QString error;
+    if (!loadLibrary(manager, &error)) {
+        return {};
+    }
+    const ScriptStart::Outcome found = ScriptStart::find(manager.scripts.value(), idOrName);
+    if (!found.script) {
+        return {};
+    }
+    const ScriptOptionsStore options;
+    QSet<QString> names;
+    for (const ScriptParameter& parameter : options.options(found.script->id()).parameters) {
+        if (parameter.isSecret()) {
+            names.insert(parameter.name);
+        }
+    }
+    return names;
+}
+
 int LocalCommands::run(const QString& idOrName, const QStringList& arguments,
                        const QMap<QString, QString>& parameters) {
     ScriptsManager manager;

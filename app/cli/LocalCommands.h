@@ -3,6 +3,7 @@
 #include "ScriptDetails.h"
 #include "ScriptsManager.h"
 
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -23,6 +24,10 @@ public:
     // The scripts with their hot keys (from "HotKeys.json", read only); absent, with the reason,
     // when the library file cannot be read.
     static std::optional<QList<ScriptDetails>> scriptDetails(QString* error = nullptr);
+
+    // The names of the secrets the script declares, from the library and options files (read
+    // only); empty when it cannot be found.
+    static QSet<QString> declaredSecrets(const QString& idOrName);
 
     // Runs the script, writes its output (standard output and error, as its log holds them) to
     // standard output as it comes, and answers its exit status (CommandLine::exitStatus).

@@ -8,6 +8,7 @@
 #include "Console.h"
 #include "HistoryCommands.h"
 #include "LocalCommands.h"
+#include "ParameterFile.h"
 #include "RemoteCommands.h"
 #include "SingleInstance.h"
 #include "TarnwickApp.h"
@@ -18,8 +19,10 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -54,6 +57,39 @@ void showLauncherWhenReady(const QPointer<TarnwickAppDelegate>& delegate, int at
             showLauncherWhenReady(delegate, attemptsLeft - 1);
         });
     }
+}
+
+// The values of `run`: those given inline and those read from --param-file; absent, with the
+// reason told, when a file cannot be read. An inline value of a declared secret is warned about.
+std::optional<QMap<QString, QString>> runParameters(const CommandLine::Parsed& parsed) {
+    QMap<QString, QString> values = parsed.parameters;
+    if (!values.isEmpty()) {
+        const QSet<QString> secrets = LocalCommands::declaredSecrets(parsed.target);
+        for (auto it = values.keyBegin(); it != values.keyEnd(); ++it) {
+            if (secrets.contains(*it)) {
+                Console::error(
+                    QStringLiteral("warning: the secret %1 was given with --param, so other "
+                                   "users of this computer can read it in the process list; "
+                                   "use --param-file %1=PATH (or =- for standard input)")
+                        .arg(*it));
+            }
+        }
+    }
+    const auto fromInput = [](const QString& path) { return path == QLatin1String("-"); };
+    if (std::count_if(parsed.parameterFiles.begin(), parsed.parameterFiles.end(), fromInput) > 1) {
+        Console::error(QStringLiteral("standard input (--param-file NAME=-) can give only one "
+                                      "value"));
+        return std::nullopt;
+    }
+    for (auto it = parsed.parameterFiles.begin(); it != parsed.parameterFiles.end(); ++it) {
+        const ParameterFile::Result read = ParameterFile::read(it.key(), it.value());
+        if (!read.value) {
+            Console::error(read.error);
+            return std::nullopt;
+        }
+        values.insert(it.key(), *read.value);
+    }
+    return values;
 }
 
 } // namespace
@@ -102,16 +138,21 @@ int TarnwickMain::run(int argc, char** argv) {
     case CommandLine::Command::list:
         return remote.instanceRunning() ? remote.list(parsed.json)
                                         : LocalCommands::list(parsed.json);
-    case CommandLine::Command::run:
+    case CommandLine::Command::run: {
         if (parsed.json && !remote.instanceRunning()) {
             Console::error(QStringLiteral("--json needs a running Tarnwick: without one, the run "
                                           "happens here and only --wait makes sense"));
             return CommandLine::usageError;
         }
+        const std::optional<QMap<QString, QString>> parameters = runParameters(parsed);
+        if (!parameters) {
+            return CommandLine::usageError;
+        }
         return remote.instanceRunning()
                    ? remote.run(parsed.target, parsed.wait, parsed.json, parsed.scriptArguments,
-                                parsed.parameters)
-                   : LocalCommands::run(parsed.target, parsed.scriptArguments, parsed.parameters);
+                                *parameters)
+                   : LocalCommands::run(parsed.target, parsed.scriptArguments, *parameters);
+    }
     case CommandLine::Command::stop:
         if (!remote.instanceRunning()) {
             Console::error(QStringLiteral("Tarnwick is not running"));

@@ -15,7 +15,7 @@ const QString manager = QStringLiteral("org.freedesktop.systemd1.Manager");
 } // namespace
 
 SystemdUserManager::SystemdUserManager(QDBusConnection connection, QObject* parent)
-    : QObject(parent), bus(std::move(connection)) {}
+    : SystemdManager(parent), bus(std::move(connection)) {}
 
 void SystemdUserManager::probe() {
     if (!bus.isConnected()) {

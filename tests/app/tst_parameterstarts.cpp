@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -102,7 +104,10 @@ private slots:
                   "\", \"name\": \"Deploy\", \"content\": \"#!/bin/sh\\n"
                   "{ echo \\\"first=$1\\\"; echo \\\"who=$TARNWICK_PARAM_who\\\"; "
                   "echo \\\"tokenlength=${#TARNWICK_PARAM_token}\\\"; } > "
-                  "\\\"$HOME/received-$TARNWICK_TRIGGER\\\"\\n\", \"keepLog\": false, "
+                  "\\\"$HOME/received-$TARNWICK_TRIGGER\\\"\\n"
+                  // Waits, for its command line to be read.
+                  "if [ \\\"$1\\\" = hold ]; then echo $$ > \\\"$HOME/held.pid\\\"; sleep 30; fi\\n"
+                  "\", \"keepLog\": false, "
                   "\"language\": \"bash\", \"bookmark\": null, \"category\": \"\"}]\n");
         write(data() + "/ScriptOptions.json",
               "[{\"id\": \"" + scriptId +
@@ -216,6 +221,46 @@ private slots:
             }
         }
         QVERIFY(looked >= 5);
+    }
+
+    // Every user can read a process's command line: with the values also passed as arguments,
+    // the secret is still not among them (read as another user, as an onlooker would).
+    void theSecretIsNotInTheCommandLine() {
+        if (geteuid() != 0 || QStandardPaths::findExecutable("setpriv").isEmpty()) {
+            QSKIP("reading as another uid needs root and setpriv");
+        }
+        QFile::remove(path("held.pid"));
+        QString form;
+        QVERIFY(waitUntil([&] {
+            xdotool({"key", "ctrl+shift+k"});
+            form = waitForWindow("^Deploy", 1000);
+            return !form.isEmpty();
+        }));
+        QVERIFY(!fillAndRun("^Deploy", {"ctrl+a", "type:hold", "Tab", "type:" + secret, "Return"})
+                     .isEmpty());
+        QByteArray pid;
+        QVERIFY(waitUntil([&] {
+            QFile file(path("held.pid"));
+            pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+            return !pid.isEmpty();
+        }));
+        const auto asNobody = [](const QString& file) {
+            QProcess reader;
+            reader.start("setpriv",
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", "cat", file});
+            reader.waitForFinished(10000);
+            return std::pair(reader.exitCode(), reader.readAllStandardOutput());
+        };
+        const auto [status, commandLine] = asNobody("/proc/" + pid + "/cmdline");
+        ::kill(-pid.toInt(), SIGTERM); // the run's process group
+        ::kill(pid.toInt(), SIGTERM);
+        QCOMPARE(status, 0);
+        QVERIFY2(commandLine.contains(QByteArray("hold", 5)), commandLine.constData());
+        QVERIFY2(!commandLine.contains(secret), commandLine.constData());
+        // Its environment, where the secret is, is the user's own.
+        const auto [environmentStatus, environment] = asNobody("/proc/" + pid + "/environ");
+        QVERIFY(environmentStatus != 0);
+        QVERIFY(!environment.contains(secret));
     }
 };
 

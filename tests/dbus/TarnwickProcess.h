@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <optional>
 
 struct CommandResult {
     int exitCode = -1;
@@ -66,8 +67,10 @@ public:
     }
 
     // A command of the command line, to its end.
+    // With `input`, that is its standard input, then its end.
     CommandResult command(const QStringList& arguments, QProcessEnvironment env = {},
-                          int timeoutMs = 20000) const {
+                          int timeoutMs = 20000,
+                          const std::optional<QByteArray>& input = std::nullopt) const {
         if (env.isEmpty()) {
             env = environment();
         }
@@ -75,6 +78,10 @@ public:
         process.setProcessEnvironment(env);
         process.start(TARNWICK_EXECUTABLE, arguments);
         CommandResult result;
+        if (process.waitForStarted() && input) {
+            process.write(*input);
+            process.closeWriteChannel();
+        }
         if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
             process.kill();
             process.waitForFinished();

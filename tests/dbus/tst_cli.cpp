@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -93,6 +96,9 @@ class TestCommandLine : public QObject {
     TarnwickHome home;
     QProcess instance;
     QByteArray libraryBefore;
+    // The files of --param-file, outside the home where the secret is looked for.
+    QTemporaryDir values;
+    QString valuePath(const QString& name) const { return values.path() + "/" + name; }
 
     // Without an instance: also without a display and without any session bus.
     QProcessEnvironment commandEnvironment() const {
@@ -130,6 +136,15 @@ private slots:
         options.write(testScriptOptions(home.path("work")).chopped(2) + ",\n" + parameterOptions +
                       "]\n");
         options.close();
+        // Values for --param-file.
+        for (const auto& [name, content] :
+             {std::pair<QString, QByteArray>{"token.txt", secretValue + "\n"},
+              {"lines.txt", "a\nb\n\n"},
+              {"nul.txt", QByteArray("ab\0c\n", 5)}}) {
+            QFile file(valuePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
 #ifndef TARNWICK_HEADLESS
         // What the instance logs goes to a file, to look for a secret in it afterwards.
         instance.setProcessEnvironment(home.environment());
@@ -182,19 +197,20 @@ private slots:
     void parametersReachTheScript_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("out");
-        const QString token = "token=" + QString::fromLatin1(secretValue);
+        const QString token = "token=" + valuePath("token.txt");
+        // A secret is never a positional argument: every user can read those.
         QTest::newRow("defaults, $1 first")
             << QStringList{"run", "Params", "--wait", "--param", "who=ann"}
-            << QByteArray("count=3 first=ann fourth=\nwho=ann mode=dev\ntoken=0\n");
+            << QByteArray("count=2 first=ann fourth=\nwho=ann mode=dev\ntoken=0\n");
         QTest::newRow("all given, then arguments")
-            << QStringList{"run", "Params",  "--param=mode=prod", "--wait", "--param",
+            << QStringList{"run", "Params",  "--param=mode=prod", "--wait", "--param-file",
                            token, "--param", "who=a b=c",         "--",     "x",
                            "y"}
-            << "count=5 first=a b=c fourth=x\nwho=a b=c mode=prod\ntoken=" +
+            << "count=4 first=a b=c fourth=y\nwho=a b=c mode=prod\ntoken=" +
                    QByteArray::number(secretValue.size()) + "\n";
         QTest::newRow("after the three by default")
             << QStringList{"run", "Params legacy", "--wait", "--param", "who=bob", "--", "z"}
-            << QByteArray("count=7 first=/bin/sh fourth=bob\nwho=bob mode=dev\ntoken=0\n");
+            << QByteArray("count=6 first=/bin/sh fourth=bob\nwho=bob mode=dev\ntoken=0\n");
     }
     void parametersReachTheScript() {
         QFETCH(QStringList, arguments);
@@ -244,6 +260,157 @@ private slots:
             QVERIFY2(result.err.contains(message), result.err.constData());
             QCOMPARE(result.out, QByteArray());
         }
+    }
+
+    void parameterFiles_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input"); // standard input
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("expected"); // in the output, or (64) in the message
+        const QString file = "token=" + valuePath("token.txt");
+        const QByteArray length = QByteArray::number(secretValue.size());
+        QTest::newRow("file, its last newline dropped")
+            << QStringList{"--param-file", file} << QByteArray() << 0 << "token=" + length + "\n";
+        QTest::newRow("attached to the option")
+            << QStringList{"--param-file=" + file} << QByteArray() << 0 << "token=" + length + "\n";
+        // "a\nb\n\n": one newline dropped, the others kept.
+        QTest::newRow("newlines kept")
+            << QStringList{"--param-file", "token=" + valuePath("lines.txt")} << QByteArray() << 0
+            << QByteArray("token=4\n");
+        QTest::newRow("standard input from a pipe")
+            << QStringList{"--param-file", "token=-"} << secretValue + "\n"
+            << 0 << "token=" + length + "\n";
+        QTest::newRow("empty standard input") << QStringList{"--param-file", "token=-"}
+                                              << QByteArray() << 0 << QByteArray("token=0\n");
+        QTest::newRow("not there")
+            << QStringList{"--param-file", "token=" + valuePath("nothing-here")} << QByteArray()
+            << 64
+            << "The value of \xE2\x80\x9Ctoken\xE2\x80\x9D could not be read from \xE2\x80\x9C" +
+                   valuePath("nothing-here").toUtf8() + "\xE2\x80\x9D: No such file or directory.";
+        QTest::newRow("a folder") << QStringList{"--param-file", "token=" + home.path("work")}
+                                  << QByteArray() << 64 << QByteArray("it is a folder");
+        QTest::newRow("NUL") << QStringList{"--param-file", "token=" + valuePath("nul.txt")}
+                             << QByteArray() << 64
+                             << QByteArray("it holds a NUL byte, which no environment variable "
+                                           "can carry");
+        QTest::newRow("NUL on standard input")
+            << QStringList{"--param-file", "token=-"} << QByteArray("a\0b", 3) << 64
+            << QByteArray("NUL byte");
+        QTest::newRow("too large") << QStringList{"--param-file", "token=/dev/zero"} << QByteArray()
+                                   << 64 << QByteArray("larger than 1 MiB");
+        QTest::newRow("twice standard input")
+            << QStringList{"--param-file", "token=-", "--param-file", "mode=-"} << QByteArray()
+            << 64 << QByteArray("can give only one value");
+        QTest::newRow("no path") << QStringList{"--param-file", "token="} << QByteArray() << 64
+                                 << QByteArray("--param-file needs NAME=PATH, not token=");
+        QTest::newRow("given both ways")
+            << QStringList{"--param", "token=x", "--param-file", file} << QByteArray() << 64
+            << QByteArray("--param-file token is given twice");
+    }
+    void parameterFiles() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, expected);
+        const CommandResult result =
+            home.command(QStringList{"run", "Params", "--wait", "--param", "who=w"} + arguments,
+                         commandEnvironment(), 20000, input);
+        QCOMPARE(result.exitCode, exitCode);
+        if (exitCode == 0) {
+            QVERIFY2(result.err.isEmpty(), result.err.constData());
+            QVERIFY2(result.out.endsWith(expected), result.out.constData());
+        } else {
+            QVERIFY2(result.err.contains(expected), result.err.constData());
+            QCOMPARE(result.out, QByteArray());
+        }
+        QVERIFY(!result.err.contains(secretValue));
+    }
+
+    void aFifoNobodyWritesIsGivenUpOn() {
+        const QString fifo = valuePath("nobody-writes");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QElapsedTimer timer;
+        timer.start();
+        const CommandResult result = tarnwick(
+            {"run", "Params", "--wait", "--param", "who=w", "--param-file", "token=" + fifo});
+        const qint64 took = timer.elapsed();
+        QFile::remove(fifo);
+        QCOMPARE(result.exitCode, 64);
+        QVERIFY2(result.err.contains("nothing came in 10 s."), result.err.constData());
+        QCOMPARE(result.out, QByteArray());
+        QVERIFY2(took >= 9500, qPrintable(QString::number(took)));
+    }
+
+    // As `read -s`: a prompt on standard error, the typed value not echoed.
+    void aTerminalDoesNotEchoTheValue() {
+        std::vector<QByteArray> strings{TARNWICK_EXECUTABLE, "run",   "Params",       "--wait",
+                                        "--param",           "who=w", "--param-file", "token=-"};
+        std::vector<char*> argv;
+        for (QByteArray& text : strings) {
+            argv.push_back(text.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<QByteArray> environment;
+        for (const QString& entry : commandEnvironment().toStringList()) {
+            environment.push_back(entry.toLocal8Bit());
+        }
+        std::vector<char*> envp;
+        for (QByteArray& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        int terminal = -1;
+        const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        QByteArray seen;
+        const auto readUntil = [&](const QByteArray& text) {
+            QElapsedTimer timer;
+            timer.start();
+            while (!seen.contains(text) && timer.elapsed() < 15000) {
+                pollfd waiting{terminal, POLLIN, 0};
+                if (::poll(&waiting, 1, 200) <= 0) {
+                    continue;
+                }
+                char buffer[4096];
+                const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+                if (n <= 0) {
+                    break; // the other side closed
+                }
+                seen.append(buffer, n);
+            }
+            return seen.contains(text);
+        };
+        QVERIFY2(readUntil("token (not shown): "), seen.constData());
+        const QByteArray typed = secretValue + "\n";
+        QCOMPARE(::write(terminal, typed.constData(), size_t(typed.size())), typed.size());
+        const QByteArray expected = "token=" + QByteArray::number(secretValue.size());
+        QVERIFY2(readUntil(expected), seen.constData());
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        ::close(terminal);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QVERIFY2(!seen.contains(secretValue), seen.constData());
+    }
+
+    void aSecretOnTheCommandLineIsWarnedAbout() {
+        const CommandResult result =
+            tarnwick({"run", "Params", "--wait", "--param", "who=w", "--param",
+                      "token=" + QString::fromLatin1(secretValue)});
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.err.startsWith("tarnwick: warning: the secret token was given with "
+                                       "--param, so other users of this computer can read it "
+                                       "in the process list"),
+                 result.err.constData());
+        QVERIFY(!result.err.contains(secretValue));
+        // Only a declared secret.
+        const CommandResult plain = tarnwick({"run", "Params", "--wait", "--param", "who=w"});
+        QCOMPARE(plain.exitCode, 0);
+        QCOMPARE(plain.err, QByteArray());
     }
 
     void aSecretIsNeverStoredOrLogged() {

@@ -8,8 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <csignal>
+#include <map>
+#include <memory>
 #include <sys/file.h>
+#include <vector>
 
 namespace {
 
@@ -28,11 +32,38 @@ QByteArray historyLibrary() {
            record("B0000000-0000-4000-8000-000000000004", "Flood",
                   "#!/bin/sh\ni=0\nwhile [ $i -lt 24 ]; do\n  head -c 1048576 /dev/zero\n"
                   "  i=$((i+1))\ndone\necho done > \"$HOME/flood.done\"\n") +
+           ",\n" + record("B0000000-0000-4000-8000-000000000005", "Echo A", "#!/bin/sh\necho a\n") +
+           ",\n" + record("B0000000-0000-4000-8000-000000000006", "Echo B", "#!/bin/sh\necho b\n") +
            "\n]\n";
 }
 
 QJsonArray jsonHistory(const CommandResult& result) {
     return QJsonDocument::fromJson(result.out).array();
+}
+
+// The run ids of the index's lines (doubled lines included), by script name.
+QMap<QString, QStringList> indexedRuns(const QString& folder) {
+    QMap<QString, QStringList> byScript;
+    QFile index(folder + "/index.jsonl");
+    if (!index.open(QIODevice::ReadOnly)) {
+        return byScript;
+    }
+    for (const QByteArray& line : index.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            const QJsonObject run = QJsonDocument::fromJson(line).object();
+            byScript[run["scriptName"].toString()].append(run["id"].toString());
+        }
+    }
+    return byScript;
+}
+
+// The run ids of the record files in the folder.
+QSet<QString> recordedRuns(const QString& folder) {
+    QSet<QString> ids;
+    for (const QString& name : QDir(folder).entryList({"*.run"}, QDir::Files | QDir::Hidden)) {
+        ids.insert(name.chopped(4));
+    }
+    return ids;
 }
 
 } // namespace
@@ -224,6 +255,80 @@ private slots:
             marked += match.next().captured(1).toLongLong();
         }
         QCOMPARE(log.out.size() + marked, printed);
+    }
+
+    // The instance and `tarnwick run` without one record at the same time, each recovering what
+    // it finds: every run is listed once and has its record, and the limit counts each once.
+    void twoWritersLoseNoRun_data() {
+        QTest::addColumn<int>("perScriptLimit");
+        QTest::newRow("all kept") << 1000;
+        QTest::newRow("pruned") << 100;
+    }
+    void twoWritersLoseNoRun() {
+        QFETCH(int, perScriptLimit);
+        QCOMPARE(home.command({"history", "--clear"}, alone()).exitCode, 0);
+        QFile settings(home.path("config/io.tarnwick.Tarnwick.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("[General]\nHistoryRunsPerScript=" + QByteArray::number(perScriptLimit) +
+                       "\n");
+        settings.close();
+        QProcess instance;
+        home.startInstance(instance);
+        QVERIFY(waitForInstance(true, 30000));
+        constexpr int rounds = 3;
+        constexpr int perWriterAndScript = 25; // 50 through the instance, 50 without, per round
+        std::map<QString, int> started;
+        int failed = 0;
+        for (int round = 0; round < rounds; ++round) {
+            std::vector<std::unique_ptr<QProcess>> processes;
+            for (int i = 0; i < perWriterAndScript; ++i) {
+                for (const QString& script : {QStringLiteral("Echo A"), QStringLiteral("Echo B")}) {
+                    for (const bool headless : {false, true}) {
+                        auto& process = processes.emplace_back(std::make_unique<QProcess>());
+                        process->setProcessEnvironment(headless ? alone() : home.environment());
+                        process->setStandardOutputFile(QProcess::nullDevice());
+                        process->setStandardErrorFile(QProcess::nullDevice());
+                        process->start(TARNWICK_EXECUTABLE, {"run", script, "--wait"});
+                        ++started[script];
+                    }
+                }
+            }
+            for (const auto& process : processes) {
+                if (!process->waitForFinished(60000) ||
+                    process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0) {
+                    ++failed;
+                }
+            }
+        }
+        QCOMPARE(failed, 0);
+        // The instance records its runs on its writer thread: all are in once the count is.
+        const int expectedEach = std::min(perScriptLimit, rounds * perWriterAndScript * 2);
+        QTRY_VERIFY_WITH_TIMEOUT(indexedRuns(runs()).value("Echo A").size() >= expectedEach &&
+                                     indexedRuns(runs()).value("Echo B").size() >= expectedEach,
+                                 20000);
+        stopInstance(instance);
+        const QMap<QString, QStringList> indexed = indexedRuns(runs());
+        const QSet<QString> records = recordedRuns(runs());
+        qsizetype lines = 0;
+        QSet<QString> listed;
+        for (const QString& script : {QStringLiteral("Echo A"), QStringLiteral("Echo B")}) {
+            const QStringList ids = indexed.value(script);
+            const QSet<QString> unique(ids.begin(), ids.end());
+            QCOMPARE(started[script], rounds * perWriterAndScript * 2);
+            QCOMPARE(ids.size(), expectedEach);
+            QCOMPARE(unique.size(), expectedEach);
+            const QJsonArray shown =
+                jsonHistory(home.command({"history", script, "--json"}, alone()));
+            QCOMPARE(shown.size(), expectedEach);
+            lines += ids.size();
+            listed.unite(unique);
+        }
+        QCOMPARE(lines, qsizetype(indexed.value("Echo A").size() + indexed.value("Echo B").size()));
+        QCOMPARE(indexed.size(), 2);
+        QCOMPARE(records.size(), lines);
+        QCOMPARE(records, listed);
+        QCOMPARE(home.command({"history", "--clear"}, alone()).exitCode, 0);
+        QVERIFY(QFile::remove(settings.fileName()));
     }
 
     void argumentsAreListed() {

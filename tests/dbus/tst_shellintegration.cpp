@@ -204,7 +204,12 @@ private slots:
                                               "B0000000-0000-4000-8000-000000000006"};
         QTest::newRow("a name with a line break is left out, its id is not")
             << QStringList{"tarnwick", "run", "\"Tab"} << QStringList{};
-        QTest::newRow("--param") << QStringList{"tarnwick", "run", "--p"} << QStringList{"--param"};
+        QTest::newRow("--param") << QStringList{"tarnwick", "run", "--p"}
+                                 << QStringList{"--param", "--param-file"};
+        QTest::newRow("parameter names after --param-file")
+            << QStringList{"tarnwick", "run", "B0000000-0000-4000-8000-000000000001",
+                           "--param-file", "w"}
+            << QStringList{"who=", "what="};
         QTest::newRow("parameter names")
             << QStringList{"tarnwick", "run", "B0000000-0000-4000-8000-000000000001", "--param", ""}
             << QStringList{"who=", "mode=", "what="};

@@ -3,12 +3,11 @@
 // the history records; a trigger also for when Tarnwick is closed gets its systemd units, told
 // to a fake systemd1 on the test's bus, and they pass `systemd-analyze verify`. A trigger's start
 // of a script whose options queue starts waits behind the running one, as any other start.
+#include "FakeSystemd.h"
 #include "TarnwickProcess.h"
 
 #include <QDBusArgument>
-#include <QDBusContext>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,37 +26,6 @@ QByteArray recorder(const QString& file) {
     return "#!/bin/sh\necho \"$TARNWICK_TRIGGER ${TARNWICK_TRIGGER_PATH-none}\" >> '" +
            file.toUtf8() + "'\n";
 }
-
-class FakeSystemd : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Manager")
-    Q_PROPERTY(QString Version READ version)
-public:
-    QStringList calls;
-    QString version() const { return QStringLiteral("252"); }
-
-public slots:
-    void Reload() { calls << QStringLiteral("Reload"); }
-    bool EnableUnitFiles(const QStringList& files, bool, bool) {
-        calls << QStringLiteral("EnableUnitFiles ") + files.join(QLatin1Char(','));
-        return true;
-    }
-    void DisableUnitFiles(const QStringList& files, bool) {
-        calls << QStringLiteral("DisableUnitFiles ") + files.join(QLatin1Char(','));
-    }
-    QDBusObjectPath StartUnit(const QString& name, const QString&) {
-        calls << QStringLiteral("StartUnit ") + name;
-        return QDBusObjectPath("/org/freedesktop/systemd1/job/1");
-    }
-    QDBusObjectPath RestartUnit(const QString& name, const QString&) {
-        calls << QStringLiteral("RestartUnit ") + name;
-        return QDBusObjectPath("/org/freedesktop/systemd1/job/2");
-    }
-    QDBusObjectPath StopUnit(const QString& name, const QString&) {
-        calls << QStringLiteral("StopUnit ") + name;
-        return QDBusObjectPath("/org/freedesktop/systemd1/job/3");
-    }
-};
 
 QStringList linesOf(const QString& path) {
     QFile file(path);
@@ -83,10 +51,7 @@ private slots:
         const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
         fakes = QDBusConnection::connectToBus(address, QStringLiteral("fakes"));
         QVERIFY(fakes.isConnected());
-        QVERIFY(fakes.registerObject(QStringLiteral("/org/freedesktop/systemd1"), &systemd,
-                                     QDBusConnection::ExportAllSlots |
-                                         QDBusConnection::ExportAllProperties));
-        QVERIFY(fakes.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        QVERIFY(systemd.serveOn(fakes));
         QVERIFY(fakes.registerService(QStringLiteral("org.freedesktop.login1")));
         QDir().mkpath(home.path("drop"));
         // Held's first run waits while this file is there.
@@ -227,9 +192,10 @@ private slots:
 
     void unitsForWhenTarnwickIsClosed() {
         const QString base = home.path("config/systemd/user/tarnwick-") + nightlyId;
-        QVERIFY(waitUntil(
-            [&] { return systemd.calls.contains("StartUnit tarnwick-" + nightlyId + ".timer"); }));
-        QVERIFY(systemd.calls.contains("EnableUnitFiles tarnwick-" + nightlyId + ".timer"));
+        QVERIFY(waitUntil([&] {
+            return systemd.calls.contains("StartUnit tarnwick-" + nightlyId + ".timer replace");
+        }));
+        QVERIFY(systemd.calls.contains("EnableUnitFiles tarnwick-" + nightlyId + ".timer 0 1"));
         QVERIFY(QFile::exists(base + ".timer"));
         // Only the trigger that asks for it has units.
         QVERIFY(!QFile::exists(home.path("config/systemd/user/tarnwick-") + tickId + ".timer"));

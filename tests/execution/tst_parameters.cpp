@@ -83,11 +83,12 @@ private slots:
         QTest::addColumn<QString>("first");
         // The stored behaviour: the three that start every script come first.
         QTest::newRow("environment only") << false << false << QStringList{"x", "y z"} << "/bin/sh";
+        // A secret never: every local user can read a process's arguments.
         QTest::newRow("as arguments too")
-            << true << false << QStringList{"ann", "M", "s3cr3t", "x", "y z"} << "/bin/sh";
+            << true << false << QStringList{"ann", "M", "x", "y z"} << "/bin/sh";
         QTest::newRow("arguments first") << false << true << QStringList{"x", "y z"} << "x";
         QTest::newRow("as arguments, first")
-            << true << true << QStringList{"ann", "M", "s3cr3t", "x", "y z"} << "ann";
+            << true << true << QStringList{"ann", "M", "x", "y z"} << "ann";
     }
     void valuesReachTheScript() {
         QFETCH(bool, asArguments);

@@ -440,6 +440,141 @@ private slots:
         QCOMPARE(store.list().size(), 2);
     }
 
+    // A line listed twice (an older version's two writers) counts once, and the record it
+    // lists stays.
+    void aDoubledIndexLineCountsOnce() {
+        RunHistoryStore::Limits limits;
+        limits.runsPerScript = 3;
+        Recorder recorder(folder, limits);
+        const QString first = recorder.run("#!/bin/sh\necho 1\n", "A");
+        const QString second = recorder.run("#!/bin/sh\necho 2\n", "A");
+        QFile index(folder + "/index.jsonl");
+        QVERIFY(index.open(QIODevice::ReadWrite));
+        const QByteArray firstLine = index.readAll().split('\n').first();
+        QVERIFY(firstLine.contains(first.toUtf8()));
+        index.write(firstLine + '\n');
+        index.close();
+        const QString third = recorder.run("#!/bin/sh\necho 3\n", "A");
+        QStringList ids;
+        for (const RunSummary& run : RunHistoryStore(folder).list()) {
+            ids.append(run.id);
+        }
+        ids.sort();
+        QStringList expected{first, second, third};
+        expected.sort();
+        QCOMPARE(ids, expected);
+        for (const QString& id : expected) {
+            QVERIFY2(QFile::exists(folder + "/" + id + ".run"), qPrintable(id));
+        }
+    }
+
+    // A link placed in the history folder, or in its place, is never followed: what it leads to
+    // keeps its content and mode, and what the history does there is told or done beside it.
+    void linksAreNeverFollowed_data() {
+        QTest::addColumn<QString>("link");   // in the folder, or "" for the folder itself
+        QTest::addColumn<QString>("action"); // what is done with the link in place
+        QTest::newRow("index, a run added") << "index.jsonl"
+                                            << "run";
+        QTest::newRow("index, rewritten by the limits") << "index.jsonl"
+                                                        << "prune";
+        QTest::newRow("index, rewritten by clearing") << "index.jsonl"
+                                                      << "clear";
+        QTest::newRow("index, recovered") << "index.jsonl"
+                                          << "recover";
+        QTest::newRow("tail segment") << "0C0C0C0C-0000-4000-8000-000000000001.run.tail0"
+                                      << "segment";
+        QTest::newRow("record") << "0C0C0C0C-0000-4000-8000-000000000002.run"
+                                << "record";
+        QTest::newRow("the folder itself") << ""
+                                           << "run";
+    }
+    void linksAreNeverFollowed() {
+        QFETCH(QString, link);
+        QFETCH(QString, action);
+        const QString outside = homeDir->path() + "/outside";
+        const QByteArray original = RunRecord::magic() + R"({"id":"X"})"
+                                                         "\n";
+        if (link.isEmpty()) {
+            QVERIFY(QDir().mkpath(outside));
+            QVERIFY(QFile::setPermissions(
+                outside, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+            QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+            QVERIFY(QFile::link(outside, folder));
+        } else {
+            QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+            QFile target(outside);
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            target.write(original);
+            target.close();
+            QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0644) == 0);
+            QVERIFY(QFile::link(outside, folder + "/" + link));
+        }
+        const mode_t modeBefore = modeOf(outside);
+        RunHistoryStore::Limits limits;
+        limits.runsPerScript = 1;
+        Recorder recorder(folder, limits);
+        QSignalSpy problems(&recorder.history, &RunHistory::problem);
+        RunHistoryStore store(folder);
+        QStringList told;
+        if (action == "run") {
+            QVERIFY(!recorder.run("#!/bin/sh\necho one\n").isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty(), 5000);
+        } else if (action == "prune") {
+            // The first run's line goes in by the append that refuses the link; the second
+            // one's by the rewrite that the limit asks for.
+            recorder.run("#!/bin/sh\necho one\n");
+            recorder.run("#!/bin/sh\necho two\n");
+            QTRY_VERIFY_WITH_TIMEOUT(problems.size() >= 2, 5000);
+        } else if (action == "clear") {
+            QString error;
+            store.clear({}, &error);
+        } else if (action == "recover") {
+            const QString id = recorder.run("#!/bin/sh\necho kept\n");
+            told = store.recover(limits);
+            QVERIFY2(told.join(' ').contains("symbolic link"), qPrintable(told.join(' ')));
+            // Set aside (the link itself) and rebuilt from the records.
+            QVERIFY(QFileInfo(folder + "/index.jsonl.damaged").isSymLink());
+            QCOMPARE(store.list().size(), 1);
+            QCOMPARE(store.list().first().id, id);
+        } else if (action == "segment") {
+            RunSummary start;
+            start.id = link.left(36);
+            start.scriptName = "Long";
+            start.start = QDateTime::currentDateTime();
+            RunRecordWriter writer(folder, 1000);
+            QVERIFY(!writer.open(start));
+            writer.append(OutputStream::standardOutput, QByteArray(2000, 'z'));
+            RunSummary end = start;
+            const std::optional<QString> failure = writer.finish(end);
+            QVERIFY(failure);
+            QVERIFY2(failure->contains("symbolic link"), qPrintable(*failure));
+        } else if (action == "record") {
+            QString error;
+            QVERIFY(!store.readRecord(link.left(36), &error));
+            QVERIFY2(error.contains("symbolic link"), qPrintable(error));
+            told = store.recover(limits);
+            QVERIFY2(told.join(' ').contains("symbolic link"), qPrintable(told.join(' ')));
+            QVERIFY(QFileInfo(folder + "/" + link + ".damaged").isSymLink());
+        }
+        for (const QList<QVariant>& problem : problems) {
+            told.append(problem.first().toString());
+        }
+        if (action == "run" || action == "prune") {
+            QVERIFY2(told.join(' ').contains("symbolic link"), qPrintable(told.join(' ')));
+        }
+        QCOMPARE(modeOf(outside), modeBefore);
+        if (link.isEmpty()) {
+            QCOMPARE(
+                QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                QStringList());
+        } else {
+            QFile target(outside);
+            QVERIFY(target.open(QIODevice::ReadOnly));
+            QCOMPARE(target.readAll(), original);
+        }
+    }
+
     void clearOneScriptOrAll() {
         Recorder recorder(folder);
         recorder.run("#!/bin/sh\necho a\n", "A");

@@ -170,6 +170,15 @@ private slots:
         QTest::newRow("not a choice") << QStringList{"mode=test"} << QStringList()
                                       << "\u201Ctest\u201D is not a value of the parameter "
                                          "\u201Cmode\u201D (one of: dev, prod).";
+        // Newlines are a value's own; a NUL cannot be in an environment variable, and the
+        // sentence never repeats the value.
+        QTest::newRow("newlines kept")
+            << QStringList{"key=a\nb\n"} << QStringList{"mode=dev", "who=", "key=a\nb\n"}
+            << QString();
+        QTest::newRow("NUL refused")
+            << QStringList{QStringLiteral("key=s3") + QChar(0) + "x"} << QStringList()
+            << "The value of the parameter \u201Ckey\u201D holds a NUL "
+               "character, which no environment variable can carry.";
     }
     void binding() {
         QFETCH(QStringList, given);

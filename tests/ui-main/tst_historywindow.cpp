@@ -1,9 +1,13 @@
 #include "EditScriptViewController.h"
+#include "HistoryBrowser.h"
+#include "HistoryBrowserModel.h"
 #include "HistoryLogViewController.h"
 #include "HistoryRun.h"
 #include "HistorySection.h"
 #include "HistoryTrigger.h"
 #include "LastRunsLine.h"
+#include "LayoutCheck.h"
+#include "MainWindow.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
 #include "ParameterDialog.h"
@@ -16,6 +20,8 @@
 #include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "SidebarHeaderNode.h"
+#include "SidebarItemDelegate.h"
+#include "SidebarLinkNode.h"
 #include "SidebarModel.h"
 #include "SidebarViewController.h"
 #include "WaitUntil.h"
@@ -24,17 +30,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 #include <sys/file.h>
 
@@ -60,9 +70,19 @@ private slots:
     void lastRunLineLoadsAndSelectsTheRun();
     void lastRunText_data();
     void lastRunText();
+    void sixtyRunsLeaveTheScriptsInView();
+    void filterNarrowsTheHistory();
+    void showAllListsAndFiltersEveryRun();
+    void namesKeptAtALargerFont();
     void photograph();
+    void photographBrowser_data();
+    void photographBrowser();
 
 private:
+    // Runs a script `count` times, one after the other, to its end; waits until the section
+    // lists the last.
+    void runTimes(const ScriptPtr& script, int count);
+    QModelIndex showAllRow() const;
     ScriptPtr addScript(const QString& name, const QString& content);
     // Runs a script to its end, then waits until the section lists it; its run id.
     QString runToEnd(const ScriptPtr& script, const QStringList& arguments = {},
@@ -546,6 +566,192 @@ void TestHistoryWindow::lastRunText() {
     QCOMPARE(HistoryRun::lastRunText(summary, now), expected);
 }
 
+void TestHistoryWindow::runTimes(const ScriptPtr& script, int count) {
+    QString last;
+    for (int i = 0; i < count; ++i) {
+        const HistoryTrigger::Scope trigger(QStringLiteral("window"));
+        const ExecutionResult result = executor->startExecution(script, RunTrigger::window, {});
+        QVERIFY(result && result.runningScript());
+        const RunningScriptPtr running = result.runningScript();
+        QVERIFY(waitUntil([&] { return running->hasEnded(); }));
+        last = running->id();
+    }
+    QVERIFY(waitUntil([&] { return rowOf(last).isValid(); }));
+}
+
+QModelIndex TestHistoryWindow::showAllRow() const {
+    SidebarNode* header = section()->node();
+    for (int i = 0; i < header->childCount(); ++i) {
+        if (dynamic_cast<SidebarLinkNode*>(header->child(i))) {
+            return controller->sidebar()->model()->index(header->child(i));
+        }
+    }
+    return {};
+}
+
+// A week of runs (60 recorded) leaves the user's scripts in view in a 960×600 window: the
+// section lists the newest few, then "Show All…".
+void TestHistoryWindow::sixtyRunsLeaveTheScriptsInView() {
+    const ScriptPtr tick = addScript("Every minute", "#!/bin/sh\ntrue\n");
+    const ScriptPtr other = addScript("Backup home", "#!/bin/sh\necho saved\n");
+    runTimes(tick, 60);
+    QCOMPARE(section()->runs().size(), HistorySection::shownRuns);
+    const QModelIndex more = showAllRow();
+    QVERIFY(more.isValid());
+    QCOMPARE(more.data().toString(), QString("Show All\u2026"));
+    QVERIFY(!(more.flags() & Qt::ItemIsSelectable));
+
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    SidebarViewController* sidebar = controller->sidebar();
+    HVOutlineView* view = sidebar->sourceListView();
+    QVERIFY(view->isExpanded(sidebar->model()->index(section()->node())));
+    const QModelIndex script = sidebar->model()->index(sidebar->rootNode()->node(other.get()));
+    QVERIFY(script.isValid());
+    QTRY_VERIFY(view->visualRect(script).isValid());
+    QVERIFY2(view->viewport()->rect().contains(view->visualRect(script)),
+             "the scripts are below the bottom of the window");
+}
+
+// The sidebar's filter narrows History to the runs of the scripts it admits (also runs older
+// than the rows shown without it), closes the section when none matches, and leaves it as
+// before when cleared.
+void TestHistoryWindow::filterNarrowsTheHistory() {
+    const ScriptPtr sync = addScript("Sync notes", "#!/bin/sh\ntrue\n");
+    const ScriptPtr tick = addScript("Every minute", "#!/bin/sh\ntrue\n");
+    runTimes(sync, 2);
+    runTimes(tick, 12); // the Sync runs are now older than the rows shown
+    QVERIFY(!rowNames().contains("Sync notes"));
+    SidebarViewController* sidebar = controller->sidebar();
+    HVOutlineView* view = sidebar->sourceListView();
+    const QModelIndex header = sidebar->model()->index(section()->node());
+
+    sidebar->filterField()->setText("sync");
+    QCOMPARE(rowNames(), (QStringList{"Sync notes", "Sync notes"}));
+    QVERIFY(view->isExpanded(header));
+    sidebar->filterField()->setText("nothing matches this");
+    QVERIFY(rowNames().isEmpty());
+    QVERIFY(!view->isExpanded(header));
+    sidebar->filterField()->clear();
+    QCOMPARE(rowNames().size(), HistorySection::shownRuns);
+    QVERIFY(view->isExpanded(header));
+    QCOMPARE(rowNames().first(), QString("Every minute"));
+
+    // Closed by the user before filtering, closed again after.
+    view->collapse(header);
+    sidebar->filterField()->setText("sync");
+    QVERIFY(view->isExpanded(header));
+    sidebar->filterField()->clear();
+    QVERIFY(!view->isExpanded(header));
+}
+
+// "Show All…" opens the window listing every recorded run; it narrows by name, outcome and
+// date, and a run chosen there is selected in the main window.
+void TestHistoryWindow::showAllListsAndFiltersEveryRun() {
+    const ScriptPtr good = addScript("Backup home", "#!/bin/sh\necho saved\n");
+    const ScriptPtr bad = addScript("Sync notes", "#!/bin/sh\necho oops >&2\nexit 3\n");
+    runTimes(bad, 3);
+    runTimes(good, 12);
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    HVOutlineView* view = controller->sidebar()->sourceListView();
+    const QModelIndex more = showAllRow();
+    view->scrollTo(more);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(more).center());
+    HistoryBrowser* browser = controller->historyBrowser();
+    QVERIFY(browser);
+    QVERIFY(QTest::qWaitForWindowExposed(browser));
+    QVERIFY(waitUntil([browser] { return browser->isLoaded(); }));
+    HistoryBrowserModel* rows = browser->model();
+    QCOMPARE(rows->rowCount(), 15);
+    QCOMPARE(browser->countLabel()->text(), QString("15 runs recorded"));
+    QCOMPARE(rows->index(0, HistoryBrowserModel::scriptColumn).data().toString(),
+             QString("Backup home"));
+
+    browser->outcomeChoice()->setCurrentIndex(
+        browser->outcomeChoice()->findData(int(HistoryQuery::Outcome::failed)));
+    QCOMPARE(rows->rowCount(), 3);
+    QCOMPARE(rows->index(0, HistoryBrowserModel::outcomeColumn).data().toString(),
+             QString("Exited with status 3"));
+    QCOMPARE(browser->countLabel()->text(), QString("3 of 15 runs"));
+    browser->textField()->setText("backup");
+    QCOMPARE(rows->rowCount(), 0);
+    browser->outcomeChoice()->setCurrentIndex(0);
+    QCOMPARE(rows->rowCount(), 12);
+    browser->periodChoice()->setCurrentIndex(browser->periodChoice()->findData(0)); // today
+    QCOMPARE(rows->rowCount(), 12);
+
+    // A new run is listed as it is recorded.
+    runTimes(good, 1);
+    QVERIFY(waitUntil([rows] { return rows->rowCount() == 13; }));
+
+    // Enter on a run selects it in the main window, among the History rows.
+    browser->textField()->clear();
+    browser->outcomeChoice()->setCurrentIndex(
+        browser->outcomeChoice()->findData(int(HistoryQuery::Outcome::failed)));
+    const QString chosen = rows->summaryAt(2)->id; // the oldest run, not among the rows shown
+    QVERIFY(!rowOf(chosen).isValid());
+    browser->listView()->setFocus();
+    browser->listView()->setCurrentIndex(rows->index(2, 0));
+    QTest::keyClick(browser->listView(), Qt::Key_Return);
+    const auto selected = std::dynamic_pointer_cast<HistoryRun>(controller->selectedObject());
+    QVERIFY(selected);
+    QCOMPARE(selected->id(), chosen);
+    QVERIFY(rowOf(chosen).isValid());
+}
+
+// With a font half as large again, the History rows keep their scripts' names whole in the
+// default sidebar: the time gives way.
+void TestHistoryWindow::namesKeptAtALargerFont() {
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
+    QFont large = original;
+    large.setPointSizeF(original.pointSizeF() * 1.5);
+    QApplication::setFont(large);
+    const ScriptPtr one = addScript("Backup Documents", "#!/bin/sh\ntrue\n");
+    const ScriptPtr two = addScript("Network Addresses", "#!/bin/sh\ntrue\n");
+    runTimes(one, 3);
+    runTimes(two, 3);
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    HVOutlineView* view = controller->sidebar()->sourceListView();
+    const QFontMetrics metrics(view->font());
+    SidebarNode* header = section()->node();
+    int checked = 0;
+    for (int i = 0; i < header->childCount(); ++i) {
+        const QModelIndex at = controller->sidebar()->model()->index(header->child(i));
+        const QString detail = at.data(SidebarModel::RunDetailRole).toString();
+        if (detail.isEmpty()) {
+            continue; // "Show All…"
+        }
+        const QString name = at.data().toString();
+        // The room the row's text has: its width less the icon and the indentation.
+        const int width = view->visualRect(at).width() - view->iconSize().width() - 12;
+        QVERIFY2(metrics.horizontalAdvance(name) < width, "the sidebar is too narrow to tell");
+        const SidebarItemDelegate::DetailTexts shown =
+            SidebarItemDelegate::fitDetail(metrics, name, detail, width);
+        QCOMPARE(shown.name, name);
+        ++checked;
+    }
+    QCOMPARE(checked, 6);
+    // A name longer than the row is shortened, and then no time is shown.
+    const SidebarItemDelegate::DetailTexts longName =
+        SidebarItemDelegate::fitDetail(metrics, QString(80, 'W'), "17:12:00 \u00b7 31 s", 200);
+    QVERIFY(longName.name.endsWith(QChar(0x2026)));
+    QVERIFY(longName.detail.isEmpty());
+    // With room for both, both are whole.
+    const SidebarItemDelegate::DetailTexts both =
+        SidebarItemDelegate::fitDetail(metrics, "Sync", "17:12:00 \u00b7 31 s", 2000);
+    QCOMPARE(both.name, QString("Sync"));
+    QCOMPARE(both.detail, QString("17:12:00 \u00b7 31 s"));
+}
+
 // The window with the section and a selected run, for the user guide.
 void TestHistoryWindow::photograph() {
     const QString out = QStringLiteral(SCREENSHOT_DIR "/history.png");
@@ -594,6 +800,55 @@ void TestHistoryWindow::photograph() {
     QTest::qWait(300); // as above
     QVERIFY(QProcess::execute("import",
                               {"-window", "root", SCREENSHOT_DIR "/history-last-run.png"}) == 0);
+}
+
+void TestHistoryWindow::photographBrowser_data() {
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("default") << "";
+    QTest::newRow("large font") << "-large";
+    QTest::newRow("dark palette") << "-dark";
+}
+
+// The sidebar's History rows with "Show All…" and the window of every run, in each condition:
+// photographed for the guide and their layout checked.
+void TestHistoryWindow::photographBrowser() {
+    QFETCH(QString, condition);
+    const QFont originalFont = QApplication::font();
+    const QPalette originalPalette = QApplication::palette();
+    if (condition == "-large") {
+        QFont large = originalFont;
+        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    } else if (condition == "-dark") {
+        QApplication::setPalette(LayoutCheck::darkPalette());
+    }
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(originalFont);
+        QApplication::setPalette(originalPalette);
+    });
+    runTimes(addScript("Sync notes", "#!/bin/sh\necho 'fatal: no remote' >&2\nexit 128\n"), 2);
+    runTimes(addScript("Backup home", "#!/bin/sh\necho saved\n"), 4);
+    runTimes(addScript("Every minute", "#!/bin/sh\ntrue\n"), 8);
+    MainWindow* w = controller->window();
+    w->setWindowTitle("Tarnwick");
+    w->resize(960, 600);
+    w->move(0, 0);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    controller->showHistoryBrowser();
+    HistoryBrowser* browser = controller->historyBrowser();
+    QVERIFY(QTest::qWaitForWindowExposed(browser));
+    QVERIFY(waitUntil([browser] { return browser->isLoaded(); }));
+    browser->move(420, 120);
+    QTest::qWait(300); // the window manager and the paint settle
+    QTRY_VERIFY2(LayoutCheck::problems(w).isEmpty(),
+                 qPrintable(LayoutCheck::problems(w).join("; ")));
+    QTRY_VERIFY2(LayoutCheck::problems(browser).isEmpty(),
+                 qPrintable(LayoutCheck::problems(browser).join("; ")));
+    const QString out = QStringLiteral(SCREENSHOT_DIR "/history-browser") + condition + ".png";
+    QVERIFY(QProcess::execute("import",
+                              {"-window", "root", "-crop", "1240x720+0+0", "+repage", out}) == 0);
+    QVERIFY(!QImage(out).isNull());
 }
 
 QTEST_MAIN(TestHistoryWindow)

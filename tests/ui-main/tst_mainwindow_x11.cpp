@@ -1,5 +1,6 @@
 #include "ContentPaneFactory.h"
 #include "HVOutlineView.h"
+#include "LogViewerViewController.h"
 #include "LayoutCheck.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -68,6 +70,8 @@ private slots:
     void pinningSetsWindowManagerStates();
     void startsPinnedWhenThePreferenceIsOn();
     void dragWithinTheListReorders();
+    void failedStartKeepsTheSidebarWidth();
+    void narrowSidebarIsNotRestored();
     void screenshot_data();
     void screenshot();
 
@@ -213,6 +217,61 @@ void TestMainWindowX11::dragWithinTheListReorders() {
     QVERIFY(after.indexOf("\"Third\"") < after.indexOf("\"First\""));
 }
 
+// A failed start's heading ("Could not start: …") is one long sentence: shown, it wraps in the
+// log pane and leaves the sidebar as wide as it was, in the window and in the saved width.
+void TestMainWindowX11::failedStartKeepsTheSidebarWidth() {
+    const QString interpreter =
+        QStringLiteral("/usr/bin/an-interpreter-that-is-not-installed-on-this-machine-at-all");
+    QVERIFY(!QFileInfo::exists(interpreter));
+    ScriptPtr broken = Script::create(QStringLiteral("Broken"), "#!" + interpreter + "\n", false);
+    store->scripts.modify([&](ScriptList& list) { list.append(broken); });
+    UserDefaults::standard().setValue(QStringLiteral("MainWindowSidebarWidth"), 280);
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    SidebarViewController* sidebar = controller->sidebar();
+    QTRY_COMPARE(sidebar->width(), 280);
+
+    sidebar->select(broken.get());
+    controller->toolbarItem(QStringLiteral("startScript"))->trigger();
+    QCOMPARE(executor->failedStarts.value().size(), 1);
+    sidebar->select(executor->failedStarts.value().first().get());
+    auto* pane = qobject_cast<LogViewerViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QVERIFY(pane->outcomeLabel()->text().contains(interpreter));
+    QTest::qWait(200); // layouts settle
+    QCOMPARE(sidebar->width(), 280);
+    QVERIFY(pane->outcomeLabel()->geometry().right() <= pane->width());
+    QTRY_VERIFY2(LayoutCheck::problems(w).isEmpty(),
+                 qPrintable(LayoutCheck::problems(w).join("; ")));
+
+    w->hide(); // saves the frame and the sidebar's width
+    QCOMPARE(UserDefaults::standard().value(QStringLiteral("MainWindowSidebarWidth")).toInt(), 280);
+}
+
+// A width saved narrower than the sidebar can sensibly be (by an older version, or by hand) is
+// not restored: the window opens with the default width, and saves no narrow width again.
+void TestMainWindowX11::narrowSidebarIsNotRestored() {
+    UserDefaults::standard().setValue(QStringLiteral("MainWindowSidebarWidth"), 170);
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    SidebarViewController* sidebar = controller->sidebar();
+    QTRY_VERIFY(sidebar->width() >= MainWindowContoller::minimumSavedSidebarWidth);
+    // Dragged narrower by the user, it is shown so but not kept below the minimum.
+    QSplitter* split = w->findChild<QSplitter*>(QStringLiteral("splitViewController"));
+    QVERIFY(split);
+    split->setSizes({165, 960 - 165});
+    QTRY_VERIFY(sidebar->width() < MainWindowContoller::minimumSavedSidebarWidth);
+    w->hide();
+    QCOMPARE(UserDefaults::standard().value(QStringLiteral("MainWindowSidebarWidth")).toInt(),
+             MainWindowContoller::minimumSavedSidebarWidth);
+}
+
 void TestMainWindowX11::screenshot_data() {
     QTest::addColumn<QString>("condition");
     QTest::newRow("default") << "";
@@ -221,7 +280,7 @@ void TestMainWindowX11::screenshot_data() {
 }
 
 // The main window with its editor pane and two runs, in each condition: photographed (the
-// README's pictures) and its layout checked.
+// pictures of the README and the guide) and its layout checked.
 void TestMainWindowX11::screenshot() {
     QFETCH(QString, condition);
     const QFont originalFont = QApplication::font();

@@ -1,5 +1,5 @@
 // Shows the editor pane or the log viewer pane on the X display and photographs the screen
-// with ImageMagick's `import` (for looking at the panes, and for the README's pictures).
+// with ImageMagick's `import` (for looking at the panes, and for the guide's pictures).
 //
 // Usage (under tests/support/with-xvfb.sh --wm):
 //   pane_snapshot editor|refused|find|changed|replaced|log OUTPUT.png [FOLDER]

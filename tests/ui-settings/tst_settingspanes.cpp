@@ -94,7 +94,6 @@ private slots:
     void generalWritesAndRemovesTheAutostartEntry();
     void generalFollowsTheAutostartEntryOnDisk();
     void autostartWatcherPostsOnlyForTheEntry();
-    void updaterAdapterFollowsTheUpdater();
 
     void updateFollowsTheUpdater();
     void updateCheckNow();
@@ -320,30 +319,6 @@ void TestSettingsPanes::autostartWatcherPostsOnlyForTheEntry() {
     QTRY_COMPARE(posted, 3);
     QTest::qWait(150);
     QCOMPARE(posted, 3); // one change, one notice
-}
-
-void TestSettingsPanes::updaterAdapterFollowsTheUpdater() {
-    auto updater = std::make_unique<Updater>(QUrl("http://127.0.0.1:9/appcast.xml"), "1.0");
-    const SettingsEnvironment environment = SettingsEnvironment::standard(updater.get());
-    QVERIFY(environment.updater);
-    QCOMPARE(environment.scriptsManager, &ScriptsManager::shared());
-    QVERIFY(environment.launchAtLogin);
-    // One adapter per updater, however often the environment is made.
-    QCOMPARE(SettingsEnvironment::standard(updater.get()).updater, environment.updater);
-
-    UpdatePreferences pane(environment.updater);
-    updater->setAutomaticallyChecksForUpdates(true);
-    QVERIFY(pane.checkUpdatesAutomaticallyCheckBox()->isChecked());
-    clickBox(pane.checkUpdatesAutomaticallyCheckBox());
-    QVERIFY(!updater->automaticallyChecksForUpdates());
-    QCOMPARE(pane.lastCheckLabel()->text(), QString("Last check: Never"));
-
-    // The updater goes (the adapter with it): the pane turns its controls off.
-    updater.reset();
-    QVERIFY(!environment.updater);
-    QVERIFY(!pane.checkNowButton()->isEnabled());
-    pane.checkNow();
-    QVERIFY(!SettingsEnvironment::standard(nullptr).updater);
 }
 
 // --- Update --------------------------------------------------------------------------------

@@ -607,7 +607,7 @@ private slots:
         QVERIFY2(waitUntil([&] { return noticeSays("Meta+Shift+Y"); }, 10000),
                  qPrintable(
                      named("hotKeyNoticeLabel").value_or(QJsonObject()).value("text").toString()));
-        // The picture in the README.
+        // The picture in the user guide.
         const QImage picture = photograph("wayland-hot-key");
         const auto window = windowTitled("Tarnwick");
         QVERIFY(window);
@@ -627,7 +627,7 @@ private slots:
             },
             10000));
         QVERIFY(hasWindow("Tarnwick"));
-        // Both windows, side by side: the picture in the README.
+        // Both windows, side by side: the picture in the user guide.
         const QImage picture = photograph("wayland-session");
         QVERIFY(!picture.isNull());
         for (const auto& window : swayWindows()) {

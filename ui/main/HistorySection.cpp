@@ -5,6 +5,7 @@
 #include "RunHistory.h"
 #include "RunStateIcon.h"
 #include "SidebarHeaderNode.h"
+#include "SidebarLinkNode.h"
 #include "SidebarModel.h"
 #include "SidebarViewController.h"
 
@@ -69,6 +70,8 @@ HistorySection::HistorySection(SidebarViewController* sidebarPane, RunHistory* h
         }
         reload();
     });
+    connect(sidebar, &SidebarViewController::filterQueryChanged, this,
+            &HistorySection::filterChanged);
     observers.add(observers.center().addObserver(
         QLatin1String(HistoryRun::showRunNotification), [this](const Notification& n) {
             const QVariant carried = n.userInfo.value(QLatin1String(HistoryRun::runKey));
@@ -87,11 +90,23 @@ HistorySection::~HistorySection() {
 
 void HistorySection::reload() {
     historyValue->listRecent(
-        shownRuns, {}, this,
+        loadedRuns, {}, this,
         [this](const QList<RunSummary>& summaries, const QString&) { rebuild(summaries); });
 }
 
 void HistorySection::rebuild(const QList<RunSummary>& summaries) {
+    recent = summaries;
+    showRows();
+    // Shown open at first; closed by the user, it stays closed.
+    if (!expandedOnce && header->childCount() > 0 && !expandedBeforeFilter) {
+        expandedOnce = true;
+        sidebar->sourceListView()->expand(sidebar->model()->index(header));
+    }
+    loaded = true;
+    emit reloaded();
+}
+
+void HistorySection::showRows() {
     std::map<QString, HistoryRunPtr> kept;
     std::vector<std::unique_ptr<SidebarNode>> nodes;
     const auto add = [&](const RunSummary& summary) {
@@ -104,21 +119,43 @@ void HistorySection::rebuild(const QList<RunSummary>& summaries) {
         kept[summary.id] = run;
         nodes.push_back(std::make_unique<HistoryRunNode>(run));
     };
-    for (const RunSummary& summary : summaries) {
-        add(summary);
+    for (const RunSummary& summary : recent) {
+        if (nodes.size() >= static_cast<std::size_t>(shownRuns)) {
+            break;
+        }
+        if (sidebar->filterAdmitsRun(summary.scriptId, summary.scriptName)) {
+            add(summary);
+        }
     }
     if (shownExtra && !kept.count(shownExtra->id())) {
         add(shownExtra->summary());
     }
+    if (!recent.isEmpty()) {
+        nodes.push_back(std::make_unique<SidebarLinkNode>(
+            tr("Show All\u2026"), tr("Every recorded run, by script, outcome and date"),
+            [this] { emit showAllRequested(); }));
+    }
     objects = std::move(kept);
     sidebar->replaceRows(header, std::move(nodes));
-    // Shown open at first; closed by the user, it stays closed.
-    if (!expandedOnce && header->childCount() > 0) {
-        expandedOnce = true;
-        sidebar->sourceListView()->expand(sidebar->model()->index(header));
+}
+
+// While the sidebar filters, the section lists the runs of the scripts it admits and is open
+// exactly when it has one; cleared, it is open or closed as the user left it.
+void HistorySection::filterChanged(const QString& query) {
+    QTreeView* view = sidebar->sourceListView();
+    const QModelIndex at = sidebar->model()->index(header);
+    if (!query.isEmpty() && !expandedBeforeFilter) {
+        expandedBeforeFilter = view->isExpanded(at);
     }
-    loaded = true;
-    emit reloaded();
+    showRows();
+    if (query.isEmpty()) {
+        if (expandedBeforeFilter) {
+            view->setExpanded(at, *expandedBeforeFilter);
+            expandedBeforeFilter.reset();
+        }
+        return;
+    }
+    view->setExpanded(at, !objects.empty());
 }
 
 QList<HistoryRunPtr> HistorySection::runs() const {
@@ -138,15 +175,11 @@ void HistorySection::showRun(const HistoryRunPtr& run) {
         sidebar->select(found->second.get());
         return;
     }
-    // Older than the runs listed: shown at the end until its script's history is cleared.
+    // Older than the runs listed (or filtered out): shown at the end until its script's history
+    // is cleared.
     shownExtra = run;
-    std::vector<std::unique_ptr<SidebarNode>> nodes;
-    for (const HistoryRunPtr& listed : runs()) {
-        nodes.push_back(std::make_unique<HistoryRunNode>(listed));
-    }
-    nodes.push_back(std::make_unique<HistoryRunNode>(run));
     objects[run->id()] = run;
-    sidebar->replaceRows(header, std::move(nodes));
+    showRows();
     sidebar->select(run.get());
 }
 

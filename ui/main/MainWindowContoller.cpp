@@ -5,6 +5,7 @@
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
+#include "HistoryBrowser.h"
 #include "HistorySection.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
@@ -175,7 +176,7 @@ void MainWindowContoller::windowDidLoad() {
     // The frame and the sidebar's width as the user left them.
     w->setFrameAutosaveName(QStringLiteral("MainWindow"));
     const int savedWidth = UserDefaults::standard().value(QLatin1String(sidebarWidthKey)).toInt();
-    const int sidebarWidth = savedWidth >= sidebarPane->minimumWidth() ? savedWidth : 220;
+    const int sidebarWidth = savedWidth >= minimumSavedSidebarWidth ? savedWidth : 220;
     split->setSizes({sidebarWidth, std::max(1, w->width() - sidebarWidth)});
     connect(w, &MainWindow::frameWillBeSaved, this, [this] { saveSidebarWidth(); });
 
@@ -426,8 +427,36 @@ void MainWindowContoller::setRunHistory(RunHistory* history) {
     historyValue = history;
     if (SidebarViewController* list = sidebar(); list && history) {
         historySectionValue = new HistorySection(list, history, this);
+        connect(historySectionValue, &HistorySection::showAllRequested, this,
+                &MainWindowContoller::showHistoryBrowser);
     }
     ContentPaneFactory::attachHistory(contentPane(), history);
+}
+
+void MainWindowContoller::showHistoryBrowser() {
+    if (!historyValue || !windowValue) {
+        return;
+    }
+    if (!historyBrowserValue) {
+        historyBrowserValue = new HistoryBrowser(historyValue, windowValue.data());
+        historyBrowserValue->setAttribute(Qt::WA_DeleteOnClose);
+        historyBrowserValue->setRunChosen([this](const RunSummary& summary) {
+            if (historySectionValue) {
+                historySectionValue->showRun(std::make_shared<HistoryRun>(summary));
+            }
+            if (windowValue) {
+                windowValue->raise();
+                windowValue->activateWindow();
+            }
+        });
+    }
+    historyBrowserValue->show();
+    historyBrowserValue->raise();
+    historyBrowserValue->activateWindow();
+}
+
+HistoryBrowser* MainWindowContoller::historyBrowser() const {
+    return historyBrowserValue.data();
 }
 
 HistorySection* MainWindowContoller::historySection() const {
@@ -768,9 +797,13 @@ void MainWindowContoller::saveSidebarWidth() {
     if (!list) {
         return;
     }
-    const int width = list->isVisibleTo(windowValue.data()) ? list->width() : collapsedSidebarWidth;
+    const int shown = list->isVisibleTo(windowValue.data()) ? list->width() : collapsedSidebarWidth;
+    if (shown <= 0) {
+        return;
+    }
+    const int width = std::max(shown, minimumSavedSidebarWidth);
     const QString key = QLatin1String(sidebarWidthKey);
-    if (width > 0 && UserDefaults::standard().value(key).toInt() != width) {
+    if (UserDefaults::standard().value(key).toInt() != width) {
         UserDefaults::standard().setValue(key, width);
     }
 }

@@ -21,6 +21,7 @@
 #include <optional>
 
 class QAction;
+class HistoryBrowser;
 class HistorySection;
 class QKeyEvent;
 class RunHistory;
@@ -47,6 +48,8 @@ public:
     static const char* const pinWindowItemIdentifier;   // "pinWindow"
     static const char* const sidebarTrackingSeparatorIdentifier;
     static const char* const flexibleSpaceIdentifier;
+    // The narrowest sidebar width kept across starts; narrower only while dragged so.
+    static constexpr int minimumSavedSidebarWidth = 200;
     static const char* const spaceIdentifier;
 
     // Managers may be set later; without them the actions that need them do nothing.
@@ -75,6 +78,9 @@ public:
     void setRunHistory(RunHistory* history);
     RunHistory* runHistory() const { return historyValue; }
     HistorySection* historySection() const;
+    // The window with every recorded run, made and shown on the first "Show All…".
+    void showHistoryBrowser();
+    HistoryBrowser* historyBrowser() const;
 
     // What the sidebar has selected: a record, a running script, or null.
     const std::shared_ptr<QObject>& selectedObject() const { return selected; }
@@ -157,6 +163,7 @@ private:
     std::shared_ptr<QObject> selected;
     RunHistory* historyValue = nullptr;
     QPointer<HistorySection> historySectionValue;
+    QPointer<HistoryBrowser> historyBrowserValue;
     QMetaObject::Connection runningScriptStateObserver;
     QMetaObject::Connection runningScriptStopObserver;
 

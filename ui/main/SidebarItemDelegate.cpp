@@ -10,6 +10,12 @@ namespace {
 
 // The space between the name and the detail, in widths of a blank.
 constexpr int detailGapBlanks = 2;
+// Shorter than this, a shortened detail says nothing: it is left out.
+constexpr int shortestDetailCharacters = 4;
+
+int gapWidth(const QFontMetrics& metrics) {
+    return metrics.horizontalAdvance(QLatin1Char(' ')) * detailGapBlanks;
+}
 
 } // namespace
 
@@ -51,6 +57,20 @@ void SidebarItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
 }
 
+SidebarItemDelegate::DetailTexts SidebarItemDelegate::fitDetail(const QFontMetrics& metrics,
+                                                                const QString& name,
+                                                                const QString& detail, int width) {
+    DetailTexts shown;
+    // The name is what tells the rows of different scripts apart: it keeps its room.
+    shown.name = metrics.elidedText(name, Qt::ElideRight, std::max(0, width));
+    const int left = width - metrics.horizontalAdvance(shown.name) - gapWidth(metrics);
+    const QString detailText = metrics.elidedText(detail, Qt::ElideRight, std::max(0, left));
+    if (detailText == detail || detailText.size() > shortestDetailCharacters) {
+        shown.detail = left > 0 ? detailText : QString();
+    }
+    return shown;
+}
+
 void SidebarItemDelegate::paintWithDetail(QPainter* painter, const QStyleOptionViewItem& option,
                                           const QModelIndex& index, const QString& detail) const {
     QStyleOptionViewItem opt(option);
@@ -63,11 +83,7 @@ void SidebarItemDelegate::paintWithDetail(QPainter* painter, const QStyleOptionV
     const QRect textRect =
         style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(2, 0, -2, 0);
     const QFontMetrics metrics(opt.font);
-    const int gap = metrics.horizontalAdvance(QLatin1Char(' ')) * detailGapBlanks;
-    const int detailWidth = metrics.horizontalAdvance(detail);
-    // The name gives way first: the time is what tells runs of one script apart.
-    const QString shownName =
-        metrics.elidedText(name, Qt::ElideRight, qMax(0, textRect.width() - detailWidth - gap));
+    const DetailTexts shown = fitDetail(metrics, name, detail, textRect.width());
     const bool selected = opt.state.testFlag(QStyle::State_Selected);
     const QPalette::ColorGroup group =
         opt.state.testFlag(QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
@@ -75,13 +91,15 @@ void SidebarItemDelegate::paintWithDetail(QPainter* painter, const QStyleOptionV
     painter->save();
     painter->setFont(opt.font);
     painter->setPen(text);
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown.name);
     text.setAlphaF(0.6);
     painter->setPen(text);
-    QRect detailRect = textRect;
-    detailRect.setLeft(textRect.left() + metrics.horizontalAdvance(shownName) + gap);
-    painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(detail, Qt::ElideRight, detailRect.width()));
+    if (!shown.detail.isEmpty()) {
+        QRect detailRect = textRect;
+        detailRect.setLeft(textRect.left() + metrics.horizontalAdvance(shown.name) +
+                           gapWidth(metrics));
+        painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter, shown.detail);
+    }
     painter->restore();
 }
 

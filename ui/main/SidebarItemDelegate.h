@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 // Rows of the sidebar: section headers 25 points high, other rows 20. A header is never drawn
@@ -8,6 +9,15 @@
 class SidebarItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
+    // The texts of a run row as shown in a row of the given width: the name is kept whole as
+    // long as the row can hold it, the detail gives way first (shortened, then left out).
+    struct DetailTexts {
+        QString name;
+        QString detail;
+    };
+    static DetailTexts fitDetail(const QFontMetrics& metrics, const QString& name,
+                                 const QString& detail, int width);
+
     static constexpr int headerRowHeight = 25;
     static constexpr int rowHeight = 20;
 

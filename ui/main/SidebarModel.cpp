@@ -3,6 +3,7 @@
 #include "RunDuration.h"
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
+#include "SidebarLinkNode.h"
 #include "SidebarQueueNode.h"
 #include "TriggerStatus.h"
 
@@ -216,6 +217,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     if (const auto* queue = dynamic_cast<const SidebarQueueNode*>(n)) {
         return queueData(*queue, role);
     }
+    if (const auto* link = dynamic_cast<const SidebarLinkNode*>(n)) {
+        return linkData(*link, role);
+    }
     if (QVariant own = n->data(role); own.isValid()) {
         return own;
     }
@@ -291,12 +295,27 @@ QVariant SidebarModel::queueData(const SidebarQueueNode& queue, int role) {
     }
 }
 
+QVariant SidebarModel::linkData(const SidebarLinkNode& link, int role) {
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return link.name;
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+        return link.toolTip();
+    case Qt::ForegroundRole:
+        return QGuiApplication::palette().brush(QPalette::Normal, QPalette::Link);
+    default:
+        return {};
+    }
+}
+
 Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) {
         return Qt::NoItemFlags;
     }
     SidebarNode* n = node(index);
-    if (dynamic_cast<const SidebarQueueNode*>(n)) {
+    if (dynamic_cast<const SidebarQueueNode*>(n) || dynamic_cast<const SidebarLinkNode*>(n)) {
         return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     }
     if (n->isHeader()) {

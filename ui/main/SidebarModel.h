@@ -56,6 +56,7 @@ public:
 
 private:
     static QVariant queueData(const class SidebarQueueNode& queue, int role);
+    static QVariant linkData(const class SidebarLinkNode& link, int role);
     void followNames(SidebarNode* section);
     void followRunStates(SidebarNode* section);
     // Every record row's trigger clock and tip may have changed.

@@ -11,6 +11,7 @@
 #include "ScriptsManager.h"
 #include "SidebarHeaderNode.h"
 #include "SidebarItemDelegate.h"
+#include "SidebarLinkNode.h"
 #include "SidebarModel.h"
 #include "SidebarQueueNode.h"
 #include "TextReader.h"
@@ -90,6 +91,14 @@ SidebarViewController::SidebarViewController(QWidget* parent)
     outline->expand(itemModel->index(scriptsSection));
     connect(outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionDidChange(); });
+    connect(outline, &QAbstractItemView::clicked, this, &SidebarViewController::activateLink);
+    connect(outline, &QAbstractItemView::activated, this, &SidebarViewController::activateLink);
+}
+
+void SidebarViewController::activateLink(const QModelIndex& index) {
+    if (const auto* link = dynamic_cast<const SidebarLinkNode*>(itemModel->node(index))) {
+        link->activate();
+    }
 }
 
 SidebarViewController::~SidebarViewController() {
@@ -159,18 +168,47 @@ void SidebarViewController::setFilterText(const QString& text) {
     filter->setText(text);
 }
 
+QString SidebarViewController::filterQuery() const {
+    return filter ? filter->text().trimmed() : QString();
+}
+
+bool SidebarViewController::filterAdmitsRun(const QString& scriptId,
+                                            const QString& scriptName) const {
+    const QString query = filterQuery();
+    if (query.isEmpty()) {
+        return true;
+    }
+    for (int i = 0; i < scriptsSection->childCount(); ++i) {
+        if (const ScriptPtr record = scriptsSection->child(i)->script();
+            record && record->id() == scriptId) {
+            return true;
+        }
+    }
+    const bool inLibrary =
+        manager && std::any_of(manager->scripts.value().cbegin(), manager->scripts.value().cend(),
+                               [&](const ScriptPtr& record) { return record->id() == scriptId; });
+    return !inLibrary && scriptName.contains(query, Qt::CaseInsensitive);
+}
+
 void SidebarViewController::filterChanged() {
-    const bool filtering = !filter->text().trimmed().isEmpty();
+    const bool filtering = !filterQuery().isEmpty();
     if (filtering && !expandedBeforeFilter) {
         expandedBeforeFilter = std::pair{outline->isExpanded(itemModel->index(runningSection)),
                                          outline->isExpanded(itemModel->index(scriptsSection))};
+        selectedBeforeFilter = selectedObject();
     }
     rebuildScripts(manager ? manager->scripts.value() : QList<ScriptPtr>{});
+    emit filterQueryChanged(filterQuery());
     if (!filtering && expandedBeforeFilter) {
-        // Cleared: the sections are as the user had left them.
+        // Cleared: the sections are as the user had left them, and so is the selection.
         outline->setExpanded(itemModel->index(runningSection), expandedBeforeFilter->first);
         outline->setExpanded(itemModel->index(scriptsSection), expandedBeforeFilter->second);
         expandedBeforeFilter.reset();
+        const std::shared_ptr<QObject> before = selectedBeforeFilter.lock();
+        selectedBeforeFilter.reset();
+        if (before && !selectedObject()) {
+            select(before.get());
+        }
     }
 }
 

@@ -82,7 +82,16 @@ public:
     // in the outline goes there; Escape clears it.
     QLineEdit* filterField() const { return filter; }
     void setFilterText(const QString& text);
+    // The filter's text, trimmed; empty when nothing is filtered.
+    QString filterQuery() const;
+    // Whether a run of this script passes the filter: its script is among the matches, or (a
+    // script no longer in the library) its name holds the text.
+    bool filterAdmitsRun(const QString& scriptId, const QString& scriptName) const;
     void rebuildRunningScripts(const QList<RunningScriptPtr>& runningScripts);
+
+signals:
+    // The filter's text changed (trimmed; empty when cleared).
+    void filterQueryChanged(const QString& query);
 
 private:
     std::unique_ptr<QMenu> rowMenu(const QModelIndex& item);
@@ -96,6 +105,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void filterChanged();
     void showSectionsWithMatches();
+    void activateLink(const QModelIndex& index);
 
     QPointer<HVOutlineView> outline;
     QLineEdit* filter = nullptr;
@@ -111,6 +121,8 @@ private:
     std::function<void(SidebarNode*, QMenu&)> menuExtender;
     // While the filter has text: whether Running Scripts and Scripts were open before.
     std::optional<std::pair<bool, bool>> expandedBeforeFilter;
+    // The row selected when filtering began: selected again when the filter is cleared.
+    std::weak_ptr<QObject> selectedBeforeFilter;
     // Set while a section is rebuilt: the selection changes then are not the user's.
     bool refreshing = false;
     // The runs listed, and the observations of their queued starts.

@@ -74,12 +74,15 @@ LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript,
     auto* outcome = new QLabel(this);
     outcome->setObjectName(QStringLiteral("outcomeLabel"));
     outcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A reason ("Could not start: …" with a long path) wraps in the pane's width instead of
+    // widening the pane, which would push the sidebar narrower.
+    outcome->setWordWrap(true);
+    outcome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     outcomeLabelValue = outcome;
     header->addWidget(label);
     header->addSpacing(12);
-    header->addWidget(outcomeIcon);
-    header->addWidget(outcome);
-    header->addStretch(1);
+    header->addWidget(outcomeIcon, 0, Qt::AlignTop);
+    header->addWidget(outcome, 1);
     header->addWidget(stop);
     layout->addLayout(header);
 

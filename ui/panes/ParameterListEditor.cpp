@@ -75,7 +75,10 @@ ParameterListEditor::ParameterListEditor(QWidget* parent) : QWidget(parent) {
     message = ErrorLine::create(this);
     message->setObjectName(QStringLiteral("parameterMessage"));
 
-    asArguments = new QCheckBox(tr("Also pass the parameters as positional arguments"), this);
+    asArguments = new QCheckBox(
+        tr("Also pass the parameters as positional arguments (never a secret)"), this);
+    asArguments->setToolTip(tr("Every user of this computer can read a process's arguments: a "
+                               "secret reaches the script only as TARNWICK_PARAM_<name>."));
     argumentsFirst = new QCheckBox(tr("Pass arguments as $1, $2, …"), this);
     argumentsFirst->setToolTip(tr("Off: the script's first three arguments are /bin/sh, -c and "
                                   "its file, so the first one given is $4."));

@@ -9,7 +9,6 @@
 #include <memory>
 
 class ScriptsManager;
-class Updater;
 
 // What the standard panes work with. The application fills it once, before the first opening
 // of the settings.
@@ -25,5 +24,5 @@ struct SettingsEnvironment {
 
     // The application's environment: the shared store, launch at login through the autostart
     // folder, and `updater` (none when updates are not configured).
-    static SettingsEnvironment standard(Updater* updater);
+    static SettingsEnvironment standard(UpdaterService* updater);
 };

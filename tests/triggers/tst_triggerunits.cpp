@@ -2,6 +2,7 @@
 // the test's private session bus that records each call: written, reloaded, enabled, started;
 // restarted when changed; stopped, disabled and removed when the trigger goes; a refusal or a
 // folder that cannot be made kept to its script; no answer at all disabling the option.
+#include "FakeSystemd.h"
 #include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "SystemdUnits.h"
@@ -11,9 +12,6 @@
 #include "WaitUntil.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,51 +19,6 @@
 namespace {
 
 const QString fakeName = QStringLiteral("fake-systemd");
-
-// Answers as the user's systemd manager does, and refuses to enable the units in `refused`.
-class FakeSystemd : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.systemd1.Manager")
-    Q_PROPERTY(QString Version READ version)
-public:
-    QStringList calls;
-    QStringList refused;
-
-    QString version() const { return QStringLiteral("252"); }
-
-public slots:
-    void Reload() { calls << QStringLiteral("Reload"); }
-    bool EnableUnitFiles(const QStringList& files, bool runtime, bool force) {
-        calls << QStringLiteral("EnableUnitFiles %1 %2 %3")
-                     .arg(files.join(QLatin1Char(',')))
-                     .arg(runtime)
-                     .arg(force);
-        for (const QString& file : files) {
-            if (refused.contains(file)) {
-                sendErrorReply(QStringLiteral("org.freedesktop.systemd1.BadUnitSetting"),
-                               QStringLiteral("Unit %1 has a bad unit file setting.").arg(file));
-            }
-        }
-        return true;
-    }
-    void DisableUnitFiles(const QStringList& files, bool runtime) {
-        calls << QStringLiteral("DisableUnitFiles %1 %2")
-                     .arg(files.join(QLatin1Char(',')))
-                     .arg(runtime);
-    }
-    QDBusObjectPath StartUnit(const QString& name, const QString& mode) {
-        calls << QStringLiteral("StartUnit %1 %2").arg(name, mode);
-        return QDBusObjectPath("/org/freedesktop/systemd1/job/1");
-    }
-    QDBusObjectPath RestartUnit(const QString& name, const QString& mode) {
-        calls << QStringLiteral("RestartUnit %1 %2").arg(name, mode);
-        return QDBusObjectPath("/org/freedesktop/systemd1/job/2");
-    }
-    QDBusObjectPath StopUnit(const QString& name, const QString& mode) {
-        calls << QStringLiteral("StopUnit %1 %2").arg(name, mode);
-        return QDBusObjectPath("/org/freedesktop/systemd1/job/3");
-    }
-};
 
 Trigger nightly(bool outside = true) {
     Trigger trigger;
@@ -146,12 +99,8 @@ private slots:
     }
 
     void installsChangesAndRemoves() {
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        QVERIFY(fake->serveOn(QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName)));
         const ScriptPtr script = addScript(QStringLiteral("Nightly"), {nightly()});
         const ScriptPtr inside = addScript(QStringLiteral("Inside"), {nightly(false)});
         makeUnits();
@@ -194,12 +143,8 @@ private slots:
     // Changes that touch no unit (another option, a trigger that stays inside) ask systemd
     // nothing.
     void otherChangesAskNothing() {
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        QVERIFY(fake->serveOn(QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName)));
         const ScriptPtr script = addScript(QStringLiteral("Nightly"), {nightly()});
         makeUnits();
         units->start();
@@ -216,12 +161,8 @@ private slots:
 
     // A unit of the user's with a name like ours is neither replaced nor removed.
     void theUsersOwnUnitsStay() {
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        QVERIFY(fake->serveOn(QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName)));
         QVERIFY(QDir().mkpath(unitFolder()));
         const QByteArray own = "[Timer]\nOnCalendar=daily\n";
         const QString backup = unitFolder() + QStringLiteral("/tarnwick-backup.timer");
@@ -256,12 +197,8 @@ private slots:
     }
 
     void aDeletedScriptTakesItsUnits() {
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        QVERIFY(fake->serveOn(QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName)));
         const ScriptPtr gone = addScript(QStringLiteral("Gone"), {nightly()});
         const ScriptPtr kept = addScript(QStringLiteral("Kept"), {nightly()});
         makeUnits();
@@ -282,12 +219,8 @@ private slots:
     }
 
     void aRefusalStaysWithItsScript() {
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        QVERIFY(fake->serveOn(QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName)));
         const ScriptPtr bad = addScript(QStringLiteral("Refused"), {nightly()});
         const ScriptPtr good = addScript(QStringLiteral("Accepted"), {nightly()});
         fake->refused << timer(bad);
@@ -302,12 +235,8 @@ private slots:
     }
 
     void aFolderThatCannotBeMade() {
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName);
-        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/systemd1"), fake.get(),
-                                   QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllProperties));
-        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.systemd1")));
+        QVERIFY(fake->serveOn(QDBusConnection::connectToBus(
+            qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), fakeName)));
         // A file where the folder should be (root may write anywhere, so not a permission).
         const QString blocker = environment->path("blocker");
         QFile file(blocker);

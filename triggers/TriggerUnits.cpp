@@ -3,8 +3,8 @@
 #include "AppLogger.h"
 #include "FileIO.h"
 #include "ScriptOptionsStore.h"
+#include "SystemdManager.h"
 #include "SystemdUnits.h"
-#include "SystemdUserManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,12 +15,12 @@
 #include <memory>
 
 TriggerUnits::TriggerUnits(ScriptsManager& scripts, ScriptOptionsStore& options,
-                           SystemdUserManager& manager, QString programPath, QString folder,
+                           SystemdManager& manager, QString programPath, QString folder,
                            QObject* parent)
     : QObject(parent), scriptsManager(scripts), optionsStore(options), systemd(manager),
       program(std::move(programPath)),
       unitFolder(folder.isEmpty() ? SystemdUnits::userUnitFolder() : std::move(folder)) {
-    connect(&systemd, &SystemdUserManager::stateChanged, this, [this] {
+    connect(&systemd, &SystemdManager::stateChanged, this, [this] {
         emit changed();
         sync();
     });
@@ -42,13 +42,12 @@ void TriggerUnits::start() {
 }
 
 bool TriggerUnits::isAvailable() const {
-    return systemd.state() == SystemdUserManager::State::available;
+    return systemd.state() == SystemdManager::State::available;
 }
 
 QString TriggerUnits::unavailableReason() const {
-    return systemd.state() == SystemdUserManager::State::unknown
-               ? tr("Asking systemd's user instance…")
-               : systemd.unavailableReason();
+    return systemd.state() == SystemdManager::State::unknown ? tr("Asking systemd's user instance…")
+                                                             : systemd.unavailableReason();
 }
 
 void TriggerUnits::sync() {

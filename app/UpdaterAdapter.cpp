@@ -8,6 +8,15 @@ UpdaterAdapter::UpdaterAdapter(Updater* updater) : UpdaterService(updater), targ
     }
 }
 
+UpdaterAdapter* UpdaterAdapter::of(Updater* updater) {
+    if (!updater) {
+        return nullptr;
+    }
+    // A child of the updater: made once per updater, gone with it.
+    auto* adapter = updater->findChild<UpdaterAdapter*>(QString(), Qt::FindDirectChildrenOnly);
+    return adapter ? adapter : new UpdaterAdapter(updater);
+}
+
 bool UpdaterAdapter::automaticallyChecksForUpdates() const {
     return target && target->automaticallyChecksForUpdates();
 }

@@ -2,7 +2,6 @@
 // login shell reads a private home's ~/.profile, runs then get its variables; turned off, they
 // get the application's own; a profile that hangs is given up after five seconds and the pane
 // says so under the box. With TARNWICK_SCREENSHOT_DIR set, the screen is photographed.
-#include "AppTestEnvironment.h"
 #include "LoginEnvironmentLoader.h"
 #include "LoginEnvironmentStatus.h"
 #include "PreferenceKeys.h"
@@ -10,6 +9,7 @@
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "ScriptsPreferences.h"
+#include "TestEnvironment.h"
 #include "UserDefaults.h"
 #include "WaitUntil.h"
 
@@ -55,7 +55,8 @@ class TestLoginEnvironment : public QObject {
 
 private slots:
     void settingFollowsTheLoginShell() {
-        AppTestEnvironment environment;
+        TestEnvironment environment;
+        QDir().mkpath(environment.path(".config"));
         qunsetenv("TARNWICK_FROM_PROFILE");
         writeProfile(environment.path(), "export TARNWICK_FROM_PROFILE=from-the-profile\n");
         ScriptsManager scripts;
@@ -120,7 +121,8 @@ private slots:
 
     // On at start: read at once.
     void onAtStartIsRead() {
-        AppTestEnvironment environment;
+        TestEnvironment environment;
+        QDir().mkpath(environment.path(".config"));
         writeProfile(environment.path(), "export TARNWICK_FROM_PROFILE=at-start\n");
         UserDefaults::standard().setValue(PreferenceKeys::useLoginShellEnvironment, true);
         LoginEnvironmentLoader loader("/bin/bash");

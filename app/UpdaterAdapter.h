@@ -12,6 +12,8 @@ class UpdaterAdapter : public UpdaterService {
     Q_OBJECT
 public:
     explicit UpdaterAdapter(Updater* updater);
+    // The updater's own adapter, made at the first call (none for no updater).
+    static UpdaterAdapter* of(Updater* updater);
 
     bool automaticallyChecksForUpdates() const override;
     void setAutomaticallyChecksForUpdates(bool enabled) override;

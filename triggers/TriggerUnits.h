@@ -12,7 +12,7 @@
 #include <memory>
 
 class ScriptOptionsStore;
-class SystemdUserManager;
+class SystemdManager;
 
 // Keeps the systemd user units of the scripts' "also when Tarnwick is not running" triggers in
 // step with their options: written beside the user's other units, enabled and started through
@@ -23,7 +23,7 @@ class SystemdUserManager;
 class TriggerUnits : public QObject {
     Q_OBJECT
 public:
-    TriggerUnits(ScriptsManager& scripts, ScriptOptionsStore& options, SystemdUserManager& systemd,
+    TriggerUnits(ScriptsManager& scripts, ScriptOptionsStore& options, SystemdManager& systemd,
                  QString program, QString folder = {}, QObject* parent = nullptr);
     ~TriggerUnits() override;
 
@@ -65,7 +65,7 @@ private:
 
     ScriptsManager& scriptsManager;
     ScriptOptionsStore& optionsStore;
-    SystemdUserManager& systemd;
+    SystemdManager& systemd;
     const QString program;
     const QString unitFolder;
     QSet<QString> installed;
