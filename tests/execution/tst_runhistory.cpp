@@ -440,6 +440,62 @@ private slots:
         QCOMPARE(store.list().size(), 2);
     }
 
+    // The limits remove the oldest runs (by their start) until both hold, whatever their sizes.
+    void limitsRemoveByAge_data() {
+        QTest::addColumn<QStringList>("runs"); // oldest first: "<script><n>:<bytes>"
+        QTest::addColumn<QList<int>>("order"); // the order in which they are indexed
+        QTest::addColumn<int>("perScript");
+        QTest::addColumn<int>("totalBytes");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a large newer run")
+            << QStringList{"A1:100", "A2:600", "A3:100", "A4:500"} << QList<int>{0, 1, 2, 3} << 100
+            << 1000 << QStringList{"A3", "A4"};
+        QTest::newRow("the newest alone beyond the size")
+            << QStringList{"A1:100", "A2:100", "A3:2000"} << QList<int>{0, 1, 2} << 100 << 1000
+            << QStringList{};
+        QTest::newRow("an old run indexed last (recovered)")
+            << QStringList{"A1:500", "A2:500"} << QList<int>{1, 0} << 100 << 600
+            << QStringList{"A2"};
+        QTest::newRow("both limits")
+            << QStringList{"A1:100", "B1:100", "A2:300", "A3:100", "B2:50"}
+            << QList<int>{0, 1, 2, 3, 4} << 2 << 500 << QStringList{"A2", "A3", "B2"};
+        QTest::newRow("within both") << QStringList{"A1:100", "B1:100"} << QList<int>{0, 1} << 2
+                                     << 200 << QStringList{"A1", "B1"};
+    }
+    void limitsRemoveByAge() {
+        QFETCH(QStringList, runs);
+        QFETCH(QList<int>, order);
+        QFETCH(int, perScript);
+        QFETCH(int, totalBytes);
+        QFETCH(QStringList, kept);
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunHistoryStore store(folder);
+        RunHistoryStore::Limits limits;
+        limits.runsPerScript = perScript;
+        limits.totalBytes = totalBytes;
+        const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+        std::map<QString, QString> names; // run id -> "A1"
+        for (const int i : order) {
+            const QStringList parts = runs.at(i).split(':');
+            RunSummary run;
+            run.id = QStringLiteral("0D0D0D0D-0000-4000-8000-%1").arg(i, 12, 10, QChar('0'));
+            run.scriptName = parts.first().left(1);
+            run.scriptId = "script-" + run.scriptName;
+            run.start = base.addSecs(i * 60);
+            run.end = run.start.addSecs(1);
+            run.exitCode = 0;
+            run.recordSize = parts.last().toLongLong();
+            names[run.id] = parts.first();
+            QVERIFY(!store.add(run, limits));
+        }
+        QStringList listed;
+        for (const RunSummary& run : store.list()) {
+            listed.append(names[run.id]);
+        }
+        listed.sort();
+        QCOMPARE(listed, kept);
+    }
+
     // A line listed twice (an older version's two writers) counts once, and the record it
     // lists stays.
     void aDoubledIndexLineCountsOnce() {

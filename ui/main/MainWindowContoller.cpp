@@ -5,6 +5,7 @@
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
+#include "GuideKey.h"
 #include "HistoryBrowser.h"
 #include "HistorySection.h"
 #include "MainWindow.h"
@@ -171,6 +172,10 @@ void MainWindowContoller::windowDidLoad() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new WindowNoticeBar(WindowNotices::shared(), central));
+    // F1 anywhere in the window, its panes included.
+    new GuideKey(w, [](const QString& message) {
+        WindowNotices::shared().post({QStringLiteral("user-guide"), message, {}});
+    });
     column->addWidget(split, 1);
     w->setCentralWidget(central);
     // The frame and the sidebar's width as the user left them.
