@@ -357,11 +357,25 @@ void MainWindowContoller::validateVisibleItems() {
     }
     if (QAction* stop = toolbarItem(QLatin1String(stopScriptItemIdentifier))) {
         const auto running = std::dynamic_pointer_cast<RunningScript>(selected);
-        const QString tip = running && running->canForceStop()
-                                ? tr("Force stop: the script did not stop (SIGTERM, then SIGKILL)")
-                                : tr("Stop the script");
-        const QString key = stop->shortcut().toString(QKeySequence::NativeText);
-        stop->setToolTip(key.isEmpty() ? tip : QStringLiteral("%1 (%2)").arg(tip, key));
+        showForceStop(*stop, running && running->canForceStop());
+    }
+}
+
+// A run that ignored its stop: the button says "Force Stop" beside a symbol of its own, so that
+// the change is seen without its tooltip.
+void MainWindowContoller::showForceStop(QAction& stop, bool force) {
+    const QString tip = force ? tr("Force stop: the script did not stop (SIGTERM, then SIGKILL)")
+                              : tr("Stop the script");
+    const QString key = stop.shortcut().toString(QKeySequence::NativeText);
+    stop.setToolTip(key.isEmpty() ? tip : QStringLiteral("%1 (%2)").arg(tip, key));
+    const QString symbol = force ? QStringLiteral("stop.force") : QStringLiteral("stop");
+    if (stop.property("symbol").toString() != symbol) {
+        stop.setIcon(symbolImage(symbol));
+        stop.setProperty("symbol", symbol);
+        stop.setText(force ? tr("Force Stop") : tr("Stop the script"));
+    }
+    if (auto* button = qobject_cast<QToolButton*>(toolbarValue->widgetForAction(&stop))) {
+        button->setToolButtonStyle(force ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     }
 }
 
