@@ -19,18 +19,20 @@ QStringList UserGuide::candidates() {
     if (!locationOverride().isEmpty()) {
         return {locationOverride()};
     }
-    const QString name = QString::fromLatin1(fileName);
+    const QString page = QLatin1Char('/') + QString::fromLatin1(pageName);
+    const QString markdown = QLatin1Char('/') + QString::fromLatin1(fileName);
     QStringList places;
+    QString installed;
     if (QCoreApplication::instance()) {
         // Installed under a prefix: <prefix>/bin/tarnwick and <prefix>/share/doc/tarnwick.
-        places << QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                  QStringLiteral("/../share/doc/tarnwick/") + name);
+        installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/../share/doc/tarnwick"));
+        places << installed + page << installed + markdown;
     }
-    places << QString::fromUtf8(BuildConfig::sourceDir) + QStringLiteral("/docs/") + name;
-    const QString configured =
-        QString::fromUtf8(BuildConfig::installedDocDir) + QLatin1Char('/') + name;
-    if (!places.contains(configured)) {
-        places << configured;
+    places << QString::fromUtf8(BuildConfig::sourceDir) + QStringLiteral("/docs") + markdown;
+    const QString configured = QString::fromUtf8(BuildConfig::installedDocDir);
+    if (configured != installed) {
+        places << configured + page << configured + markdown;
     }
     return places;
 }
@@ -47,8 +49,8 @@ std::optional<QString> UserGuide::location() {
 
 QString UserGuide::missingMessage() {
     return QCoreApplication::translate("UserGuide",
-                                       "The user guide is not installed: %1 was not found.")
-        .arg(candidates().constFirst());
+                                       "The user guide is not installed: it is not in %1.")
+        .arg(QFileInfo(candidates().constFirst()).absolutePath());
 }
 
 QString UserGuide::unopenedMessage(const QString& path) {

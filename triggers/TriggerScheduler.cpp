@@ -123,12 +123,17 @@ void TriggerScheduler::reload() {
             if (!trigger.isTimed() || !trigger.problem().isEmpty()) {
                 continue;
             }
-            Entry entry{scriptId, index, trigger, {}};
+            Entry entry{scriptId, index, trigger, {}, {}};
             // An unchanged trigger keeps its time (an interval goes on counting).
             const auto same = std::find_if(timed.begin(), timed.end(), [&](const Entry& old) {
                 return old.scriptId == scriptId && old.trigger == trigger;
             });
-            entry.due = same != timed.end() ? same->due : TriggerSchedule::next(trigger, now, zone);
+            if (same != timed.end()) {
+                entry.due = same->due;
+                entry.ranFor = same->ranFor;
+            } else {
+                entry.due = TriggerSchedule::next(trigger, now, zone);
+            }
             entries.push_back(std::move(entry));
         }
         const auto old = loaded.find(scriptId);
@@ -141,7 +146,8 @@ void TriggerScheduler::reload() {
             if (trigger.kind != Trigger::Kind::path || !trigger.problem().isEmpty()) {
                 continue;
             }
-            auto watch = std::make_unique<PathTriggerWatch>(trigger.expandedPath(), pathDebounceMs);
+            auto watch = std::make_unique<PathTriggerWatch>(trigger.expandedPath(), pathDebounceMs,
+                                                            pathLongestGatherMs);
             connect(
                 watch.get(), &PathTriggerWatch::changed, this,
                 [this, id = scriptId](const QString& path) { fire(id, RunTrigger::path, path); });
@@ -159,13 +165,12 @@ void TriggerScheduler::check() {
     const QDateTime expected = lastCheck.addMSecs(sinceLastCheck.restart());
     lastCheck = now;
     if (expected.secsTo(now) < -clockJumpSeconds) {
-        // The clock went back: daily times are counted again from now, intervals keep their
-        // real length.
+        // The clock went back: daily times are counted again from now (a day's time that ran
+        // already does not run again), intervals keep their real length.
         const qint64 back = expected.secsTo(now);
         for (Entry& entry : timed) {
-            entry.due = entry.trigger.kind == Trigger::Kind::daily
-                            ? TriggerSchedule::next(entry.trigger, now, zone)
-                            : entry.due.addSecs(back);
+            entry.due = entry.trigger.kind == Trigger::Kind::daily ? nextAfter(entry, now)
+                                                                   : entry.due.addSecs(back);
         }
     }
     std::vector<std::pair<QString, RunTrigger>> due;
@@ -178,12 +183,15 @@ void TriggerScheduler::check() {
         if (!paused && !outside && (late <= graceSeconds || entry.trigger.catchUp)) {
             due.emplace_back(entry.scriptId, RunTrigger::schedule);
         }
+        if (entry.trigger.kind == Trigger::Kind::daily) {
+            entry.ranFor = entry.due.toTimeZone(zone).date();
+        }
         if (entry.trigger.kind == Trigger::Kind::every && late <= graceSeconds) {
             // On time: the next counts from when it was due, so that runs do not drift.
             entry.due = entry.due.addSecs(entry.trigger.intervalSeconds());
         }
         if (entry.due <= now) {
-            entry.due = TriggerSchedule::next(entry.trigger, now, zone);
+            entry.due = nextAfter(entry, now);
         }
     }
     // Two triggers of one script due at once start it once.
@@ -193,6 +201,15 @@ void TriggerScheduler::check() {
         fire(scriptId, trigger);
     }
     arm();
+}
+
+QDateTime TriggerScheduler::nextAfter(const Entry& entry, const QDateTime& now) const {
+    QDateTime next = TriggerSchedule::next(entry.trigger, now, zone);
+    while (entry.trigger.kind == Trigger::Kind::daily && next.isValid() && entry.ranFor.isValid() &&
+           next.toTimeZone(zone).date() <= entry.ranFor) {
+        next = TriggerSchedule::next(entry.trigger, next, zone);
+    }
+    return next;
 }
 
 void TriggerScheduler::wake() {

@@ -42,6 +42,7 @@ public:
     int recheckMs = 60000;
     int graceSeconds = 90;
     int pathDebounceMs = 1000;
+    int pathLongestGatherMs = 10000;
     // Whether a systemd timer runs this timed trigger (none: every one is fired here).
     std::function<bool(const QString& scriptId, const Trigger& trigger)> handledOutside;
 
@@ -70,7 +71,10 @@ private:
         size_t index = 0;
         Trigger trigger;
         QDateTime due;
+        QDate ranFor; // daily: the local day whose time ran last
     };
+    // The entry's next time after `now`; a daily one never again for a day it ran for.
+    QDateTime nextAfter(const Entry& entry, const QDateTime& now) const;
     void reload();
     void arm();
     void fire(const QString& scriptId, RunTrigger trigger, const QString& path = {});

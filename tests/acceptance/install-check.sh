@@ -22,6 +22,7 @@ check test -f "$share/metainfo/$id.metainfo.xml"
 check test -f "$share/icons/hicolor/scalable/apps/$id.svg"
 # The user guide that F1 opens, with the pictures it shows.
 check test -f "$share/doc/tarnwick/guide.md"
+check test -f "$share/doc/tarnwick/guide.html"
 for picture in $(grep -oE '\]\([a-z0-9-]+\.png\)' "$share/doc/tarnwick/guide.md" | sed -E 's/^\]\(//; s/\)$//'); do
   check test -f "$share/doc/tarnwick/$picture"
 done

@@ -62,7 +62,7 @@ void tst_installed::f1OpensTheInstalledGuide() {
         QSKIP("run by install-check.sh with TARNWICK_BINARY on an X display");
     }
     const QString guide = QDir::cleanPath(QFileInfo(DesktopSession::binary()).absolutePath() +
-                                          QStringLiteral("/../share/doc/tarnwick/guide.md"));
+                                          QStringLiteral("/../share/doc/tarnwick/guide.html"));
     QVERIFY2(QFileInfo(guide).isFile(), qPrintable(guide));
 
     DesktopSession session;

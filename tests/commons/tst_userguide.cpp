@@ -1,5 +1,6 @@
-// Where F1 finds the user guide: installed beside the program first, then in the sources of a
-// build tree, then where the build installs it; a folder or nothing in a place is passed over.
+// Where F1 finds the user guide: installed beside the program first (the HTML page before the
+// Markdown), then in the sources of a build tree, then where the build installs it; a folder or
+// nothing in a place is passed over.
 #include "BuildConfig.h"
 #include "UserGuide.h"
 
@@ -35,38 +36,44 @@ private slots:
 };
 
 void TestUserGuide::placesInOrder() {
-    const QStringList places = UserGuide::candidates();
-    QCOMPARE(places.size(), 3);
-    QCOMPARE(places.at(0), installedFolder() + "/guide.md");
-    QCOMPARE(places.at(1), sourceGuide());
-    QCOMPARE(places.at(2), QString::fromUtf8(BuildConfig::installedDocDir) + "/guide.md");
+    const QString configured = QString::fromUtf8(BuildConfig::installedDocDir);
+    QCOMPARE(UserGuide::candidates(),
+             (QStringList{installedFolder() + "/guide.html", installedFolder() + "/guide.md",
+                          sourceGuide(), configured + "/guide.html", configured + "/guide.md"}));
 }
 
 void TestUserGuide::location_data() {
-    QTest::addColumn<QString>("installed"); // what lies at the installed place: file, folder, none
-    QTest::addColumn<bool>("expectInstalled");
-    QTest::newRow("installed beside the program") << "file" << true;
-    QTest::newRow("a build tree: the sources' guide") << "none" << false;
-    QTest::newRow("a folder in its place is no guide") << "folder" << false;
+    // What lies in the installed folder: name and "file" or "folder", and what is found.
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("expected"); // a name in the installed folder, or "sources"
+    QTest::newRow("installed: the page")
+        << QStringList{"guide.html file", "guide.md file"} << "guide.html";
+    QTest::newRow("installed: only the Markdown") << QStringList{"guide.md file"} << "guide.md";
+    QTest::newRow("a build tree: the sources' guide") << QStringList{} << "sources";
+    QTest::newRow("a folder in its place is no guide")
+        << QStringList{"guide.html folder", "guide.md folder"} << "sources";
 }
 
 void TestUserGuide::location() {
-    QFETCH(QString, installed);
-    QFETCH(bool, expectInstalled);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, expected);
     QVERIFY2(!QFileInfo::exists(installedFolder()), qPrintable(installedFolder()));
     const auto removeAll = qScopeGuard(
         [] { QDir(QDir::cleanPath(installedFolder() + "/../../")).removeRecursively(); });
-    const QString place = installedFolder() + "/guide.md";
-    if (installed == "file") {
-        QVERIFY(QDir().mkpath(installedFolder()));
-        QFile file(place);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("# Guide\n");
-    } else if (installed == "folder") {
-        QVERIFY(QDir().mkpath(place));
+    for (const QString& entry : installed) {
+        const QString place = installedFolder() + "/" + entry.section(' ', 0, 0);
+        if (entry.endsWith(" file")) {
+            QVERIFY(QDir().mkpath(installedFolder()));
+            QFile file(place);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("# Guide\n");
+        } else {
+            QVERIFY(QDir().mkpath(place));
+        }
     }
     QCOMPARE(UserGuide::location(),
-             std::optional<QString>(expectInstalled ? place : sourceGuide()));
+             std::optional<QString>(expected == "sources" ? sourceGuide()
+                                                          : installedFolder() + "/" + expected));
 }
 
 void TestUserGuide::missingGuide() {
@@ -76,7 +83,7 @@ void TestUserGuide::missingGuide() {
     UserGuide::setLocationOverride(missing);
     QCOMPARE(UserGuide::candidates(), QStringList{missing});
     QCOMPARE(UserGuide::location(), std::nullopt);
-    QVERIFY(UserGuide::missingMessage().contains(missing));
+    QVERIFY(UserGuide::missingMessage().contains(scratch.filePath("doc")));
     // Found again once it is there.
     QVERIFY(QDir().mkpath(scratch.filePath("doc")));
     QFile file(missing);

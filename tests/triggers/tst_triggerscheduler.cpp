@@ -196,6 +196,29 @@ private slots:
         QVERIFY(hourlyDue != scheduler->nextTime(interval->id(), 0));
     }
 
+    // A daily 11:00 run late by catching up at 12:51, then the clock put back two hours: it
+    // does not run again that day, and does the next.
+    void aDailyTimeRunsOncePerDayWhenTheClockGoesBack() {
+        QDateTime now(QDate(2027, 1, 5), QTime(10, 59, 58), QTimeZone("Europe/Berlin"));
+        scheduler->zone = QTimeZone("Europe/Berlin");
+        scheduler->clock = [&] { return now; };
+        const ScriptPtr eleven = addScript(QStringLiteral("Eleven"), {daily(QTime(11, 0), true)});
+        scheduler->start();
+        now = QDateTime(QDate(2027, 1, 5), QTime(12, 51), QTimeZone("Europe/Berlin"));
+        scheduler->check();
+        QCOMPARE(started, QStringList{"Eleven schedule"});
+        now = now.addSecs(-2 * 3600);
+        scheduler->check();
+        QCOMPARE(scheduler->nextTime(eleven->id(), 0),
+                 QDateTime(QDate(2027, 1, 6), QTime(11, 0), QTimeZone("Europe/Berlin")));
+        now = QDateTime(QDate(2027, 1, 5), QTime(11, 0, 1), QTimeZone("Europe/Berlin"));
+        scheduler->check();
+        QCOMPARE(started, QStringList{"Eleven schedule"});
+        now = QDateTime(QDate(2027, 1, 6), QTime(11, 0, 1), QTimeZone("Europe/Berlin"));
+        scheduler->check();
+        QCOMPARE(started, (QStringList{"Eleven schedule", "Eleven schedule"}));
+    }
+
     void pausedTriggersDoNotStart() {
         QDateTime now(QDate(2027, 1, 4), QTime(22, 59, 58), QTimeZone("Europe/Berlin"));
         scheduler->zone = QTimeZone("Europe/Berlin");

@@ -225,7 +225,7 @@ void TestGuideKeyX11::missingGuideIsTold() {
     QVERIFY(toldIn(window).isEmpty());
     pressF1In(window);
     QTRY_COMPARE(toldIn(window), UserGuide::missingMessage());
-    QVERIFY(UserGuide::missingMessage().contains(missing));
+    QVERIFY(UserGuide::missingMessage().contains(env->path("nowhere")));
     QVERIFY(opened.urls.isEmpty());
     // The notice has its room: nothing in the window overlaps or is cut off.
     QTRY_VERIFY2(LayoutCheck::problems(window).isEmpty(),
