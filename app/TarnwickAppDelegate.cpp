@@ -7,7 +7,6 @@
 #include "BuildConfig.h"
 #include "FileManagerReveal.h"
 #include "HistorySettings.h"
-#include "HistoryTrigger.h"
 #include "HotKeyManager.h"
 #include "HotKeyPlatform.h"
 #include "HotKeyStartup.h"
@@ -174,8 +173,8 @@ void TarnwickAppDelegate::setUpHotKeys() {
         scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
             // A form, when the script has parameters, tells its own outcome later.
             auto failure = std::make_shared<std::optional<AppError>>();
-            ParameterPrompt::start(executorValue, script, RunTrigger::hotkey,
-                                   QStringLiteral("hot key"),
+            ParameterPrompt::start(executorValue,
+                                   StartRequest{script, RunOrigin::hotkey, {}, {}, {}},
                                    [this, script, failure](const ExecutionResult& result) {
                                        tellOutcome(script, result);
                                        if (!result) {
@@ -333,7 +332,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
-    ParameterPrompt::start(executorValue, script, RunTrigger::menu, QStringLiteral("menu"),
+    ParameterPrompt::start(executorValue, StartRequest{script, RunOrigin::menu, {}, {}, {}},
                            [this, script](const ExecutionResult& result) {
                                tellOutcome(script, result);
                                if (!result) {
@@ -359,9 +358,7 @@ void TarnwickAppDelegate::setUpTriggers() {
     }
     triggersValue = std::make_unique<TriggerScheduler>(
         scriptsManager(), *scriptOptions,
-        [this](const ScriptPtr& script, RunTrigger trigger, const QString& path) {
-            startFromTrigger(script, trigger, path);
-        });
+        [this](const StartRequest& request) { startFromTrigger(request); });
     // A bus at another address stands in for the system bus's logind in tests.
     sleepWatcher =
         std::make_unique<LogindSleepWatcher>(qEnvironmentVariable("TARNWICK_LOGIND_BUS_ADDRESS"));
@@ -390,28 +387,20 @@ void TarnwickAppDelegate::setUpTriggers() {
     triggersValue->start();
 }
 
-void TarnwickAppDelegate::startFromTrigger(const ScriptPtr& script, RunTrigger trigger,
-                                           const QString& path) {
-    const HistoryTrigger::Scope scope(RunContext::triggerName(trigger));
-    RunContext context = executorValue.contextFor(script, trigger);
-    context.triggerPath = path;
+void TarnwickAppDelegate::startFromTrigger(const StartRequest& request) {
     // Nobody is there to fill in a form: parameters take their defaults, as on the command line
     // without values, and a required one without a default fails the start.
-    const ParameterBinding binding =
-        ParameterBinding::bind(scriptOptions->options(script->id()).parameters, {});
-    if (!binding.ok()) {
+    ExecutionResult result = executorValue.start(request);
+    if (!result && isError(result.error(), ExecutorManagerError::badParameter)) {
         AppError error;
         error.domain = QStringLiteral("Trigger");
         error.code = 1;
-        error.description = tr("A trigger could not start \u201C%1\u201D.").arg(script->name());
-        error.failureReason = binding.error;
-        tellOutcome(script, ExecutionResult::failure(error));
-        AppLogger::error(error, "startFromTrigger", __LINE__);
-        return;
+        error.description =
+            tr("A trigger could not start \u201C%1\u201D.").arg(request.script->name());
+        error.failureReason = result.error().failureReason;
+        result = ExecutionResult::failure(error);
     }
-    context.parameters = binding.values;
-    const ExecutionResult result = executorValue.startExecution(script, context);
-    tellOutcome(script, result);
+    tellOutcome(request.script, result);
     if (!result) {
         AppLogger::error(result.error(), "startFromTrigger", __LINE__);
     }
@@ -558,7 +547,7 @@ void TarnwickAppDelegate::showLauncher() {
             });
         launcher->onRun = [this](const ScriptPtr& script) {
             ParameterPrompt::start(
-                executorValue, script, RunTrigger::window, QStringLiteral("launcher"),
+                executorValue, StartRequest{script, RunOrigin::launcher, {}, {}, {}},
                 [this, script](const ExecutionResult& result) {
                     tellOutcome(script, result);
                     if (!result) {

@@ -130,7 +130,7 @@ private:
     // Starts the trigger scheduler, its wake watcher and its pause setting.
     void setUpTriggers();
     // A start by a trigger, as a hot-key start is told.
-    void startFromTrigger(const ScriptPtr& script, RunTrigger trigger, const QString& path);
+    void startFromTrigger(const StartRequest& request);
 
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it

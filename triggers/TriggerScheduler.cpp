@@ -49,7 +49,7 @@ void TriggerScheduler::start() {
     for (const auto& [scriptId, triggers] : loaded) {
         for (const Trigger& trigger : triggers) {
             if (trigger.kind == Trigger::Kind::login) {
-                fire(scriptId, RunTrigger::login);
+                fire(scriptId, RunOrigin::login);
                 break;
             }
         }
@@ -150,7 +150,7 @@ void TriggerScheduler::reload() {
                                                             pathLongestGatherMs);
             connect(
                 watch.get(), &PathTriggerWatch::changed, this,
-                [this, id = scriptId](const QString& path) { fire(id, RunTrigger::path, path); });
+                [this, id = scriptId](const QString& path) { fire(id, RunOrigin::path, path); });
             watches.push_back(std::move(watch));
         }
     }
@@ -173,7 +173,7 @@ void TriggerScheduler::check() {
                                                                    : entry.due.addSecs(back);
         }
     }
-    std::vector<std::pair<QString, RunTrigger>> due;
+    std::vector<std::pair<QString, RunOrigin>> due;
     for (Entry& entry : timed) {
         if (entry.due > now) {
             continue;
@@ -181,7 +181,7 @@ void TriggerScheduler::check() {
         const qint64 late = entry.due.secsTo(now);
         const bool outside = handledOutside && handledOutside(entry.scriptId, entry.trigger);
         if (!paused && !outside && (late <= graceSeconds || entry.trigger.catchUp)) {
-            due.emplace_back(entry.scriptId, RunTrigger::schedule);
+            due.emplace_back(entry.scriptId, RunOrigin::schedule);
         }
         if (entry.trigger.kind == Trigger::Kind::daily) {
             entry.ranFor = entry.due.toTimeZone(zone).date();
@@ -219,7 +219,7 @@ void TriggerScheduler::wake() {
     for (const auto& [scriptId, triggers] : loaded) {
         if (std::any_of(triggers.begin(), triggers.end(),
                         [](const Trigger& t) { return t.kind == Trigger::Kind::wake; })) {
-            fire(scriptId, RunTrigger::wake);
+            fire(scriptId, RunOrigin::wake);
         }
     }
     check();
@@ -237,7 +237,7 @@ void TriggerScheduler::arm() {
     timer.start(int(wait));
 }
 
-void TriggerScheduler::fire(const QString& scriptId, RunTrigger trigger, const QString& path) {
+void TriggerScheduler::fire(const QString& scriptId, RunOrigin trigger, const QString& path) {
     if (paused) {
         return;
     }
@@ -247,8 +247,8 @@ void TriggerScheduler::fire(const QString& scriptId, RunTrigger trigger, const Q
     if (script == scripts.end()) {
         return;
     }
-    AppLogger::info(QStringLiteral("trigger ") + RunContext::triggerName(trigger) +
+    AppLogger::info(QStringLiteral("trigger ") + RunOrigins::environmentName(trigger) +
                     QStringLiteral(" starts ") + scriptId);
-    startScript(*script, trigger, path);
+    startScript(StartRequest{*script, trigger, {}, {}, path});
     emit fired(scriptId, trigger);
 }

@@ -1,4 +1,3 @@
-#include "HistoryTrigger.h"
 #include "RunHistory.h"
 #include "RunHistoryStore.h"
 #include "RunRecordWriter.h"
@@ -79,13 +78,14 @@ public:
 
     // Runs a script to its end and answers its run id.
     // One script per name, as in a library: its runs share the script's id.
-    QString run(const QString& content, const QString& name = QStringLiteral("Job")) {
+    QString run(const QString& content, const QString& name = QStringLiteral("Job"),
+                RunOrigin origin = RunOrigin::window) {
         ScriptPtr& script = scripts[name];
         if (!script) {
             script = Script::create(name, content, false);
         }
         script->setContent(content);
-        const ExecutionResult result = executor.startExecution(script);
+        const ExecutionResult result = executor.start(StartRequest{script, origin, {}, {}, {}});
         if (!result) {
             return {};
         }
@@ -140,10 +140,7 @@ private slots:
         const mode_t oldMask = ::umask(0); // the files stay private whatever the umask
         Recorder recorder(folder);
         QString id;
-        {
-            const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
-            id = recorder.run("#!/bin/sh\n" + body + "\n");
-        }
+        id = recorder.run("#!/bin/sh\n" + body + "\n", QStringLiteral("Job"), RunOrigin::menu);
         ::umask(oldMask);
         QVERIFY(!id.isEmpty());
         RunHistoryStore store(folder);
@@ -163,6 +160,69 @@ private slots:
         QCOMPARE(modeOf(folder), mode_t(0700));
         QCOMPARE(modeOf(folder + "/" + id + ".run"), mode_t(0600));
         QCOMPARE(modeOf(folder + "/index.jsonl"), mode_t(0600));
+    }
+
+    // The history names each run's origin as it always did, and the name reads back as the
+    // origin whose name the script saw in TARNWICK_TRIGGER: never a spelling that stands for
+    // another start, or for none.
+    void theHistoryNamesTheOriginTheScriptSaw_data() {
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QByteArray>("seen");
+        QTest::newRow("menu") << int(RunOrigin::menu) << "menu" << QByteArray("menu");
+        QTest::newRow("window") << int(RunOrigin::window) << "window" << QByteArray("window");
+        QTest::newRow("hot key") << int(RunOrigin::hotkey) << "hot key" << QByteArray("hotkey");
+        QTest::newRow("launcher") << int(RunOrigin::launcher) << "launcher" << QByteArray("window");
+        QTest::newRow("bus") << int(RunOrigin::bus) << "bus" << QByteArray("command-line");
+        QTest::newRow("command line")
+            << int(RunOrigin::commandLine) << "command line" << QByteArray("command-line");
+        QTest::newRow("schedule") << int(RunOrigin::schedule) << "schedule"
+                                  << QByteArray("schedule");
+        QTest::newRow("login") << int(RunOrigin::login) << "login" << QByteArray("login");
+        QTest::newRow("wake") << int(RunOrigin::wake) << "wake" << QByteArray("wake");
+        QTest::newRow("path") << int(RunOrigin::path) << "path" << QByteArray("path");
+    }
+    void theHistoryNamesTheOriginTheScriptSaw() {
+        QFETCH(int, origin);
+        QFETCH(QString, recorded);
+        QFETCH(QByteArray, seen);
+        Recorder recorder(folder);
+        const QString id =
+            recorder.run(QStringLiteral("#!/bin/sh\nprintf %s \"$TARNWICK_TRIGGER\"\n"),
+                         QStringLiteral("Job"), RunOrigin(origin));
+        QVERIFY(!id.isEmpty());
+        RunHistoryStore store(folder);
+        const QList<RunSummary> runs = store.list();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().trigger, recorded);
+        QString error;
+        const std::optional<RunRecord> record = store.readRecord(id, &error);
+        QVERIFY2(record, qPrintable(error));
+        QCOMPARE(layout(*record), "o:" + seen);
+        const std::optional<RunOrigin> read = RunOrigins::fromHistory(runs.first().trigger);
+        QVERIFY2(read, qPrintable(runs.first().trigger));
+        QCOMPARE(int(*read), origin);
+        QCOMPARE(RunOrigins::environmentName(*read).toUtf8(), seen);
+    }
+
+    // Records written before the origins had one list stay readable.
+    void earlierSpellingsAreRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("origin");
+        QTest::newRow("hot key") << "hot key" << int(RunOrigin::hotkey);
+        QTest::newRow("hotkey") << "hotkey" << int(RunOrigin::hotkey);
+        QTest::newRow("command line") << "command line" << int(RunOrigin::commandLine);
+        QTest::newRow("command-line") << "command-line" << int(RunOrigin::commandLine);
+        QTest::newRow("bus") << "bus" << int(RunOrigin::bus);
+        QTest::newRow("launcher") << "launcher" << int(RunOrigin::launcher);
+        QTest::newRow("login") << "login" << int(RunOrigin::login);
+    }
+    void earlierSpellingsAreRead() {
+        QFETCH(QString, name);
+        QFETCH(int, origin);
+        QCOMPARE(RunOrigins::fromHistory(name), std::optional<RunOrigin>(RunOrigin(origin)));
+        QCOMPARE(RunOrigins::fromHistory(QString()), std::nullopt);
+        QCOMPARE(RunOrigins::fromHistory(QStringLiteral("remote")), std::nullopt);
     }
 
     void outputBeyondTheLimitKeepsBothEnds_data() {

@@ -86,13 +86,11 @@ class TestTriggerScheduler : public QObject {
     }
     void makeScheduler() {
         scheduler = std::make_unique<TriggerScheduler>(
-            *scripts, *options,
-            [this](const ScriptPtr& script, RunTrigger trigger, const QString& path) {
-                RunContext context = executor->contextFor(script, trigger);
-                context.triggerPath = path;
-                const ExecutionResult result = executor->startExecution(script, context);
+            *scripts, *options, [this](const StartRequest& request) {
+                const ExecutionResult result = executor->start(request);
                 QVERIFY2(result.ok(), qPrintable(result.error().description));
-                started << script->name() + QLatin1Char(' ') + RunContext::triggerName(trigger);
+                started << request.script->name() + QLatin1Char(' ') +
+                               RunOrigins::environmentName(request.origin);
             });
         scheduler->pathDebounceMs = 200;
     }

@@ -605,7 +605,7 @@ void MainWindowContoller::startScript() {
         return;
     }
     ParameterPrompt::start(
-        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        *executor, StartRequest{record, RunOrigin::window, {}, {}, {}},
         [record](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "startScript(_:)", __LINE__);
@@ -637,7 +637,7 @@ void MainWindowContoller::run(QObject* sender) {
         return;
     }
     ParameterPrompt::start(
-        *executor, script, RunTrigger::window, QStringLiteral("window"),
+        *executor, StartRequest{script, RunOrigin::window, {}, {}, {}},
         [script](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "run(_:)", __LINE__);

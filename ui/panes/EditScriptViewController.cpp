@@ -637,7 +637,7 @@ void EditScriptViewController::executeScript() {
         return;
     }
     ParameterPrompt::start(
-        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        *executor, StartRequest{record, RunOrigin::window, {}, {}, {}},
         [script = record](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "executeScript(_:)", __LINE__);
