@@ -127,6 +127,21 @@ QStringList SystemdUnits::gapCalendarExpressions(const Trigger& trigger, const Q
     return expressions;
 }
 
+QString SystemdUnits::gridCalendarExpression(const Trigger& trigger) {
+    const qint64 step = TriggerSchedule::gridSeconds(trigger);
+    if (step == 0) {
+        return {};
+    }
+    if (step < 60) {
+        return QStringLiteral("*-*-* *:*:00/%1 UTC").arg(step);
+    }
+    if (step < 3600) {
+        return QStringLiteral("*-*-* *:00/%1:00 UTC").arg(step / 60);
+    }
+    return step == 86400 ? QStringLiteral("*-*-* 00:00:00 UTC")
+                         : QStringLiteral("*-*-* 00/%1:00:00 UTC").arg(step / 3600);
+}
+
 QString SystemdUnits::timeSpan(const Trigger& trigger) {
     return QString::number(trigger.intervalSeconds()) + QLatin1Char('s');
 }
@@ -195,6 +210,11 @@ QString SystemdUnits::timerText(const QString& scriptId, const QString& scriptNa
             persistent = persistent || trigger.catchUp;
         } else {
             interval = true;
+            if (const QString grid = gridCalendarExpression(trigger); !grid.isEmpty()) {
+                lines << QStringLiteral("OnCalendar=") + grid;
+                persistent = persistent || trigger.catchUp;
+                continue;
+            }
             // The first run one interval after the timer starts, then one interval after each.
             lines << QStringLiteral("OnActiveSec=") + timeSpan(trigger)
                   << QStringLiteral("OnUnitActiveSec=") + timeSpan(trigger);

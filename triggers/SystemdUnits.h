@@ -41,6 +41,9 @@ public:
     // ("2027-03-28 03:30:00" for 02:30): systemd on its own skips such a day.
     static QStringList gapCalendarExpressions(const Trigger& trigger, const QTimeZone& zone,
                                               const QDateTime& from, int years = 10);
+    // "*-*-* *:00/15:00 UTC" for an "every" trigger counted on a grid (TriggerSchedule::
+    // gridSeconds); empty for others, which count from each run (OnUnitActiveSec=).
+    static QString gridCalendarExpression(const Trigger& trigger);
     // "900s"
     static QString timeSpan(const Trigger& trigger);
 

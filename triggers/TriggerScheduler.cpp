@@ -165,12 +165,13 @@ void TriggerScheduler::check() {
     const QDateTime expected = lastCheck.addMSecs(sinceLastCheck.restart());
     lastCheck = now;
     if (expected.secsTo(now) < -clockJumpSeconds) {
-        // The clock went back: daily times are counted again from now (a day's time that ran
-        // already does not run again), intervals keep their real length.
+        // The clock went back: daily times and grids are counted again from now (a day's time
+        // that ran already does not run again), other intervals keep their real length.
         const qint64 back = expected.secsTo(now);
         for (Entry& entry : timed) {
-            entry.due = entry.trigger.kind == Trigger::Kind::daily ? nextAfter(entry, now)
-                                                                   : entry.due.addSecs(back);
+            const bool onTheClock = entry.trigger.kind == Trigger::Kind::daily ||
+                                    TriggerSchedule::gridSeconds(entry.trigger) > 0;
+            entry.due = onTheClock ? nextAfter(entry, now) : entry.due.addSecs(back);
         }
     }
     std::vector<std::pair<QString, RunOrigin>> due;

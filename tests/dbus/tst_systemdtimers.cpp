@@ -196,7 +196,8 @@ private slots:
                                 QStringList{"inactive", "active"};
                      },
                      60000),
-                 qPrintable(systemctl({"list-timers", "--all"})));
+                 qPrintable(systemctl({"is-active", tick, allow}) +
+                            systemctl({"list-timers", "--all"})));
         QVERIFY(!QFile::exists(folder + "tarnwick-" + tickId + ".service"));
         QVERIFY(QFile::exists(folder + allow));
         QVERIFY(!systemctl({"list-unit-files", "tarnwick-*"}).contains(tick));

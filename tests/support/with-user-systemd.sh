@@ -141,6 +141,6 @@ done
 [ -e "$ready" ] || skip "unshare or the tmpfs on /run/systemd was refused"
 
 TARNWICK_USER_SYSTEMD_STAGE=cgroup TARNWICK_USER_SYSTEMD_GROUPS="$groups" \
-  TARNWICK_USER_SYSTEMD_TOP="$top" nsenter -t "$holder" -m "$self" "$@"
+  TARNWICK_USER_SYSTEMD_TOP="$top" nsenter -t "$holder" -m --wd="$PWD" "$self" "$@"
 rc=$?
 exit $rc

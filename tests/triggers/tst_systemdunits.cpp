@@ -166,12 +166,13 @@ private slots:
         const QString text = SystemdUnits::timerText(
             QStringLiteral("ID"), QStringLiteral("Nightly 100%"),
             {daily(QStringLiteral("23:00"), Trigger::everyDay, true),
-             every(15, Trigger::Unit::minutes), every(2, Trigger::Unit::hours)});
+             every(7, Trigger::Unit::minutes), every(5, Trigger::Unit::hours)});
         const QStringList lines = text.split(QLatin1Char('\n'));
         QVERIFY(lines.contains(QStringLiteral("Description=Tarnwick: when to run Nightly 100%%")));
         QVERIFY(lines.contains(QStringLiteral("OnCalendar=*-*-* 23:00:00")));
-        QVERIFY(lines.contains(QStringLiteral("OnActiveSec=900s")));
-        QVERIFY(lines.contains(QStringLiteral("OnUnitActiveSec=7200s")));
+        // Intervals that are no whole part of a minute, an hour or a day count from each run.
+        QVERIFY(lines.contains(QStringLiteral("OnActiveSec=420s")));
+        QVERIFY(lines.contains(QStringLiteral("OnUnitActiveSec=18000s")));
         QVERIFY(lines.contains(QStringLiteral("Persistent=true")));
         QVERIFY(lines.contains(QStringLiteral("Unit=tarnwick-ID.service")));
         // Only the triggers that ask for it.
@@ -193,6 +194,44 @@ private slots:
         const QString clock = SystemdUnits::timerText(QStringLiteral("ID"), QStringLiteral("x"),
                                                       {daily(QStringLiteral("23:00"), 0x7f)});
         QVERIFY(clock.split(QLatin1Char('\n')).contains(QStringLiteral("AccuracySec=5s")));
+    }
+
+    // An interval that is a whole part of a minute, an hour or a day is a fixed grid, the same
+    // for systemd as for Tarnwick, so that its runs do not drift.
+    void intervalsOnAGrid_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("2 s") << 2 << int(Trigger::Unit::seconds) << "*-*-* *:*:00/2 UTC";
+        QTest::newRow("1 min") << 1 << int(Trigger::Unit::minutes) << "*-*-* *:00/1:00 UTC";
+        QTest::newRow("15 min") << 15 << int(Trigger::Unit::minutes) << "*-*-* *:00/15:00 UTC";
+        QTest::newRow("1 h") << 1 << int(Trigger::Unit::hours) << "*-*-* 00/1:00:00 UTC";
+        QTest::newRow("6 h") << 6 << int(Trigger::Unit::hours) << "*-*-* 00/6:00:00 UTC";
+        QTest::newRow("24 h") << 24 << int(Trigger::Unit::hours) << "*-*-* 00:00:00 UTC";
+        QTest::newRow("7 min") << 7 << int(Trigger::Unit::minutes) << "";
+        QTest::newRow("90 min") << 90 << int(Trigger::Unit::minutes) << "";
+        QTest::newRow("48 h") << 48 << int(Trigger::Unit::hours) << "";
+    }
+    void intervalsOnAGrid() {
+        QFETCH(int, interval);
+        QFETCH(int, unit);
+        QFETCH(QString, expression);
+        const Trigger trigger = every(interval, Trigger::Unit(unit));
+        QCOMPARE(SystemdUnits::gridCalendarExpression(trigger), expression);
+        Trigger inside = trigger;
+        inside.alsoWhenNotRunning = false;
+        QCOMPARE(TriggerSchedule::gridSeconds(inside), 0); // counted from its start as before
+        if (expression.isEmpty()) {
+            QCOMPARE(TriggerSchedule::gridSeconds(trigger), 0);
+            return;
+        }
+        const QTimeZone zone("America/New_York");
+        const QDateTime base(QDate(2027, 3, 14), QTime(1, 59, 31), zone); // before a change
+        const QDateTime first = TriggerSchedule::next(trigger, base, zone);
+        const QDateTime second = TriggerSchedule::next(trigger, first, zone);
+        QCOMPARE(base.secsTo(second) - base.secsTo(first), trigger.intervalSeconds());
+        QCOMPARE(systemdElapses({expression}, base, QStringLiteral("America/New_York"), 2),
+                 (QList<QDateTime>{first.toUTC(), second.toUTC()}));
     }
 
     // Around every change of 2027 in each zone, daily times from an hour before the change to
