@@ -66,6 +66,9 @@ QByteArray library() {
         record("E0000000-0000-4000-8000-000000000002", "Kept sleeper",
                "#!/bin/sh\necho awake\nexec sleep 30\n", "", true),
         record("E0000000-0000-4000-8000-000000000003", "Numbers", numbersScript),
+        record("E0000000-0000-4000-8000-000000000007", "No interpreter", "echo hi\n"),
+        record("E0000000-0000-4000-8000-000000000008", "Missing interpreter",
+               "#!/nonexistent/tarnwick-shell\necho hi\n"),
         record("E0000000-0000-4000-8000-000000000004", "Binary",
                "#!/bin/sh\necho start\nsleep 1\nprintf 'a\\000b\\377c\\n'\n"
                "printf 'e\\000\\n' >&2\n"),
@@ -172,6 +175,40 @@ private slots:
         const QString runId = listRuns().value(0).value("runId").toString();
         QVERIFY(!runId.isEmpty());
         QCOMPARE(home.command({"stop", runId}).exitCode, 0);
+    }
+
+    // The command line says why a start failed in the words of the window's failed-start row,
+    // with and without an instance, not in the system's ("Exec format error").
+    void failedStartsAreExplained_data() {
+        QTest::addColumn<bool>("withInstance");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("sentence");
+        for (const bool withInstance : {false, true}) {
+            const char* where = withInstance ? "instance, " : "alone, ";
+            QTest::addRow("%sno interpreter line", where)
+                << withInstance << "No interpreter"
+                << QByteArray("has no interpreter line, such as #!/bin/sh, so it cannot be run.");
+            QTest::addRow("%smissing interpreter", where)
+                << withInstance << "Missing interpreter"
+                << QByteArray("The interpreter /nonexistent/tarnwick-shell named on the first "
+                              "line does not exist.");
+        }
+    }
+    void failedStartsAreExplained() {
+        QFETCH(bool, withInstance);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, sentence);
+        if (withInstance) {
+            startInstance();
+        }
+        for (const QStringList& arguments : {QStringList{"run", name, "--wait"}, {"run", name}}) {
+            const CommandResult result = home.command(arguments);
+            QCOMPARE(result.exitCode, 126);
+            QVERIFY2(result.err.contains(sentence), result.err.constData());
+            QVERIFY2(!result.err.contains("(Exec format error)") &&
+                         !result.err.contains("(No such file or directory)"),
+                     result.err.constData());
+        }
     }
 
     // NUL and bytes that are not UTF-8: exact through FollowRunBytes, U+FFFD in the text of
