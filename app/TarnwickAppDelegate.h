@@ -50,6 +50,7 @@ public:
 
     ScriptsManager& scriptsManager() const { return *scriptsManagerRef; }
     ScriptExecutorManager& executor() { return executorValue; }
+    RunHistory* history() { return historyValue.get(); }
     StatusItem* statusItem() const { return statusItemValue.get(); }
     QMenu* statusMenu() const { return statusMenuValue.get(); }
     Updater* updaterController() const { return updaterValue.get(); }
