@@ -45,11 +45,6 @@ mount_in_root() { # proc|rbind source target
     mount -t "$1" "$2" "$root/$3"
   fi && mounted+=("$root/$3")
 }
-in_root() { # type-or-bind source target
-  mkdir -p "$root/$3"
-  if [ "$1" = bind ]; then mount --bind "$2" "$root/$3"; else mount -t "$1" "$2" "$root/$3"; fi \
-    && mounted+=("$root/$3")
-}
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 # A command in the root without the network: a namespace with loopback alone.
 offline() { unshare --net -- sh -c 'ip link set lo up && exec "$@"' offline "$@"; }
@@ -57,66 +52,9 @@ cpus=()
 [ -n "${TARNWICK_FRESH_CPUS:-}" ] && cpus=(taskset -c "$TARNWICK_FRESH_CPUS")
 
 make_debian_root "$root" "$logs/debootstrap.log" || exit 1
-mount_in_root() { # proc|rbind source target
-  mkdir -p "$root/$3"
-  if [ "$1" = rbind ]; then
-    # The machine's own tree, whose later mounts and unmounts in the root stay there.
-    mount --rbind "$2" "$root/$3" && mount --make-rslave "$root/$3"
-  else
-    mount -t "$1" "$2" "$root/$3"
-  fi && mounted+=("$root/$3")
-}
-in_root proc proc /proc || exit 1
-mount_in_root() { # proc|rbind source target
-  mkdir -p "$root/$3"
-  if [ "$1" = rbind ]; then
-    # The machine's own tree, whose later mounts and unmounts in the root stay there.
-    mount --rbind "$2" "$root/$3" && mount --make-rslave "$root/$3"
-  else
-    mount -t "$1" "$2" "$root/$3"
-  fi && mounted+=("$root/$3")
-}
-in_root sysfs sysfs /sys
-mount_in_root() { # proc|rbind source target
-  mkdir -p "$root/$3"
-  if [ "$1" = rbind ]; then
-    # The machine's own tree, whose later mounts and unmounts in the root stay there.
-    mount --rbind "$2" "$root/$3" && mount --make-rslave "$root/$3"
-  else
-    mount -t "$1" "$2" "$root/$3"
-  fi && mounted+=("$root/$3")
-}
-in_root bind /dev /dev
-mount_in_root() { # proc|rbind source target
-  mkdir -p "$root/$3"
-  if [ "$1" = rbind ]; then
-    # The machine's own tree, whose later mounts and unmounts in the root stay there.
-    mount --rbind "$2" "$root/$3" && mount --make-rslave "$root/$3"
-  else
-    mount -t "$1" "$2" "$root/$3"
-  fi && mounted+=("$root/$3")
-}
-in_root devpts devpts /dev/pts
-mount_in_root() { # proc|rbind source target
-  mkdir -p "$root/$3"
-  if [ "$1" = rbind ]; then
-    # The machine's own tree, whose later mounts and unmounts in the root stay there.
-    mount --rbind "$2" "$root/$3" && mount --make-rslave "$root/$3"
-  else
-    mount -t "$1" "$2" "$root/$3"
-  fi && mounted+=("$root/$3")
-}
-in_root tmpfs tmpfs /dev/shm
-mount_in_root() { # proc|rbind source target
-  mkdir -p "$root/$3"
-  if [ "$1" = rbind ]; then
-    # The machine's own tree, whose later mounts and unmounts in the root stay there.
-    mount --rbind "$2" "$root/$3" && mount --make-rslave "$root/$3"
-  else
-    mount -t "$1" "$2" "$root/$3"
-  fi && mounted+=("$root/$3")
-}
-in_root tmpfs tmpfs /tmp && chmod 1777 "$root/tmp"
+mount_in_root proc proc /proc || exit 1
+mount_in_root rbind /sys /sys || exit 1
+mount_in_root rbind /dev /dev || exit 1
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 echo "== git and sudo, an ordinary user with password-less sudo"
