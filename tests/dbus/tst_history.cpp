@@ -3,8 +3,8 @@
 // when the instance was killed.
 #include "TarnwickProcess.h"
 
-#include <QDBusInterface>
-#include <QDBusPendingReply>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -350,18 +350,22 @@ private slots:
             QProcess instance;
             home.startInstance(instance);
             QVERIFY(waitForInstance(true, 30000));
-            QDBusInterface tarnwick("io.tarnwick.Tarnwick", "/io/tarnwick/Tarnwick",
-                                    "io.tarnwick.Tarnwick", QDBusConnection::sessionBus());
             std::vector<QDBusPendingCall> calls;
             for (int i = 0; i < 8; ++i) {
-                calls.push_back(tarnwick.asyncCall("RunScript", i % 2 ? "Echo A" : "Echo B"));
+                QDBusMessage start =
+                    QDBusMessage::createMethodCall("io.tarnwick.Tarnwick", "/io/tarnwick/Tarnwick",
+                                                   "io.tarnwick.Tarnwick", "RunScript");
+                start << (i % 2 ? "Echo A" : "Echo B");
+                calls.push_back(QDBusConnection::sessionBus().asyncCall(start));
             }
             for (QDBusPendingCall& call : calls) {
                 call.waitForFinished();
-                const QDBusPendingReply<QString> reply = call;
-                QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
-                answered.append(reply.value());
+                const QDBusMessage reply = call.reply();
+                QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
+                         qPrintable(reply.errorMessage()));
+                answered.append(reply.arguments().value(0).toString());
             }
+            calls.clear();
             // Half at once after the last answer, half within the 50 ms after it.
             if (kill % 2) {
                 QThread::usleep(QRandomGenerator::global()->bounded(50000));
