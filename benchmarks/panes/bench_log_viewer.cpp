@@ -62,6 +62,8 @@ public:
         QElapsedTimer t;
         t.start();
         const int type = event->type();
+        // Before the event: the receiver may go with it.
+        const char* className = receiver ? receiver->metaObject()->className() : "(none)";
         bool ours = false;
         if (depth == 0 && viewer) {
             for (QObject* object = receiver; object; object = object->parent()) {
@@ -75,8 +77,7 @@ public:
             viewerNanoseconds += t.nsecsElapsed();
         }
         if (qEnvironmentVariableIsSet("BENCH_SLOW_EVENTS") && t.elapsed() > 40) {
-            std::fprintf(stderr, "slow event %d to %s: %lld ms\n", type,
-                         receiver->metaObject()->className(), t.elapsed());
+            std::fprintf(stderr, "slow event %d to %s: %lld ms\n", type, className, t.elapsed());
         }
         return result;
     }
