@@ -245,8 +245,8 @@ double measure(TimingApplication& app, int argc, char** argv, bool withPane) {
     // `yes`: until it was stopped (what follows is the drain).
     const double rate =
         writtenAtStop >= 0 ? mb(writtenAtStop) / secondsAtStop : mb(written) / seconds;
-    std::printf("  the script's output: %.0f MB in %.2f s, %.0f MB/s\n", mb(written), seconds,
-                rate);
+    std::printf("  the script's output: %.0f MB in %.2f s (drained); %.0f MB/s while it ran\n",
+                mb(written), seconds, rate);
     std::fflush(stdout);
     return rate;
 }
