@@ -1,7 +1,8 @@
 // A run that writes 100 MB of lines while the log viewer shows it: how responsive the window
 // stays (event-loop latency, measured by a 10 ms timer) and how much memory the process takes.
 //
-// Usage: bench_log_viewer [megabytes] [--no-pane] [--paced] [--whole] [--yes SECONDS]
+// Usage: bench_log_viewer [megabytes] [--no-pane] [--paced] [--whole] [--yes SECONDS] [--rounds N]
+// Without --no-pane each round runs the script without and with the viewer, in turn.
 //                         (QT_QPA_PLATFORM=offscreen works)
 // --whole: the viewer keeps the whole log (no limit on the text it shows), for comparison.
 // --paced: the script writes 500 KB at a time with a pause of 10 ms after each, so that the
@@ -50,26 +51,44 @@ double mb(qint64 bytes) {
 
 } // namespace
 
+// Times the events the viewer (the pane and what is in it) takes on the GUI thread: its
+// slices, its timers, the editor's painting and layout.
 class TimingApplication : public QApplication {
 public:
     using QApplication::QApplication;
+    QObject* viewer = nullptr;
+    qint64 viewerNanoseconds = 0;
     bool notify(QObject* receiver, QEvent* event) override {
         QElapsedTimer t;
         t.start();
         const int type = event->type();
+        // Before the event: the receiver may go with it.
+        const char* className = receiver ? receiver->metaObject()->className() : "(none)";
+        bool ours = false;
+        if (depth == 0 && viewer) {
+            for (QObject* object = receiver; object; object = object->parent()) {
+                ours = ours || object == viewer;
+            }
+        }
+        ++depth;
         const bool result = QApplication::notify(receiver, event);
+        --depth;
+        if (ours) {
+            viewerNanoseconds += t.nsecsElapsed();
+        }
         if (qEnvironmentVariableIsSet("BENCH_SLOW_EVENTS") && t.elapsed() > 40) {
-            std::fprintf(stderr, "slow event %d to %s: %lld ms\n", type,
-                         receiver->metaObject()->className(), t.elapsed());
+            std::fprintf(stderr, "slow event %d to %s: %lld ms\n", type, className, t.elapsed());
         }
         return result;
     }
+
+private:
+    int depth = 0;
 };
 
-int main(int argc, char** argv) {
-    TimingApplication app(argc, argv);
+// One run of the script, shown in the viewer or not; the script's output rate in MB/s.
+double measure(TimingApplication& app, int argc, char** argv, bool withPane) {
     const qint64 megabytes = argc > 1 && argv[1][0] != '-' ? std::atoll(argv[1]) : 100;
-    const bool withPane = !app.arguments().contains(QStringLiteral("--no-pane"));
     const qint64 bytes = megabytes * 1000 * 1000;
 
     QTemporaryDir home;
@@ -99,9 +118,13 @@ int main(int argc, char** argv) {
     const ExecutionResult result = executor.startExecution(script);
     if (!result) {
         std::printf("start failed: %s\n", qPrintable(result.error().description));
-        return 1;
+        return 0;
     }
     RunningScriptPtr running = result.runningScript();
+    qint64 written = 0;
+    QObject::connect(
+        running.get(), &RunningScript::outputReceived,
+        [&written](OutputStream, const QByteArray& bytes) { written += bytes.size(); });
     // Subscribers are called in order: the time from the first to the last is the pane's share
     // of each log update.
     QElapsedTimer paneClock;
@@ -152,9 +175,16 @@ int main(int argc, char** argv) {
     QElapsedTimer run;
     run.start();
     bool drained = false;
+    qint64 writtenAtStop = -1;
+    double secondsAtStop = 0;
+    app.viewerNanoseconds = 0;
+    app.viewer = pane.get();
     while (!drained) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (yesSeconds > 0 && running->isRunning() && run.elapsed() >= yesSeconds * 1000) {
+        if (yesSeconds > 0 && running->isRunning() && run.elapsed() >= yesSeconds * 1000 &&
+            writtenAtStop < 0) {
+            writtenAtStop = written;
+            secondsAtStop = static_cast<double>(run.nsecsElapsed()) / 1e9;
             executor.stop(running);
         }
         if (!running->isRunning() && running->hasEnded()) {
@@ -205,5 +235,56 @@ int main(int argc, char** argv) {
     const bool ok =
         !pane || running->logs.value().endsWith(pane->codeEditorView()->toPlainText().right(1000));
     std::printf("  the viewer's text ends like the log: %s\n", ok ? "yes" : "NO");
-    return ok ? 0 : 1;
+    app.viewer = nullptr;
+    if (pane) {
+        std::printf("  the GUI thread's time on the viewer: %.0f ms of %.2f s, %.1f %% (target <= "
+                    "10 %%)\n",
+                    static_cast<double>(app.viewerNanoseconds) / 1e6, seconds,
+                    static_cast<double>(app.viewerNanoseconds) / 1e7 / seconds);
+    }
+    // `yes`: until it was stopped (what follows is the drain).
+    const double rate =
+        writtenAtStop >= 0 ? mb(writtenAtStop) / secondsAtStop : mb(written) / seconds;
+    std::printf("  the script's output: %.0f MB in %.2f s (drained); %.0f MB/s while it ran\n",
+                mb(written), seconds, rate);
+    std::fflush(stdout);
+    return rate;
+}
+
+void printLoad(const char* when) {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly)) {
+        std::printf("load %s: %s", when, file.readAll().constData());
+    }
+}
+
+int main(int argc, char** argv) {
+    TimingApplication app(argc, argv);
+    printLoad("at the start");
+    // --no-pane: only without the viewer; otherwise without and with it in turn, each round.
+    const bool onlyWithout = app.arguments().contains(QStringLiteral("--no-pane"));
+    const qsizetype roundsAt = app.arguments().indexOf(QStringLiteral("--rounds"));
+    const int rounds = roundsAt > 0 && roundsAt + 1 < app.arguments().size()
+                           ? app.arguments()[roundsAt + 1].toInt()
+                           : 3;
+    std::vector<double> without, with;
+    for (int round = 0; round < rounds; ++round) {
+        // Which goes first changes every round.
+        for (const bool pane : {round % 2 == 1, round % 2 == 0}) {
+            if (pane && onlyWithout) {
+                continue;
+            }
+            (pane ? with : without).push_back(measure(app, argc, argv, pane));
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    std::printf("\nthe script's output rate (median of %d, alternating): without the viewer %.0f "
+                "MB/s, with it %.0f MB/s; with / without %.2f (target >= 0.80)\n",
+                rounds, median(without), median(with),
+                median(without) > 0 ? median(with) / median(without) : 0.0);
+    printLoad("at the end");
+    return 0;
 }

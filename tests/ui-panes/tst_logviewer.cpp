@@ -54,6 +54,7 @@ private slots:
     void largeAppendsGoInSlices();
     void scrolledUpViewHoldsUntilBackAtTheEnd();
     void longRunTellsItsEarlierOutputAndGivesTheWhole();
+    void aFloodIsShownByItsEndAndKeptWhole();
     void realRunIsShown();
     void saveOptionsFollowTheCheckBox();
 };
@@ -306,6 +307,51 @@ void TestLogViewer::scrolledUpViewHoldsUntilBackAtTheEnd() {
 
 // A run longer than its kept end: the line above the log tells how much earlier output there
 // is, the full log opens with the desktop, and saving copies the whole output.
+// Output faster than the editor can take: the viewer skips to the newest text and says how
+// much it left out; the log file still has every byte.
+void TestLogViewer::aFloodIsShownByItsEndAndKeptWhole() {
+    TestEnvironment environment;
+    ScriptExecutorManager executor;
+    executor.setLogTailBytes(8 * 1024 * 1024);
+    constexpr qint64 total = 20'000'000;
+    auto script = Script::create(
+        "flood", QStringLiteral("#!/bin/sh\nyes 'a flooding line' | head -c %1\n").arg(total),
+        false);
+    script->setKeepLog(true);
+    const ExecutionResult result = executor.startExecution(script);
+    QVERIFY(result);
+    const RunningScriptPtr running = result.runningScript();
+    LogViewerViewController pane(running);
+    pane.resize(600, 400);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QTRY_VERIFY_WITH_TIMEOUT(running->hasEnded(), 60000);
+    bool drained = false;
+    running->whenOutputDrained([&drained] { drained = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(drained, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.isAppendPending(), 10000);
+    const QString shown = pane.codeEditorView()->toPlainText();
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(shown.size() <= pane.maximumShownLengthValue());
+    QVERIFY(running->logs.value().endsWith(shown));
+    QVERIFY(shown.startsWith("a flooding line\n"));
+    // What is not shown is told exactly.
+    QCOMPARE(pane.trimmedCharacters() + shown.size(), total);
+    QVERIFY(pane.trimmedLabel()->isVisibleTo(&pane));
+    QCOMPARE(pane.trimmedLabel()->text(),
+             QLocale().formattedDataSize(total - shown.size(), 1, QLocale::DataSizeSIFormat) +
+                 " of earlier output not shown.");
+    QCOMPARE(QFileInfo(running->logFilePath()).size(), total);
+    QFile file(running->logFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray line = "a flooding line\n";
+    for (qint64 at = 0; at < total; at += 1 << 20) {
+        QVERIFY(file.seek(at));
+        const QByteArray piece = file.read(64);
+        QCOMPARE(piece, (line.repeated(8)).mid(int(at % line.size()), piece.size()));
+    }
+}
+
 void TestLogViewer::longRunTellsItsEarlierOutputAndGivesTheWhole() {
     TestEnvironment environment;
     ScriptExecutorManager executor;

@@ -24,6 +24,8 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -239,10 +241,24 @@ void LogViewerViewController::updateLog(const QString& text) {
         updateTrimmedLabel();
         return;
     }
+    // A flood: what arrived alone fills the editor. Only its end can be shown; what waited
+    // before it is skipped without being looked at.
+    qsizetype keepFrom = startOfLastLines(added, maximumShownLines);
+    if (added.size() - keepFrom > maximumShownLength) {
+        keepFrom = added.size() - maximumShownLength;
+    }
+    if (keepFrom > 0) {
+        pending = added.sliced(keepFrom).toString();
+        pendingLines = pending.count(QLatin1Char('\n'));
+        pendingClear = true;
+        trimmedLength = shownLength - pending.size();
+        scheduleSlice(true);
+        return;
+    }
     pending += added;
     pendingLines += added.count(QLatin1Char('\n'));
     boundPending();
-    appendPendingSlice();
+    scheduleSlice(true);
 }
 
 // What waits beyond what the editor can show is of no use: only the end of it is kept, and
@@ -265,14 +281,35 @@ void LogViewerViewController::boundPending() {
     }
 }
 
-void LogViewerViewController::scheduleSlice() {
+// The editor gets about a tenth of the window's time: a budget that grows by a ninth of the
+// time that passes (up to a burst) and that each slice spends. While it is spent, what arrives
+// waits, bounded to its newest part (boundPending), so that a flooding run is never held back
+// by the viewer; the log file keeps everything.
+void LogViewerViewController::refillEditorBudget() {
+    if (!editorClock.isValid()) {
+        editorClock.start();
+        budgetAt = 0;
+    }
+    const qint64 now = editorClock.nsecsElapsed();
+    editorBudget = std::min(editorBurst, editorBudget + (now - budgetAt) / 9);
+    budgetAt = now;
+}
+
+void LogViewerViewController::scheduleSlice(bool nowIfAllowed) {
     if (sliceScheduled) {
         return;
     }
-    sliceScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        sliceScheduled = false;
+    refillEditorBudget();
+    if (nowIfAllowed && editorBudget > 0) {
         appendPendingSlice();
+        return;
+    }
+    // Each slice in a turn of the event loop of its own.
+    sliceScheduled = true;
+    const qint64 wait = editorBudget > 0 ? 0 : (-editorBudget * 9 + 999'999) / 1'000'000 + 1;
+    QTimer::singleShot(std::chrono::milliseconds(wait), this, [this] {
+        sliceScheduled = false;
+        scheduleSlice(true);
     });
 }
 
@@ -283,7 +320,7 @@ void LogViewerViewController::scrolled() {
     QScrollBar* bar = codeEditorViewValue->verticalScrollBar();
     followEnd = bar->value() >= bar->maximum();
     if (followEnd && isAppendPending()) {
-        scheduleSlice();
+        scheduleSlice(false);
     }
 }
 
@@ -300,6 +337,8 @@ void LogViewerViewController::appendPendingSlice() {
         updateTrimmedLabel();
         return;
     }
+    refillEditorBudget();
+    const qint64 sliceStart = editorClock.nsecsElapsed();
     adjustingView = true;
     // The selection, the caret and the scroll position, to be set again.
     const QTextCursor before = editor->textCursor();
@@ -310,6 +349,7 @@ void LogViewerViewController::appendPendingSlice() {
 
     int removedChars = 0;
     int removedBlocks = 0;
+    const bool skipped = pendingClear; // a flood: more arrived than the editor can show
     if (pendingClear) {
         removedChars = document->characterCount() - 1;
         removedBlocks = document->blockCount() - 1;
@@ -359,9 +399,16 @@ void LogViewerViewController::appendPendingSlice() {
     // A view that follows the end goes on doing so; otherwise it stays on the same lines.
     bar->setValue(followEnd ? bar->maximum() : qMax(0, scrollValue - removedBlocks));
     adjustingView = false;
-
+    const qint64 sliceEnd = editorClock.nsecsElapsed();
+    editorBudget -= sliceEnd - sliceStart;
+    // Drawing the new text costs as much again, later: while a flood goes on (skipping twice in
+    // a row), the view is renewed at most so often, as fast as anyone reads.
+    if (skipped && lastSliceSkipped) {
+        editorBudget = std::min(editorBudget, -floodSliceWait / 9);
+    }
+    lastSliceSkipped = skipped;
     if (isAppendPending()) {
-        scheduleSlice();
+        scheduleSlice(false);
     }
 }
 

@@ -96,7 +96,8 @@ private:
     // Cuts the start of the shown text when it is too long: the characters and lines removed.
     std::pair<int, int> trimShownText();
     void appendPendingSlice();
-    void scheduleSlice();
+    // `nowIfAllowed`: within this call when the budget allows, otherwise from the event loop.
+    void scheduleSlice(bool nowIfAllowed);
     void boundPending();
     void updateTrimmedLabel();
     void scrolled();
@@ -132,5 +133,13 @@ private:
     bool followEnd = true;
     bool adjustingView = false;
     QElapsedTimer trimmedLabelClock;
+    // The editor's share of the window's time (see scheduleSlice), in nanoseconds.
+    static constexpr qint64 editorBurst = 20'000'000;
+    static constexpr qint64 floodSliceWait = 50'000'000;
+    void refillEditorBudget();
+    QElapsedTimer editorClock;
+    qint64 editorBudget = editorBurst;
+    qint64 budgetAt = 0;
+    bool lastSliceSkipped = false;
     std::function<QDateTime()> currentDate = [] { return QDateTime::currentDateTime(); };
 };
