@@ -13,8 +13,10 @@
 #include "HotKeyStartup.h"
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
+#include "KeyringCleanup.h"
 #include "LauncherHotKeyPreference.h"
 #include "LauncherHotKeyStatus.h"
+#include "LibsecretStore.h"
 #include "LoginEnvironmentLoader.h"
 #include "LogindSleepWatcher.h"
 #include "MainWindowContoller.h"
@@ -85,6 +87,7 @@ TarnwickAppDelegate::~TarnwickAppDelegate() {
     launcher.reset();
     runStatisticsRecorder.reset();
     ParameterPrompt::setMemory(nullptr);
+    ParameterPrompt::setSecretStore(nullptr);
 }
 
 const std::vector<TarnwickAppDelegate::StartupStep>& TarnwickAppDelegate::startupSteps() {
@@ -386,19 +389,38 @@ void TarnwickAppDelegate::setUpTriggers() {
 
 void TarnwickAppDelegate::startFromTrigger(const ScriptPtr& script, RunTrigger trigger,
                                            const QString& path) {
+    const std::vector<ScriptParameter> parameters = scriptOptions->options(script->id()).parameters;
+    if (!secretStore || !KeyringLookup::wanted(parameters)) {
+        startTriggered(script, trigger, path, {});
+        return;
+    }
+    // Its secrets from the keyring first (answered later, never waited for here).
+    KeyringLookup::run(*secretStore, script->id(), parameters, this,
+                       [this, script, trigger, path](const KeyringLookup::Result& result) {
+                           startTriggered(script, trigger, path, result);
+                       });
+}
+
+void TarnwickAppDelegate::startTriggered(const ScriptPtr& script, RunTrigger trigger,
+                                         const QString& path,
+                                         const KeyringLookup::Result& keyring) {
     const HistoryTrigger::Scope scope(RunContext::triggerName(trigger));
     RunContext context = executorValue.contextFor(script, trigger);
     context.triggerPath = path;
     // Nobody is there to fill in a form: parameters take their defaults, as on the command line
     // without values, and a required one without a default fails the start.
     const ParameterBinding binding =
-        ParameterBinding::bind(scriptOptions->options(script->id()).parameters, {});
+        ParameterBinding::bind(scriptOptions->options(script->id()).parameters, keyring.values);
     if (!binding.ok()) {
         AppError error;
         error.domain = QStringLiteral("Trigger");
         error.code = 1;
         error.description = tr("A trigger could not start \u201C%1\u201D.").arg(script->name());
         error.failureReason = binding.error;
+        for (const SecretStore::Answer& answer : keyring.notFound) {
+            error.failureReason += QLatin1Char(' ') + SecretStore::explain(answer);
+            break; // one reason is enough; they are mostly the same
+        }
         tellOutcome(script, ExecutionResult::failure(error));
         AppLogger::error(error, "startFromTrigger", __LINE__);
         return;
@@ -427,6 +449,9 @@ void TarnwickAppDelegate::setUpScriptOptions() {
     }
     scriptOptions = std::make_unique<ScriptOptionsStore>();
     executorValue.setOptionsStore(scriptOptions.get());
+    secretStore = std::make_unique<LibsecretStore>();
+    keyringCleanup = std::make_unique<KeyringCleanup>(*scriptOptions, *secretStore);
+    ParameterPrompt::setSecretStore(secretStore.get());
     loginEnvironment = std::make_unique<LoginEnvironmentLoader>();
     setUpParameterMemory();
     UnreadableFileNotice::setAsideAndTell(

@@ -1,6 +1,8 @@
 #include "ParameterPrompt.h"
 
+#include "AppLogger.h"
 #include "HistoryTrigger.h"
+#include "KeyringLookup.h"
 #include "ParameterDialog.h"
 #include "ParameterMemory.h"
 #include "ScriptExecutorManager.h"
@@ -8,14 +10,26 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QTimer>
+#include <memory>
 
 namespace {
 
 ParameterMemory* memoryValue = nullptr;
+SecretStore* secretStoreValue = nullptr;
+
+// How long a start waits for the keyring before it shows the form anyway.
+constexpr int keyringGraceMs = 400;
 
 QMap<QString, QPointer<ParameterDialog>>& openForms() {
     static QMap<QString, QPointer<ParameterDialog>> forms;
     return forms;
+}
+
+// The starts waiting for the keyring, by script id.
+QMap<QString, QPointer<QObject>>& keyringLookups() {
+    static QMap<QString, QPointer<QObject>> lookups;
+    return lookups;
 }
 
 } // namespace
@@ -30,6 +44,115 @@ ParameterMemory* ParameterPrompt::memory() {
 
 ParameterDialog* ParameterPrompt::openForm(const QString& scriptId) {
     return openForms().value(scriptId).data();
+}
+
+namespace {
+
+// Binds the values and starts; `done` gets the result, or the reason it could not start.
+void startBound(ScriptExecutorManager& executor, const ScriptPtr& script, RunTrigger trigger,
+                const QString& historyTrigger, const std::vector<ScriptParameter>& parameters,
+                const QMap<QString, QString>& values, const ParameterPrompt::Done& done) {
+    const ParameterBinding binding = ParameterBinding::bind(parameters, values);
+    const ExecutionResult result = [&] {
+        if (!binding.ok()) {
+            AppError error;
+            error.domain = QStringLiteral("ScriptOptions");
+            error.description = binding.error;
+            return ExecutionResult::failure(error);
+        }
+        // The folder and environment as they are now: they may have changed meanwhile.
+        RunContext context = executor.contextFor(script, trigger);
+        context.parameters = binding.values;
+        const HistoryTrigger::Scope scope(historyTrigger);
+        return executor.startExecution(script, context);
+    }();
+    if (done) {
+        done(result);
+    }
+}
+
+// What the form's "Remember in the keyring" boxes and typed secrets ask of the keyring and of
+// the options: a value typed is stored, a box turned on or off changes the option (turned off,
+// the clean-up removes the item).
+void keepInKeyring(ScriptExecutorManager& executor, const ScriptPtr& script,
+                   const ParameterDialog& dialog, ScriptOptions options) {
+    const QMap<QString, QString> values = dialog.values();
+    bool changed = false;
+    for (ScriptParameter& parameter : options.parameters) {
+        if (!parameter.isSecret()) {
+            continue;
+        }
+        const bool remember = dialog.remembersInKeyring(parameter.name);
+        changed = changed || remember != parameter.keyring;
+        parameter.keyring = remember;
+        const QString value = values.value(parameter.name);
+        if (remember && secretStoreValue && !value.isEmpty() &&
+            !dialog.valueFromKeyring(parameter.name)) {
+            const QString name = parameter.name;
+            secretStoreValue->store(
+                script->id(), name, SecretStore::itemLabel(script->name(), parameter.shownLabel()),
+                value, &executor, [name](const SecretStore::Answer& answer) {
+                    if (answer.status != SecretStore::Status::found) {
+                        AppLogger::error(
+                            QStringLiteral("the secret %1 could not be saved in the keyring: %2")
+                                .arg(name, SecretStore::explain(answer)));
+                    }
+                });
+        }
+    }
+    if (changed && executor.optionsStore()) {
+        executor.optionsStore()->setOptions(std::move(options));
+    }
+}
+
+ParameterDialog* openDialog(ScriptExecutorManager& executor, const ScriptPtr& script,
+                            RunTrigger trigger, const QString& historyTrigger,
+                            const ParameterPrompt::Done& done, QWidget* parent,
+                            const ScriptOptions& options) {
+    const QString id = script->id();
+    const RunContext base = executor.contextFor(script, trigger);
+    const QMap<QString, QString> last =
+        memoryValue ? memoryValue->values(id) : QMap<QString, QString>();
+    auto* dialog = new ParameterDialog(script->name(), options.parameters, last, base, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    openForms().insert(id, dialog);
+    QPointer<ScriptExecutorManager> target(&executor);
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [dialog, target, script, trigger, historyTrigger, done, options] {
+                         if (!target) {
+                             return;
+                         }
+                         if (memoryValue) {
+                             memoryValue->setValues(script->id(), dialog->rememberedValues());
+                         }
+                         keepInKeyring(*target, script, *dialog, options);
+                         startBound(*target, script, trigger, historyTrigger, options.parameters,
+                                    dialog->values(), done);
+                     });
+    QObject::connect(
+        dialog, &ParameterDialog::forgetRequested, dialog, [dialog, id](const QString& name) {
+            if (!secretStoreValue) {
+                return;
+            }
+            secretStoreValue->forget(id, name, dialog, [name](const SecretStore::Answer& answer) {
+                if (answer.status != SecretStore::Status::found &&
+                    answer.status != SecretStore::Status::missing) {
+                    AppLogger::error(QStringLiteral("the saved secret %1 could "
+                                                    "not be forgotten: %2")
+                                         .arg(name, SecretStore::explain(answer)));
+                }
+            });
+        });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+} // namespace
+
+void ParameterPrompt::setSecretStore(SecretStore* store) {
+    secretStoreValue = store;
 }
 
 bool ParameterPrompt::start(ScriptExecutorManager& executor, const ScriptPtr& script,
@@ -52,43 +175,66 @@ bool ParameterPrompt::start(ScriptExecutorManager& executor, const ScriptPtr& sc
         open->activateWindow();
         return false;
     }
-    const RunContext base = executor.contextFor(script, trigger);
-    const QMap<QString, QString> last =
-        memoryValue ? memoryValue->values(id) : QMap<QString, QString>();
-    auto* dialog = new ParameterDialog(script->name(), options.parameters, last, base, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    openForms().insert(id, dialog);
+    if (!secretStoreValue || !KeyringLookup::wanted(options.parameters)) {
+        openDialog(executor, script, trigger, historyTrigger, done, parent, options);
+        return false;
+    }
+    if (keyringLookups().value(id)) {
+        return false; // a start of it waits for the keyring already
+    }
+    // The keyring first: found, the start may need no form at all. One that takes its time (or
+    // asks the user to unlock it) gets the form meanwhile, which it fills when it answers.
+    struct Waiting {
+        bool answered = false;
+        bool formShown = false;
+        QPointer<ParameterDialog> form;
+    };
+    auto state = std::make_shared<Waiting>();
+    auto* context = new QObject;
+    keyringLookups().insert(id, context);
     QPointer<ScriptExecutorManager> target(&executor);
-    QObject::connect(dialog, &QDialog::accepted, dialog,
-                     [dialog, target, script, trigger, historyTrigger, done, options] {
-                         if (!target) {
-                             return;
-                         }
-                         if (memoryValue) {
-                             memoryValue->setValues(script->id(), dialog->rememberedValues());
-                         }
-                         const ParameterBinding binding =
-                             ParameterBinding::bind(options.parameters, dialog->values());
-                         const ExecutionResult result = [&] {
-                             if (!binding.ok()) {
-                                 AppError error;
-                                 error.domain = QStringLiteral("ScriptOptions");
-                                 error.description = binding.error;
-                                 return ExecutionResult::failure(error);
-                             }
-                             // The folder and environment as they are now: they may have changed
-                             // meanwhile.
-                             RunContext context = target->contextFor(script, trigger);
-                             context.parameters = binding.values;
-                             const HistoryTrigger::Scope scope(historyTrigger);
-                             return target->startExecution(script, context);
-                         }();
-                         if (done) {
-                             done(result);
-                         }
-                     });
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    QPointer<QWidget> owner(parent);
+    QTimer::singleShot(keyringGraceMs, context, [=] {
+        if (state->answered || !target) {
+            return;
+        }
+        state->formShown = true;
+        state->form = openDialog(*target, script, trigger, historyTrigger, done, owner, options);
+        state->form->setWaitingForKeyring();
+    });
+    KeyringLookup::run(
+        *secretStoreValue, id, options.parameters, context,
+        [=](const KeyringLookup::Result& result) {
+            state->answered = true;
+            keyringLookups().remove(id);
+            context->deleteLater();
+            if (!target) {
+                return;
+            }
+            if (state->formShown) {
+                // Cancelled meanwhile: nothing starts.
+                if (state->form) {
+                    state->form->applyKeyring(result);
+                }
+                return;
+            }
+            const QMap<QString, QString> last =
+                memoryValue ? memoryValue->values(id) : QMap<QString, QString>();
+            if (KeyringLookup::startsWithoutForm(options.parameters, result, last)) {
+                QMap<QString, QString> values;
+                for (const ScriptParameter& parameter : options.parameters) {
+                    if (result.values.contains(parameter.name)) {
+                        values.insert(parameter.name, result.values.value(parameter.name));
+                    } else if (last.contains(parameter.name) && !parameter.isSecret()) {
+                        values.insert(parameter.name, last.value(parameter.name));
+                    }
+                }
+                startBound(*target, script, trigger, historyTrigger, options.parameters, values,
+                           done);
+                return;
+            }
+            openDialog(*target, script, trigger, historyTrigger, done, owner, options)
+                ->applyKeyring(result);
+        });
     return false;
 }
