@@ -1,8 +1,10 @@
 // The keyring back-end against the real GNOME Keyring started on the test's private bus (and,
 // built with TARNWICK_NO_KEYRING, with nobody on the bus who keeps secrets): stored, found,
 // forgotten one by one and by script, told apart when locked, never answered synchronously.
+#include "KeyringCleanup.h"
 #include "KeyringDaemon.h"
 #include "LibsecretStore.h"
+#include "ScriptOptionsStore.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -131,6 +133,26 @@ private slots:
         }
         QVERIFY(looked >= 1); // the keyring file itself
         QVERIFY(!daemon.output().contains("kr-5ecret-value"));
+    }
+
+    // The clean-up on the real keyring: the script deleted, its item goes.
+    void deletingTheScriptRemovesItsItems() {
+        ScriptOptionsStore options(home.path() + "/ScriptOptions.json");
+        ScriptOptions entry;
+        entry.id = "E";
+        ScriptParameter token;
+        token.name = "token";
+        token.kind = ScriptParameter::Kind::secret;
+        token.keyring = true;
+        entry.parameters = {token};
+        options.setOptions(entry);
+        QCOMPARE(save("E", "token", "e-value").status, SecretStore::Status::found);
+        KeyringCleanup cleanup(options, *store);
+        options.remove("E");
+        QVERIFY(QTest::qWaitFor(
+            [&] { return lookup("E", "token").status == SecretStore::Status::missing; }, 15000));
+        QCOMPARE(lookup("A", "token").status, SecretStore::Status::found);
+        options.flush();
     }
 
     // Last: the keyring stays locked afterwards.
