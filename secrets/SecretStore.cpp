@@ -15,7 +15,7 @@ QString SecretStore::explain(const Answer& answer) {
     case Status::found:
         return {};
     case Status::missing:
-        return tr("Not in the keyring yet: it is saved there when you run the script from this form.");
+        return tr("Not in the keyring yet: saved there when you run the script from this form.");
     case Status::locked:
         return tr("The keyring stayed locked, so the saved value could not be read.");
     case Status::unavailable:

@@ -139,8 +139,8 @@ private slots:
         QTest::addColumn<int>("forced"); // -1: none (the item is missing)
         QTest::addColumn<QString>("note");
         QTest::newRow("missing") << -1
-                                 << "Not in the keyring yet: it is saved there when you run the "
-                                    "script from this form.";
+                                 << "Not in the keyring yet: saved there when you run the script "
+                                    "from this form.";
         QTest::newRow("locked (the unlock was cancelled)")
             << int(SecretStore::Status::locked)
             << "The keyring stayed locked, so the saved value could not be read.";
@@ -259,7 +259,8 @@ private slots:
         f.start();
         ParameterDialog* dialog = f.form();
         QVERIFY(dialog);
-        QTest::mouseClick(dialog->rememberBox("key"), Qt::LeftButton);
+        QCheckBox* remember = dialog->rememberBox("key");
+        QTest::mouseClick(remember, Qt::LeftButton, {}, QPoint(8, remember->height() / 2));
         QVERIFY(!dialog->rememberBox("key")->isChecked());
         dialog->field("key")->setFocus();
         type("not-kept-7");

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptParameter> parameters,
                                  const QMap<QString, QString>& lastValues,
@@ -63,7 +64,10 @@ ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptPa
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(380);
+    // Wider with a secret, for "Forget saved secret" beside its field.
+    const bool anySecret = std::any_of(rows.begin(), rows.end(),
+                                       [](const Row& row) { return row.parameter.isSecret(); });
+    setMinimumWidth(anySecret ? qMax(480, fontMetrics().averageCharWidth() * 80) : 380);
 
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].parameter.choicesFromCommand()) {
@@ -193,6 +197,22 @@ QWidget* ParameterDialog::makeSecretField(Row& row) {
 void ParameterDialog::showKeyringNote(Row& row, const QString& text) {
     row.keyringNote->setText(text);
     row.keyringNote->setVisible(!text.isEmpty());
+    // A line that wraps after the form was laid out still shows whole.
+    // (the form layout gives a wrapped label the height of one line at the width it had).
+    if (isVisible() && layout()) {
+        const int wide = width();
+        for (int pass = 0; pass < 2; ++pass) { // the second at the width the first settled on
+            layout()->activate();
+            for (Row& each : rows) {
+                if (each.keyringNote && !each.keyringNote->isHidden()) {
+                    each.keyringNote->setMinimumHeight(
+                        each.keyringNote->heightForWidth(each.keyringNote->width()));
+                }
+            }
+            adjustSize();
+            resize(qMax(wide, width()), height());
+        }
+    }
 }
 
 void ParameterDialog::forgetKeyringValue(Row& row) {
