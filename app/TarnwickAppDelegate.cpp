@@ -7,7 +7,6 @@
 #include "BuildConfig.h"
 #include "FileManagerReveal.h"
 #include "HistorySettings.h"
-#include "HistoryTrigger.h"
 #include "HotKeyManager.h"
 #include "HotKeyPlatform.h"
 #include "HotKeyStartup.h"
@@ -171,8 +170,8 @@ void TarnwickAppDelegate::setUpHotKeys() {
         scriptsManager(), [this](const ScriptPtr& script) -> std::optional<AppError> {
             // A form, when the script has parameters, tells its own outcome later.
             auto failure = std::make_shared<std::optional<AppError>>();
-            ParameterPrompt::start(executorValue, script, RunTrigger::hotkey,
-                                   QStringLiteral("hot key"),
+            ParameterPrompt::start(executorValue,
+                                   StartRequest{script, RunOrigin::hotkey, {}, {}, {}},
                                    [this, script, failure](const ExecutionResult& result) {
                                        tellOutcome(script, result);
                                        if (!result) {
@@ -330,7 +329,7 @@ void TarnwickAppDelegate::execute(QAction* sender) {
     if (!script) {
         return;
     }
-    ParameterPrompt::start(executorValue, script, RunTrigger::menu, QStringLiteral("menu"),
+    ParameterPrompt::start(executorValue, StartRequest{script, RunOrigin::menu, {}, {}, {}},
                            [this, script](const ExecutionResult& result) {
                                tellOutcome(script, result);
                                if (!result) {
@@ -356,9 +355,7 @@ void TarnwickAppDelegate::setUpTriggers() {
     }
     triggersValue = std::make_unique<TriggerScheduler>(
         scriptsManager(), *scriptOptions,
-        [this](const ScriptPtr& script, RunTrigger trigger, const QString& path) {
-            startFromTrigger(script, trigger, path);
-        });
+        [this](const StartRequest& request) { startFromTrigger(request); });
     // A bus at another address stands in for the system bus's logind in tests.
     sleepWatcher =
         std::make_unique<LogindSleepWatcher>(qEnvironmentVariable("TARNWICK_LOGIND_BUS_ADDRESS"));
@@ -387,47 +384,42 @@ void TarnwickAppDelegate::setUpTriggers() {
     triggersValue->start();
 }
 
-void TarnwickAppDelegate::startFromTrigger(const ScriptPtr& script, RunTrigger trigger,
-                                           const QString& path) {
-    const std::vector<ScriptParameter> parameters = scriptOptions->options(script->id()).parameters;
+void TarnwickAppDelegate::startFromTrigger(const StartRequest& request) {
+    const std::vector<ScriptParameter> parameters =
+        scriptOptions->options(request.script->id()).parameters;
     if (!secretStore || !KeyringLookup::wanted(parameters)) {
-        startTriggered(script, trigger, path, {});
+        startTriggered(request, {});
         return;
     }
     // Its secrets from the keyring first (answered later, never waited for here).
-    KeyringLookup::run(*secretStore, script->id(), parameters, this,
-                       [this, script, trigger, path](const KeyringLookup::Result& result) {
-                           startTriggered(script, trigger, path, result);
-                       });
+    KeyringLookup::run(
+        *secretStore, request.script->id(), parameters, this,
+        [this, request](const KeyringLookup::Result& result) { startTriggered(request, result); });
 }
 
-void TarnwickAppDelegate::startTriggered(const ScriptPtr& script, RunTrigger trigger,
-                                         const QString& path,
+void TarnwickAppDelegate::startTriggered(StartRequest request,
                                          const KeyringLookup::Result& keyring) {
-    const HistoryTrigger::Scope scope(RunContext::triggerName(trigger));
-    RunContext context = executorValue.contextFor(script, trigger);
-    context.triggerPath = path;
-    // Nobody is there to fill in a form: parameters take their defaults, as on the command line
-    // without values, and a required one without a default fails the start.
-    const ParameterBinding binding =
-        ParameterBinding::bind(scriptOptions->options(script->id()).parameters, keyring.values);
-    if (!binding.ok()) {
+    // Nobody is there to fill in a form: parameters take their defaults (and the keyring's
+    // secrets), as on the command line without values, and a required one without a value
+    // fails the start.
+    for (auto it = keyring.values.begin(); it != keyring.values.end(); ++it) {
+        request.parameters.insert(it.key(), it.value());
+    }
+    ExecutionResult result = executorValue.start(request);
+    if (!result && isError(result.error(), ExecutorManagerError::badParameter)) {
         AppError error;
         error.domain = QStringLiteral("Trigger");
         error.code = 1;
-        error.description = tr("A trigger could not start \u201C%1\u201D.").arg(script->name());
-        error.failureReason = binding.error;
+        error.description =
+            tr("A trigger could not start \u201C%1\u201D.").arg(request.script->name());
+        error.failureReason = result.error().failureReason;
         for (const SecretStore::Answer& answer : keyring.notFound) {
             error.failureReason += QLatin1Char(' ') + SecretStore::explain(answer);
             break; // one reason is enough; they are mostly the same
         }
-        tellOutcome(script, ExecutionResult::failure(error));
-        AppLogger::error(error, "startFromTrigger", __LINE__);
-        return;
+        result = ExecutionResult::failure(error);
     }
-    context.parameters = binding.values;
-    const ExecutionResult result = executorValue.startExecution(script, context);
-    tellOutcome(script, result);
+    tellOutcome(request.script, result);
     if (!result) {
         AppLogger::error(result.error(), "startFromTrigger", __LINE__);
     }
@@ -577,7 +569,7 @@ void TarnwickAppDelegate::showLauncher() {
             });
         launcher->onRun = [this](const ScriptPtr& script) {
             ParameterPrompt::start(
-                executorValue, script, RunTrigger::window, QStringLiteral("launcher"),
+                executorValue, StartRequest{script, RunOrigin::launcher, {}, {}, {}},
                 [this, script](const ExecutionResult& result) {
                     tellOutcome(script, result);
                     if (!result) {

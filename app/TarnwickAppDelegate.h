@@ -133,10 +133,9 @@ private:
     // Starts the trigger scheduler, its wake watcher and its pause setting.
     void setUpTriggers();
     // A start by a trigger, as a hot-key start is told.
-    void startFromTrigger(const ScriptPtr& script, RunTrigger trigger, const QString& path);
+    void startFromTrigger(const StartRequest& request);
     // The same with the secrets the keyring gave (and why it gave none for the others).
-    void startTriggered(const ScriptPtr& script, RunTrigger trigger, const QString& path,
-                        const KeyringLookup::Result& keyring);
+    void startTriggered(StartRequest request, const KeyringLookup::Result& keyring);
 
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it

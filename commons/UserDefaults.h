@@ -33,6 +33,8 @@ public:
     void registerDefaults(const QVariantMap& defaults);
 
     QString filePath() const { return path; }
+    // The value given by a launch argument, invalid when none gave it.
+    QVariant argumentValue(const QString& key) const { return argumentDomain.value(key); }
     static QVariantMap parseArguments(const QStringList& arguments);
 
 signals:

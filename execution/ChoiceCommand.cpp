@@ -29,7 +29,7 @@ ChoiceCommand::Result ChoiceCommand::run(const QString& command, const RunContex
         result.error = QStringLiteral("Its environment: ") + *error;
         return result;
     }
-    environment.set("TARNWICK_TRIGGER", RunContext::triggerName(context.trigger).toUtf8());
+    environment.set("TARNWICK_TRIGGER", RunOrigins::environmentName(context.origin).toUtf8());
     if (!context.workingFolder.isEmpty() && !QFileInfo(context.workingFolder).isDir()) {
         result.error = QStringLiteral("The working folder \u201C%1\u201D does not exist.")
                            .arg(context.workingFolder);

@@ -1,5 +1,10 @@
 #include "ExecutorManagerError.h"
 
+bool isError(const AppError& error, ExecutorManagerError kind) {
+    return error.domain == QLatin1String("ExecutorManagerError") &&
+           error.code == static_cast<int>(kind);
+}
+
 AppError makeError(ExecutorManagerError error) {
     AppError value;
     value.domain = QStringLiteral("ExecutorManagerError");
@@ -20,6 +25,10 @@ AppError makeError(ExecutorManagerError error) {
         break;
     case ExecutorManagerError::badContext:
         value.description = QStringLiteral("The script couldn't be started as its options say.");
+        break;
+    case ExecutorManagerError::badParameter:
+        value.description = QStringLiteral("The script's parameters were not given as it "
+                                           "declares them.");
         break;
     }
     return value;

@@ -1,17 +1,16 @@
 #pragma once
 
+#include "RunOrigin.h"
 #include "ScriptOptions.h"
 
 #include <QString>
 #include <QStringList>
 
-// What started a run; it reaches the script as TARNWICK_TRIGGER.
-enum class RunTrigger { menu, window, hotkey, commandLine, schedule, login, wake, path };
-
 // Everything a start needs beyond the script itself. The default context is the plain start:
 // the inherited environment and folder, no arguments, no limit, another run allowed.
 struct RunContext {
-    RunTrigger trigger = RunTrigger::window;
+    // What asked for it: TARNWICK_TRIGGER, and the history's record.
+    RunOrigin origin = RunOrigin::window;
     // After "/bin/sh", "-c" and the file (so "$4" is the first), unless `argumentsFirst`.
     QStringList arguments;
     // Lines as the script's options hold them ("NAME=VALUE", "unset NAME").
@@ -29,7 +28,4 @@ struct RunContext {
     bool argumentsFirst = false;
     // A path trigger's changed path, as TARNWICK_TRIGGER_PATH (empty: the variable is unset).
     QString triggerPath;
-
-    // "menu", "window", "hotkey", "command-line", "schedule", "login", "wake", "path".
-    static QString triggerName(RunTrigger trigger);
 };

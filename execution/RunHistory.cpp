@@ -1,6 +1,5 @@
 #include "RunHistory.h"
 
-#include "HistoryTrigger.h"
 #include "RunRecordWriter.h"
 #include "ScriptExecutorManager.h"
 
@@ -84,7 +83,8 @@ void RunHistory::report(const QString& message) {
 void RunHistory::attach(ScriptExecutorManager& executor) {
     connect(&executor, &ScriptExecutorManager::runStarted, this,
             [this](const ScriptPtr& script, const RunningScriptPtr& running) {
-                record(script, running, HistoryTrigger::current());
+                const std::optional<RunOrigin> origin = running->origin();
+                record(script, running, origin ? RunOrigins::historyName(*origin) : QString());
             });
 }
 

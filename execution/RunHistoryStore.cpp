@@ -17,6 +17,7 @@
 #include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -156,14 +157,17 @@ void RunHistoryStore::removeRecordFiles(const QString& runId) const {
 }
 
 bool RunHistoryStore::prune(QList<QByteArray>& lines, const Limits& limits) const {
-    // Newest first: what is counted first is kept.
-    std::map<QString, int> perScript;
+    struct Entry {
+        qsizetype line;
+        RunSummary summary;
+    };
+    // Ours to judge, newest line of each run only, oldest start first.
+    std::vector<Entry> entries;
     QSet<QString> seen;
-    qint64 total = 0;
     QList<bool> removed(lines.size(), false);
     bool changed = false;
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const std::optional<RunSummary> summary = RunSummary::fromJson(lines.at(i));
+        std::optional<RunSummary> summary = RunSummary::fromJson(lines.at(i));
         if (!summary || summary->version > RunSummary::formatVersion) {
             continue; // kept as it is: not ours to judge
         }
@@ -174,15 +178,32 @@ bool RunHistoryStore::prune(QList<QByteArray>& lines, const Limits& limits) cons
             continue;
         }
         seen.insert(summary->id);
-        const int count = ++perScript[scriptKey(*summary)];
-        total += summary->recordSize;
-        if ((limits.runsPerScript > 0 && count > limits.runsPerScript) ||
-            (limits.totalBytes > 0 && total > limits.totalBytes)) {
-            removeRecordFiles(summary->id);
-            removed[i] = true;
-            changed = true;
-            total -= summary->recordSize;
+        entries.push_back({i, std::move(*summary)});
+    }
+    // By start: a recovered run is indexed after newer ones but is older than they are.
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.summary.start < b.summary.start ||
+               (a.summary.start == b.summary.start && a.line < b.line);
+    });
+    std::map<QString, int> perScript;
+    qint64 total = 0;
+    for (const Entry& entry : entries) {
+        ++perScript[scriptKey(entry.summary)];
+        total += entry.summary.recordSize;
+    }
+    // The oldest go first, until both limits hold.
+    for (const Entry& entry : entries) {
+        int& count = perScript[scriptKey(entry.summary)];
+        const bool tooMany = limits.runsPerScript > 0 && count > limits.runsPerScript;
+        const bool tooLarge = limits.totalBytes > 0 && total > limits.totalBytes;
+        if (!tooMany && !tooLarge) {
+            continue;
         }
+        removeRecordFiles(entry.summary.id);
+        removed[entry.line] = true;
+        changed = true;
+        --count;
+        total -= entry.summary.recordSize;
     }
     if (changed) {
         QList<QByteArray> kept;

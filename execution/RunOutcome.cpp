@@ -50,7 +50,7 @@ QString RunOutcome::text() const {
     case State::running:
         return {};
     case State::stopping:
-        return forceAvailable ? tr("Stopping… (not responding: stop again to force it)")
+        return forceAvailable ? tr("Stopping… (not responding: Force Stop ends it)")
                               : tr("Stopping…");
     case State::stopped:
         return tr("Stopped");

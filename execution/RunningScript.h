@@ -5,6 +5,7 @@
 #include "OutputCapture.h"
 #include "OutputStream.h"
 #include "Published.h"
+#include "RunOrigin.h"
 #include "ScriptParameter.h"
 #include "UniqueFd.h"
 
@@ -59,6 +60,10 @@ public:
         parametersValue = std::move(parameters);
         argumentsValue = std::move(arguments);
     }
+
+    // How the run was asked for (none: an entry that never ran, or one made by hand).
+    std::optional<RunOrigin> origin() const { return originValue; }
+    void setOrigin(RunOrigin origin) { originValue = origin; }
 
     // The child while attached; cleared when the run is stopped or has ended.
     std::shared_ptr<ChildProcess> process() const { return processValue; }
@@ -173,6 +178,7 @@ private:
     bool keepValue = false;
     ParameterValues parametersValue;
     QStringList argumentsValue;
+    std::optional<RunOrigin> originValue;
     std::unique_ptr<OutputCapture> capture;
     QDateTime endDateValue;
     std::optional<int> exitCodeValue;

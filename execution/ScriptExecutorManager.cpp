@@ -2,7 +2,6 @@
 
 #include "AppLogger.h"
 #include "ChildProcess.h"
-#include "HistoryTrigger.h"
 #include "RunEnvironment.h"
 #include "ScriptFile.h"
 #include "ScriptOptionsStore.h"
@@ -64,13 +63,26 @@ ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script) {
     return startExecution(script, RunContext{});
 }
 
-ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script, RunTrigger trigger,
-                                                      QStringList arguments) {
+ExecutionResult ScriptExecutorManager::start(const StartRequest& request) {
     // Before the context is made: the check reads a mended file again.
     if (auto failure = unknownOptions()) {
         return ExecutionResult::failure(*failure);
     }
-    return startExecution(script, contextFor(script, trigger, std::move(arguments)));
+    RunContext context = contextFor(request.script, request.origin, request.arguments);
+    context.triggerPath = request.triggerPath;
+    if (request.script) {
+        const ScriptOptions options =
+            optionsStoreValue ? optionsStoreValue->options(request.script->id()) : ScriptOptions{};
+        const ParameterBinding binding =
+            ParameterBinding::bind(options.parameters, request.parameters);
+        if (!binding.ok()) {
+            AppError failure = makeError(ExecutorManagerError::badParameter);
+            failure.failureReason = binding.error;
+            return ExecutionResult::failure(failure);
+        }
+        context.parameters = binding.values;
+    }
+    return begin(request.script, context, {});
 }
 
 std::optional<AppError> ScriptExecutorManager::unknownOptions() {
@@ -87,10 +99,10 @@ std::optional<AppError> ScriptExecutorManager::unknownOptions() {
     return failure;
 }
 
-RunContext ScriptExecutorManager::contextFor(const ScriptPtr& script, RunTrigger trigger,
+RunContext ScriptExecutorManager::contextFor(const ScriptPtr& script, RunOrigin origin,
                                              QStringList arguments) const {
     RunContext context;
-    context.trigger = trigger;
+    context.origin = origin;
     context.arguments = std::move(arguments);
     if (!script) {
         return context;
@@ -193,7 +205,7 @@ std::vector<std::pair<QString, ScriptPtr>> ScriptExecutorManager::deferredStartL
 
 ExecutionResult ScriptExecutorManager::defer(const ScriptPtr& script, const RunContext& context) {
     const QString runId = RunningScript::newId();
-    deferred.push_back(Deferred{script, context, runId, HistoryTrigger::current()});
+    deferred.push_back(Deferred{script, context, runId});
     emit deferredStartsChanged(script->id());
     return ExecutionResult::deferred(runId);
 }
@@ -211,8 +223,7 @@ void ScriptExecutorManager::startDeferred(const QString& scriptId) {
     const Deferred next = *found;
     deferred.erase(found);
     emit deferredStartsChanged(scriptId);
-    const HistoryTrigger::Scope trigger(next.historyTrigger);
-    const ExecutionResult result = start(next.script, next.context, next.runId);
+    const ExecutionResult result = begin(next.script, next.context, next.runId);
     if (const RunningScriptPtr running = result.runningScript()) {
         emit deferredStartBegan(running, next.script);
     } else if (!result) {
@@ -225,22 +236,20 @@ void ScriptExecutorManager::startDeferred(const QString& scriptId) {
 
 ExecutionResult ScriptExecutorManager::startExecution(const ScriptPtr& script,
                                                       const RunContext& context) {
-    // Also for a context made from the options (contextFor) by the caller, as a parameter
-    // form's start is.
+    // Also for a context made from the options (contextFor) by the caller.
     if (auto failure = unknownOptions()) {
         return ExecutionResult::failure(*failure);
     }
-    return start(script, context, {});
+    return begin(script, context, {});
 }
 
-ExecutionResult ScriptExecutorManager::start(const ScriptPtr& script, const RunContext& context,
+ExecutionResult ScriptExecutorManager::begin(const ScriptPtr& script, const RunContext& context,
                                              const QString& runId) {
     ExecutionResult result = launch(script, context, runId);
     if (!script || result.isDeferred()) {
         return result;
     }
-    const AppError ignored = makeError(ExecutorManagerError::startIgnored);
-    if (!result && result.error().domain == ignored.domain && result.error().code == ignored.code) {
+    if (!result && isError(result.error(), ExecutorManagerError::startIgnored)) {
         return result;
     }
     // A later start replaces the script's failed row; but a queued start that begins does
@@ -248,9 +257,11 @@ ExecutionResult ScriptExecutorManager::start(const ScriptPtr& script, const RunC
     if (runId.isEmpty() || !result) {
         dropFailedStarts(script->id());
     }
-    // The command line tells its caller why; but a queued start's caller was answered when it
-    // queued, so the row is the only place that says why it did not begin.
-    if (!result && (context.trigger != RunTrigger::commandLine || !runId.isEmpty())) {
+    // The command line and the bus tell their caller why; but a queued start's caller was
+    // answered when it queued, so the row is the only place that says why it did not begin.
+    const bool callerTold =
+        context.origin == RunOrigin::commandLine || context.origin == RunOrigin::bus;
+    if (!result && (!callerTold || !runId.isEmpty())) {
         result.withFailedStart(listFailedStart(script, result.error()));
     }
     return result;
@@ -375,11 +386,12 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
     }
     arguments += context.arguments;
     running->setParameters(std::move(recorded), context.arguments);
+    running->setOrigin(context.origin);
     auto process = std::make_shared<ChildProcess>(file, arguments);
     environment.set("TARNWICK_SCRIPT_ID", script->id().toUtf8());
     environment.set("TARNWICK_SCRIPT_NAME", script->name().toUtf8());
     environment.set("TARNWICK_RUN_ID", running->id().toUtf8());
-    environment.set("TARNWICK_TRIGGER", RunContext::triggerName(context.trigger).toUtf8());
+    environment.set("TARNWICK_TRIGGER", RunOrigins::environmentName(context.origin).toUtf8());
     if (context.triggerPath.isEmpty()) {
         environment.unset("TARNWICK_TRIGGER_PATH");
     } else {

@@ -6,6 +6,7 @@
 #include "RunContext.h"
 #include "RunningScript.h"
 #include "Script.h"
+#include "StartRequest.h"
 
 #include <QList>
 #include <QObject>
@@ -48,25 +49,27 @@ public:
 
     // Never throws: answers the new running script (already last in `runningScripts`) or the
     // error (an ExecutorManagerError, or the file system's or the launch's error unchanged).
+    // Every start of the program comes here: the script's stored options (contextFor), the
+    // request's parameters bound to its declarations (a bad one fails it, badParameter, before
+    // anything runs), its origin for TARNWICK_TRIGGER and the history, and the policy while a run
+    // of the script goes on, as for an explicit context below.
+    ExecutionResult start(const StartRequest& request);
     // The plain start (the default context), with the TARNWICK_* variables.
     ExecutionResult startExecution(const ScriptPtr& script);
-    // A start from `trigger` with the script's stored options (contextFor).
-    ExecutionResult startExecution(const ScriptPtr& script, RunTrigger trigger,
-                                   QStringList arguments = {});
-    // A start in an explicit context. A folder that does not exist, a bad environment line or
-    // options that cannot be read (optionsStore) fail it (badContext), before anything is
-    // written. While a run of the same script goes
-    // on, the context's policy decides: another run, the start ignored (startIgnored), or the
-    // start deferred (ExecutionResult::deferred) until the running one ends, after stopping it
-    // or not; a deferred start that begins later is told by `deferredStartBegan`.
+    // A start in an explicit context (tests, benchmarks). A folder that does not exist, a bad
+    // environment line or options that cannot be read (optionsStore) fail it (badContext), before
+    // anything is written. While a run of the same script goes on, the context's policy decides:
+    // another run, the start ignored (startIgnored), or the start deferred
+    // (ExecutionResult::deferred) until the running one ends, after stopping it or not; a deferred
+    // start that begins later is told by `deferredStartBegan`.
     ExecutionResult startExecution(const ScriptPtr& script, const RunContext& context);
 
     // Where starts with a trigger find the scripts' options (none: the defaults).
     void setOptionsStore(ScriptOptionsStore* store) { optionsStoreValue = store; }
     ScriptOptionsStore* optionsStore() const { return optionsStoreValue; }
-    // The script's options for a start from `trigger`; the folder follows one rule: the one in
+    // The script's options for a start from `origin`; the folder follows one rule: the one in
     // the options, else the folder of the linked file, else the home folder.
-    RunContext contextFor(const ScriptPtr& script, RunTrigger trigger,
+    RunContext contextFor(const ScriptPtr& script, RunOrigin origin,
                           QStringList arguments = {}) const;
 
     // Starts waiting for a run of the script to end, and dropping them. A dropped start is
@@ -131,9 +134,8 @@ private:
         ScriptPtr script;
         RunContext context;
         QString runId;
-        QString historyTrigger; // the one of the start that waits, for when it begins
     };
-    ExecutionResult start(const ScriptPtr& script, const RunContext& context, const QString& runId);
+    ExecutionResult begin(const ScriptPtr& script, const RunContext& context, const QString& runId);
     ExecutionResult defer(const ScriptPtr& script, const RunContext& context);
     bool hasRunGoingOn(const QString& scriptId) const;
     // The failure of a start while the options cannot be read, else nothing.

@@ -1,5 +1,7 @@
 #include "SystemdUnits.h"
 
+#include "TriggerSchedule.h"
+
 #include <QStandardPaths>
 #include <QStringList>
 #include <algorithm>
@@ -94,6 +96,52 @@ QString SystemdUnits::calendarExpression(const Trigger& trigger) {
            QStringLiteral("*-*-* ") + clock;
 }
 
+QStringList SystemdUnits::gapCalendarExpressions(const Trigger& trigger, const QTimeZone& zone,
+                                                 const QDateTime& from, int years) {
+    QStringList expressions;
+    if (trigger.kind != Trigger::Kind::daily || !trigger.problem().isEmpty() || !zone.isValid()) {
+        return expressions;
+    }
+    const QDateTime end = from.addYears(years);
+    for (const QTimeZone::OffsetData& change : zone.transitions(from, end)) {
+        const int before = zone.offsetFromUtc(change.atUtc.addSecs(-1));
+        if (change.offsetFromUtc <= before) {
+            continue; // the clock goes back: every time of the day happens
+        }
+        // The wall-clock times that do not happen, as naive times.
+        const QDateTime gapStart = change.atUtc.toUTC().addSecs(before);
+        const QDateTime gapEnd = gapStart.addSecs(change.offsetFromUtc - before);
+        for (const QDate& date : {gapStart.date(), gapEnd.date()}) {
+            const QDateTime wall(date, trigger.time, Qt::UTC);
+            if (wall < gapStart || wall >= gapEnd || !trigger.hasWeekday(date.dayOfWeek())) {
+                continue;
+            }
+            const QDateTime shifted = TriggerSchedule::at(date, trigger.time, zone);
+            const QString expression =
+                shifted.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (!expressions.contains(expression)) {
+                expressions << expression;
+            }
+        }
+    }
+    return expressions;
+}
+
+QString SystemdUnits::gridCalendarExpression(const Trigger& trigger) {
+    const qint64 step = TriggerSchedule::gridSeconds(trigger);
+    if (step == 0) {
+        return {};
+    }
+    if (step < 60) {
+        return QStringLiteral("*-*-* *:*:00/%1 UTC").arg(step);
+    }
+    if (step < 3600) {
+        return QStringLiteral("*-*-* *:00/%1:00 UTC").arg(step / 60);
+    }
+    return step == 86400 ? QStringLiteral("*-*-* 00:00:00 UTC")
+                         : QStringLiteral("*-*-* 00/%1:00:00 UTC").arg(step / 3600);
+}
+
 QString SystemdUnits::timeSpan(const Trigger& trigger) {
     return QString::number(trigger.intervalSeconds()) + QLatin1Char('s');
 }
@@ -142,7 +190,8 @@ QString SystemdUnits::execProgram(const QString& path) {
 }
 
 QString SystemdUnits::timerText(const QString& scriptId, const QString& scriptName,
-                                const std::vector<Trigger>& triggers) {
+                                const std::vector<Trigger>& triggers, const QTimeZone& zone,
+                                const QDateTime& now) {
     const std::vector<Trigger> outside = outsideTriggers(triggers);
     if (outside.empty()) {
         return {};
@@ -151,16 +200,29 @@ QString SystemdUnits::timerText(const QString& scriptId, const QString& scriptNa
                       QStringLiteral("Description=Tarnwick: when to run ") + plainValue(scriptName),
                       QString(), QStringLiteral("[Timer]")};
     bool persistent = false;
+    bool interval = false;
     for (const Trigger& trigger : outside) {
         if (trigger.kind == Trigger::Kind::daily) {
             lines << QStringLiteral("OnCalendar=") + calendarExpression(trigger);
+            for (const QString& shifted : gapCalendarExpressions(trigger, zone, now)) {
+                lines << QStringLiteral("OnCalendar=") + shifted;
+            }
             persistent = persistent || trigger.catchUp;
         } else {
+            interval = true;
+            if (const QString grid = gridCalendarExpression(trigger); !grid.isEmpty()) {
+                lines << QStringLiteral("OnCalendar=") + grid;
+                persistent = persistent || trigger.catchUp;
+                continue;
+            }
             // The first run one interval after the timer starts, then one interval after each.
             lines << QStringLiteral("OnActiveSec=") + timeSpan(trigger)
                   << QStringLiteral("OnUnitActiveSec=") + timeSpan(trigger);
         }
     }
+    // systemd's default lets a timer run up to a minute late (and an interval then counts from
+    // there); a clock time may be a few seconds late, which lets systemd wake up less often.
+    lines << (interval ? QStringLiteral("AccuracySec=1s") : QStringLiteral("AccuracySec=5s"));
     if (persistent) {
         lines << QStringLiteral("Persistent=true");
     }
@@ -169,17 +231,48 @@ QString SystemdUnits::timerText(const QString& scriptId, const QString& scriptNa
     return lines.join(QLatin1Char('\n'));
 }
 
+QString SystemdUnits::runUnitPrefix(const QString& scriptId) {
+    return baseName(scriptId) + QStringLiteral("-run-");
+}
+
 QString SystemdUnits::serviceText(const QString& scriptId, const QString& scriptName,
-                                  const QString& program) {
-    QStringList lines{QLatin1String(marker),
-                      QStringLiteral("[Unit]"),
+                                  const QString& program, const Library& library,
+                                  const QString& systemdRun) {
+    QString starter = systemdRun;
+    if (starter.isEmpty()) {
+        starter = QStandardPaths::findExecutable(QStringLiteral("systemd-run"));
+    }
+    if (starter.isEmpty()) {
+        starter = QStringLiteral("/usr/bin/systemd-run");
+    }
+    // Each run in a unit of its own, named after this start ("$" kept for systemd here).
+    QString unit = execWord(QStringLiteral("--unit=") + runUnitPrefix(scriptId));
+    unit.insert(unit.size() - 1, QStringLiteral("${INVOCATION_ID}"));
+    QStringList words{execProgram(starter),
+                      QStringLiteral("--user"),
+                      QStringLiteral("--quiet"),
+                      QStringLiteral("--collect"),
+                      QStringLiteral("--no-block"),
+                      unit,
+                      execWord(QStringLiteral("--description=Tarnwick: run ") +
+                               QString(scriptName).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                      QStringLiteral("--setenv=TARNWICK_TRIGGER=schedule")};
+    for (const QString& variable : library.environment) {
+        words << execWord(QStringLiteral("--setenv=") + variable);
+    }
+    words << execWord(program);
+    for (const QString& argument : library.launchArguments) {
+        words << execWord(argument);
+    }
+    words << QStringLiteral("run") << execWord(scriptId) << QStringLiteral("--wait");
+    QStringList lines{QLatin1String(marker), QStringLiteral("[Unit]"),
                       QStringLiteral("Description=Tarnwick: run ") + plainValue(scriptName),
-                      QString(),
-                      QStringLiteral("[Service]"),
-                      QStringLiteral("Type=oneshot"),
+                      QString(), QStringLiteral("[Service]"), QStringLiteral("Type=oneshot"),
                       QStringLiteral("Environment=TARNWICK_TRIGGER=schedule"),
-                      QStringLiteral("ExecStart=") + execProgram(program) +
-                          QStringLiteral(" run ") + execWord(scriptId) + QStringLiteral(" --wait"),
-                      QString()};
+                      // Tarnwick removed since: the start is skipped, not failed.
+                      QStringLiteral("ExecCondition=") + execProgram(program) +
+                          QStringLiteral(" --version"),
+                      QStringLiteral("StandardOutput=null"),
+                      QStringLiteral("ExecStart=") + words.join(QLatin1Char(' ')), QString()};
     return lines.join(QLatin1Char('\n'));
 }

@@ -24,6 +24,18 @@ QDateTime TriggerSchedule::at(const QDate& date, const QTime& time, const QTimeZ
     return chosen.toTimeZone(zone);
 }
 
+qint64 TriggerSchedule::gridSeconds(const Trigger& trigger) {
+    if (trigger.kind != Trigger::Kind::every || !trigger.alsoWhenNotRunning ||
+        !trigger.problem().isEmpty()) {
+        return 0;
+    }
+    const qint64 step = trigger.intervalSeconds();
+    const bool fits = (step < 60 && 60 % step == 0) ||
+                      (step % 60 == 0 && step < 3600 && 3600 % step == 0) ||
+                      (step % 3600 == 0 && step <= 86400 && 86400 % step == 0);
+    return fits ? step : 0;
+}
+
 QDateTime TriggerSchedule::next(const Trigger& trigger, const QDateTime& after,
                                 const QTimeZone& zone) {
     if (!trigger.problem().isEmpty()) {
@@ -31,6 +43,10 @@ QDateTime TriggerSchedule::next(const Trigger& trigger, const QDateTime& after,
     }
     switch (trigger.kind) {
     case Trigger::Kind::every:
+        if (const qint64 step = gridSeconds(trigger); step > 0) {
+            const qint64 seconds = after.toSecsSinceEpoch();
+            return QDateTime::fromSecsSinceEpoch((seconds / step + 1) * step, zone);
+        }
         return after.addSecs(trigger.intervalSeconds()).toTimeZone(zone);
     case Trigger::Kind::daily: {
         const QDate first = after.toTimeZone(zone).date().addDays(-1);

@@ -49,7 +49,7 @@ void TriggerScheduler::start() {
     for (const auto& [scriptId, triggers] : loaded) {
         for (const Trigger& trigger : triggers) {
             if (trigger.kind == Trigger::Kind::login) {
-                fire(scriptId, RunTrigger::login);
+                fire(scriptId, RunOrigin::login);
                 break;
             }
         }
@@ -123,12 +123,17 @@ void TriggerScheduler::reload() {
             if (!trigger.isTimed() || !trigger.problem().isEmpty()) {
                 continue;
             }
-            Entry entry{scriptId, index, trigger, {}};
+            Entry entry{scriptId, index, trigger, {}, {}};
             // An unchanged trigger keeps its time (an interval goes on counting).
             const auto same = std::find_if(timed.begin(), timed.end(), [&](const Entry& old) {
                 return old.scriptId == scriptId && old.trigger == trigger;
             });
-            entry.due = same != timed.end() ? same->due : TriggerSchedule::next(trigger, now, zone);
+            if (same != timed.end()) {
+                entry.due = same->due;
+                entry.ranFor = same->ranFor;
+            } else {
+                entry.due = TriggerSchedule::next(trigger, now, zone);
+            }
             entries.push_back(std::move(entry));
         }
         const auto old = loaded.find(scriptId);
@@ -141,10 +146,11 @@ void TriggerScheduler::reload() {
             if (trigger.kind != Trigger::Kind::path || !trigger.problem().isEmpty()) {
                 continue;
             }
-            auto watch = std::make_unique<PathTriggerWatch>(trigger.expandedPath(), pathDebounceMs);
+            auto watch = std::make_unique<PathTriggerWatch>(trigger.expandedPath(), pathDebounceMs,
+                                                            pathLongestGatherMs);
             connect(
                 watch.get(), &PathTriggerWatch::changed, this,
-                [this, id = scriptId](const QString& path) { fire(id, RunTrigger::path, path); });
+                [this, id = scriptId](const QString& path) { fire(id, RunOrigin::path, path); });
             watches.push_back(std::move(watch));
         }
     }
@@ -159,16 +165,16 @@ void TriggerScheduler::check() {
     const QDateTime expected = lastCheck.addMSecs(sinceLastCheck.restart());
     lastCheck = now;
     if (expected.secsTo(now) < -clockJumpSeconds) {
-        // The clock went back: daily times are counted again from now, intervals keep their
-        // real length.
+        // The clock went back: daily times and grids are counted again from now (a day's time
+        // that ran already does not run again), other intervals keep their real length.
         const qint64 back = expected.secsTo(now);
         for (Entry& entry : timed) {
-            entry.due = entry.trigger.kind == Trigger::Kind::daily
-                            ? TriggerSchedule::next(entry.trigger, now, zone)
-                            : entry.due.addSecs(back);
+            const bool onTheClock = entry.trigger.kind == Trigger::Kind::daily ||
+                                    TriggerSchedule::gridSeconds(entry.trigger) > 0;
+            entry.due = onTheClock ? nextAfter(entry, now) : entry.due.addSecs(back);
         }
     }
-    std::vector<std::pair<QString, RunTrigger>> due;
+    std::vector<std::pair<QString, RunOrigin>> due;
     for (Entry& entry : timed) {
         if (entry.due > now) {
             continue;
@@ -176,14 +182,17 @@ void TriggerScheduler::check() {
         const qint64 late = entry.due.secsTo(now);
         const bool outside = handledOutside && handledOutside(entry.scriptId, entry.trigger);
         if (!paused && !outside && (late <= graceSeconds || entry.trigger.catchUp)) {
-            due.emplace_back(entry.scriptId, RunTrigger::schedule);
+            due.emplace_back(entry.scriptId, RunOrigin::schedule);
+        }
+        if (entry.trigger.kind == Trigger::Kind::daily) {
+            entry.ranFor = entry.due.toTimeZone(zone).date();
         }
         if (entry.trigger.kind == Trigger::Kind::every && late <= graceSeconds) {
             // On time: the next counts from when it was due, so that runs do not drift.
             entry.due = entry.due.addSecs(entry.trigger.intervalSeconds());
         }
         if (entry.due <= now) {
-            entry.due = TriggerSchedule::next(entry.trigger, now, zone);
+            entry.due = nextAfter(entry, now);
         }
     }
     // Two triggers of one script due at once start it once.
@@ -195,6 +204,15 @@ void TriggerScheduler::check() {
     arm();
 }
 
+QDateTime TriggerScheduler::nextAfter(const Entry& entry, const QDateTime& now) const {
+    QDateTime next = TriggerSchedule::next(entry.trigger, now, zone);
+    while (entry.trigger.kind == Trigger::Kind::daily && next.isValid() && entry.ranFor.isValid() &&
+           next.toTimeZone(zone).date() <= entry.ranFor) {
+        next = TriggerSchedule::next(entry.trigger, next, zone);
+    }
+    return next;
+}
+
 void TriggerScheduler::wake() {
     if (!started) {
         return;
@@ -202,7 +220,7 @@ void TriggerScheduler::wake() {
     for (const auto& [scriptId, triggers] : loaded) {
         if (std::any_of(triggers.begin(), triggers.end(),
                         [](const Trigger& t) { return t.kind == Trigger::Kind::wake; })) {
-            fire(scriptId, RunTrigger::wake);
+            fire(scriptId, RunOrigin::wake);
         }
     }
     check();
@@ -220,7 +238,7 @@ void TriggerScheduler::arm() {
     timer.start(int(wait));
 }
 
-void TriggerScheduler::fire(const QString& scriptId, RunTrigger trigger, const QString& path) {
+void TriggerScheduler::fire(const QString& scriptId, RunOrigin trigger, const QString& path) {
     if (paused) {
         return;
     }
@@ -230,8 +248,8 @@ void TriggerScheduler::fire(const QString& scriptId, RunTrigger trigger, const Q
     if (script == scripts.end()) {
         return;
     }
-    AppLogger::info(QStringLiteral("trigger ") + RunContext::triggerName(trigger) +
+    AppLogger::info(QStringLiteral("trigger ") + RunOrigins::environmentName(trigger) +
                     QStringLiteral(" starts ") + scriptId);
-    startScript(*script, trigger, path);
+    startScript(StartRequest{*script, trigger, {}, {}, path});
     emit fired(scriptId, trigger);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "RunContext.h"
+#include "RunOrigin.h"
 #include "ScriptsManager.h"
+#include "StartRequest.h"
 #include "Subscription.h"
 #include "Trigger.h"
 
@@ -29,8 +30,8 @@ class SleepWatcher;
 class TriggerScheduler : public QObject {
     Q_OBJECT
 public:
-    using Starter =
-        std::function<void(const ScriptPtr& script, RunTrigger trigger, const QString& path)>;
+    // Gets each start a trigger asks for (its script, its origin, a path trigger's path).
+    using Starter = std::function<void(const StartRequest& request)>;
 
     TriggerScheduler(ScriptsManager& scripts, ScriptOptionsStore& options, Starter start,
                      QObject* parent = nullptr);
@@ -42,6 +43,7 @@ public:
     int recheckMs = 60000;
     int graceSeconds = 90;
     int pathDebounceMs = 1000;
+    int pathLongestGatherMs = 10000;
     // Whether a systemd timer runs this timed trigger (none: every one is fired here).
     std::function<bool(const QString& scriptId, const Trigger& trigger)> handledOutside;
 
@@ -61,7 +63,7 @@ public:
 
 signals:
     // A trigger started (or tried to start) its script.
-    void fired(const QString& scriptId, RunTrigger trigger);
+    void fired(const QString& scriptId, RunOrigin trigger);
     void pausedChanged();
 
 private:
@@ -70,10 +72,13 @@ private:
         size_t index = 0;
         Trigger trigger;
         QDateTime due;
+        QDate ranFor; // daily: the local day whose time ran last
     };
+    // The entry's next time after `now`; a daily one never again for a day it ran for.
+    QDateTime nextAfter(const Entry& entry, const QDateTime& now) const;
     void reload();
     void arm();
-    void fire(const QString& scriptId, RunTrigger trigger, const QString& path = {});
+    void fire(const QString& scriptId, RunOrigin trigger, const QString& path = {});
     bool sameTriggers(const ScriptList& scripts) const;
 
     ScriptsManager& scriptsManager;

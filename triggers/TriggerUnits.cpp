@@ -2,9 +2,11 @@
 
 #include "AppLogger.h"
 #include "FileIO.h"
+#include "PreferenceKeys.h"
 #include "ScriptOptionsStore.h"
 #include "SystemdManager.h"
 #include "SystemdUnits.h"
+#include "UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +15,12 @@
 #include <QPointer>
 #include <QThread>
 #include <memory>
+
+namespace {
+
+const char* const dataFolderKey = "CUSTOM_APPLICATION_SUPPORT_DIRECTORY";
+
+} // namespace
 
 TriggerUnits::TriggerUnits(ScriptsManager& scripts, ScriptOptionsStore& options,
                            SystemdManager& manager, QString programPath, QString folder,
@@ -28,6 +36,40 @@ TriggerUnits::TriggerUnits(ScriptsManager& scripts, ScriptOptionsStore& options,
     coalesce.setSingleShot(true);
     coalesce.setInterval(300);
     connect(&coalesce, &QTimer::timeout, this, &TriggerUnits::sync);
+    // The data folder chosen anew: the units must find the library there.
+    connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(dataFolderKey) ||
+            key == QLatin1String(PreferenceKeys::includeBuiltInScripts)) {
+            coalesce.start();
+        }
+    });
+}
+
+SystemdUnits::Library TriggerUnits::currentLibrary() {
+    SystemdUnits::Library library;
+    // Given on Tarnwick's command line, these are not in the preferences the timer's command
+    // reads; set in the preferences file, that command finds them there itself.
+    for (const char* key : {dataFolderKey, PreferenceKeys::includeBuiltInScripts}) {
+        const QVariant value = UserDefaults::standard().argumentValue(QLatin1String(key));
+        if (!value.isValid()) {
+            continue;
+        }
+        QString text = value.toString();
+        if (key == dataFolderKey && !text.startsWith(QLatin1Char('~')) &&
+            QDir::isRelativePath(text)) {
+            text = QDir(text).absolutePath(); // systemd starts it in another folder
+        }
+        library.launchArguments << QLatin1Char('-') + QLatin1String(key) << text;
+    }
+    // systemd's environment need not be this process's: the folders that hold the library
+    // and the preferences go with the unit.
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty()) {
+            library.environment << QLatin1String(variable) + QLatin1Char('=') + value;
+        }
+    }
+    return library;
 }
 
 TriggerUnits::~TriggerUnits() {
@@ -59,12 +101,14 @@ void TriggerUnits::sync() {
         return;
     }
     std::vector<Wanted> wanted;
+    const SystemdUnits::Library chosen = library ? library() : SystemdUnits::Library{};
     for (const ScriptPtr& script : scriptsManager.scripts.value()) {
         const std::vector<Trigger> triggers = optionsStore.options(script->id()).triggers;
         const QString timer = SystemdUnits::timerText(script->id(), script->name(), triggers);
         if (!timer.isEmpty()) {
-            wanted.push_back({script->id(), timer,
-                              SystemdUnits::serviceText(script->id(), script->name(), program)});
+            wanted.push_back(
+                {script->id(), timer,
+                 SystemdUnits::serviceText(script->id(), script->name(), program, chosen)});
         }
     }
     busy = true;

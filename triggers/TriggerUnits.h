@@ -2,6 +2,7 @@
 
 #include "ScriptsManager.h"
 #include "Subscription.h"
+#include "SystemdUnits.h"
 
 #include <QHash>
 #include <QObject>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class ScriptOptionsStore;
@@ -36,6 +38,12 @@ public:
     // What went wrong at the last attempt for this script, empty when nothing.
     QString problem(const QString& scriptId) const { return problems.value(scriptId); }
     QString folder() const { return unitFolder; }
+
+    // What makes the command line find this library: read at each round, so that a change of
+    // the data folder rewrites the units (replaceable for tests).
+    std::function<SystemdUnits::Library()> library = currentLibrary;
+    // The launch arguments and environment that chose this process's library.
+    static SystemdUnits::Library currentLibrary();
 
 signals:
     // Availability, the installed scripts or their problems changed.

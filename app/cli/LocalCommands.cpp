@@ -207,8 +207,13 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments,
                 QCoreApplication::exit(128 + signalNumber);
             }
         });
-    const ScriptStart::Outcome started =
-        ScriptStart::start(found.script, executor, nullptr, arguments, parameters);
+    const StartRequest request{found.script,
+                               ScriptStart::startedBySystemdTimer() ? RunOrigin::schedule
+                                                                    : RunOrigin::commandLine,
+                               parameters,
+                               arguments,
+                               {}};
+    const ScriptStart::Outcome started = ScriptStart::start(executor, request, nullptr);
     if (started.failure == ScriptStart::Failure::badParameter) {
         Console::error(started.message);
         return CommandLine::usageError;

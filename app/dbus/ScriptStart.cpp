@@ -1,10 +1,8 @@
 #include "ScriptStart.h"
 
 #include "AppLogger.h"
-#include "HistoryTrigger.h"
 #include "RunOutcome.h"
 #include "ScriptLookup.h"
-#include "ScriptOptionsStore.h"
 
 namespace {
 
@@ -43,28 +41,12 @@ bool ScriptStart::startedBySystemdTimer() {
            qEnvironmentVariableIsEmpty("TARNWICK_RUN_ID");
 }
 
-ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorManager& executor,
-                                        const char* function, const QStringList& arguments,
-                                        const QMap<QString, QString>& parameters, bool scheduled) {
+ScriptStart::Outcome ScriptStart::start(ScriptExecutorManager& executor,
+                                        const StartRequest& request, const char* function) {
     Outcome outcome;
+    const ScriptPtr& script = request.script;
     outcome.script = script;
-    // Without a caller's function the command line runs it itself; else the bus asked.
-    const bool timer = scheduled || (!function && startedBySystemdTimer());
-    RunContext context = executor.contextFor(
-        script, timer ? RunTrigger::schedule : RunTrigger::commandLine, arguments);
-    const ScriptOptions options =
-        executor.optionsStore() ? executor.optionsStore()->options(script->id()) : ScriptOptions{};
-    const ParameterBinding binding = ParameterBinding::bind(options.parameters, parameters);
-    if (!binding.ok()) {
-        outcome.failure = Failure::badParameter;
-        outcome.message = binding.error;
-        return outcome;
-    }
-    context.parameters = binding.values;
-    const HistoryTrigger::Scope trigger(timer      ? QStringLiteral("schedule")
-                                        : function ? QStringLiteral("bus")
-                                                   : QStringLiteral("command line"));
-    const ExecutionResult result = executor.startExecution(script, context);
+    const ExecutionResult result = executor.start(request);
     if (result.isDeferred()) {
         outcome.queuedRunId = result.deferredRunId();
         return outcome;
@@ -74,6 +56,11 @@ ScriptStart::Outcome ScriptStart::start(const ScriptPtr& script, ScriptExecutorM
         return outcome;
     }
     const AppError error = result.error();
+    if (isError(error, ExecutorManagerError::badParameter)) {
+        outcome.failure = Failure::badParameter;
+        outcome.message = error.failureReason;
+        return outcome;
+    }
     if (function) {
         AppLogger::error(error, function, __LINE__);
     }

@@ -2,6 +2,7 @@
 
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
+#include "StartRequest.h"
 
 #include <QString>
 
@@ -33,16 +34,13 @@ public:
     // Only finds the script (ScriptLookup); `script` is set unless it failed.
     static Outcome find(const ScriptList& scripts, const QString& idOrName);
 
-    // Starts the script found; a start failure is also logged under `function` unless it is null
-    // (the command line tells its user directly).
-    // `arguments` follow the three that start a script ("$1" is the first). A start that its
-    // options defer succeeds with `queuedRunId` and no `running`.
-    // `parameters` are bound to the script's declarations (ParameterBinding): what is not given
-    // takes its default, and nothing asks for the rest, so a missing required one fails.
-    // `scheduled`: a systemd timer of Tarnwick's asked (TARNWICK_TRIGGER is "schedule").
-    static Outcome start(const ScriptPtr& script, ScriptExecutorManager& executor,
-                         const char* function, const QStringList& arguments = {},
-                         const QMap<QString, QString>& parameters = {}, bool scheduled = false);
+    // Starts the request's script (found before) with the executor and tells the outcome in a
+    // sentence; a start failure is also logged under `function` unless it is null (the command
+    // line tells its user directly). A start that the script's options defer succeeds with
+    // `queuedRunId` and no `running`. Nothing asks for parameters here: one not given takes its
+    // default, so a missing required one fails (badParameter).
+    static Outcome start(ScriptExecutorManager& executor, const StartRequest& request,
+                         const char* function);
     // This process is the service of a systemd timer that Tarnwick wrote (and not a script's
     // run, which inherits TARNWICK_TRIGGER too).
     static bool startedBySystemdTimer();

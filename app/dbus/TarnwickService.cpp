@@ -265,8 +265,10 @@ QString TarnwickService::start(const QString& idOrName, const QStringList& argum
         return {};
     }
     startingScript = found.script;
-    const ScriptStart::Outcome started = ScriptStart::start(found.script, executor, "RunScript(_:)",
-                                                            arguments, parameters, scheduled);
+    // A systemd timer of Tarnwick's hands its run over as one of the schedule.
+    const StartRequest request{
+        found.script, scheduled ? RunOrigin::schedule : RunOrigin::bus, parameters, arguments, {}};
+    const ScriptStart::Outcome started = ScriptStart::start(executor, request, "RunScript(_:)");
     startingScript.reset();
     if (started.failure != ScriptStart::Failure::none) {
         sendErrorReply(errorName(started.failure), started.message);

@@ -20,6 +20,12 @@ check test -f "$share/tarnwick/BuiltIn Scripts/IDs.plist"
 check test -f "$share/applications/$id.desktop"
 check test -f "$share/metainfo/$id.metainfo.xml"
 check test -f "$share/icons/hicolor/scalable/apps/$id.svg"
+# The user guide that F1 opens, with the pictures it shows.
+check test -f "$share/doc/tarnwick/guide.md"
+check test -f "$share/doc/tarnwick/guide.html"
+for picture in $(grep -oE '\]\([a-z0-9-]+\.png\)' "$share/doc/tarnwick/guide.md" | sed -E 's/^\]\(//; s/\)$//'); do
+  check test -f "$share/doc/tarnwick/$picture"
+done
 for size in 16 22 24 32 48 64 128 256 512; do
   png="$share/icons/hicolor/${size}x${size}/apps/$id.png"
   check test -f "$png"

@@ -209,8 +209,9 @@ private slots:
         QVERIFY2(verify.exitCode() == 0 && errors.trimmed().isEmpty(), errors.constData());
         QFile service(base + ".service");
         QVERIFY(service.open(QIODevice::ReadOnly));
-        QVERIFY(service.readAll().contains("ExecStart=\"" TARNWICK_EXECUTABLE "\" run \"" +
-                                           nightlyId + "\" --wait"));
+        const QByteArray text = service.readAll();
+        QVERIFY2(text.contains(" \"" TARNWICK_EXECUTABLE "\" run \"" + nightlyId + "\" --wait\n"),
+                 text.constData());
     }
 
     // What the timer's service runs, by hand: as the service, with the instance running (the

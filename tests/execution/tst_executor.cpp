@@ -928,10 +928,10 @@ private slots:
         ScriptExecutorManager executor;
         const ScriptPtr broken = makeScript("echo hello\n");
         RunContext context;
-        context.trigger = RunTrigger::commandLine;
+        context.origin = RunOrigin::commandLine;
         QVERIFY(!executor.startExecution(broken, context));
         QVERIFY(executor.failedStarts.value().isEmpty());
-        context.trigger = RunTrigger::hotkey;
+        context.origin = RunOrigin::hotkey;
         context.workingFolder = "/nonexistent-tarnwick-folder";
         const ExecutionResult badFolder = executor.startExecution(broken, context);
         QVERIFY(!badFolder);

@@ -32,7 +32,7 @@ QString runOutput(ScriptExecutorManager& executor) {
         Script::create("Login", "#!/bin/sh\necho \"got=$TARNWICK_FROM_PROFILE\"\n", false);
     record->setKeepLog(true);
     const RunningScriptPtr running =
-        executor.startExecution(record, RunTrigger::menu).runningScript();
+        executor.start(StartRequest{record, RunOrigin::menu, {}, {}, {}}).runningScript();
     if (!running || !waitUntil([&] { return running->hasEnded(); })) {
         return QStringLiteral("<no run>");
     }

@@ -110,7 +110,7 @@ private slots:
         options.argumentsFirst = argumentsFirst;
         store.setOptions(options);
 
-        RunContext context = executor.contextFor(script, RunTrigger::window, {"x", "y z"});
+        RunContext context = executor.contextFor(script, RunOrigin::window, {"x", "y z"});
         const ParameterBinding binding = ParameterBinding::bind(
             options.parameters, {{"who", "ann"}, {"Mixed_Case", "M"}, {"key", "s3cr3t"}});
         QVERIFY2(binding.ok(), qPrintable(binding.error));

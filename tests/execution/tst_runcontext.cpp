@@ -2,7 +2,6 @@
 // prints them itself), its time limit and what happens when it is started while a run of it
 // still goes on.
 #include "Bookmark.h"
-#include "HistoryTrigger.h"
 #include "RunOutcome.h"
 #include "RunningScript.h"
 #include "ScriptExecutorManager.h"
@@ -91,9 +90,13 @@ private slots:
     void triggerArgumentsEnvironmentAndFolder_data() {
         QTest::addColumn<int>("trigger");
         QTest::addColumn<QString>("name");
-        QTest::newRow("menu") << int(RunTrigger::menu) << "menu";
-        QTest::newRow("hotkey") << int(RunTrigger::hotkey) << "hotkey";
-        QTest::newRow("command line") << int(RunTrigger::commandLine) << "command-line";
+        QTest::newRow("menu") << int(RunOrigin::menu) << "menu";
+        QTest::newRow("hotkey") << int(RunOrigin::hotkey) << "hotkey";
+        QTest::newRow("command line") << int(RunOrigin::commandLine) << "command-line";
+        // The names scripts had before these origins had their own.
+        QTest::newRow("launcher") << int(RunOrigin::launcher) << "window";
+        QTest::newRow("bus") << int(RunOrigin::bus) << "command-line";
+        QTest::newRow("path") << int(RunOrigin::path) << "path";
     }
     void triggerArgumentsEnvironmentAndFolder() {
         QFETCH(int, trigger);
@@ -113,8 +116,8 @@ private slots:
         options.environment = {"GREETING=hello $RUNCONTEXT_WHO and ${RUNCONTEXT_WHO}! $(id) `id` $",
                                "unset RUNCONTEXT_GONE", "# a comment", ""};
         store.setOptions(options);
-        const ExecutionResult result =
-            executor.startExecution(record, RunTrigger(trigger), {"first", "two words", "$HOME"});
+        const ExecutionResult result = executor.start(
+            StartRequest{record, RunOrigin(trigger), {}, {"first", "two words", "$HOME"}, {}});
         QVERIFY2(result.ok(), qPrintable(RunOutcome::describe(result.error())));
         const RunningScriptPtr running = result.runningScript();
         QVERIFY(waitForEnd(running));
@@ -135,7 +138,8 @@ private slots:
         executor.setOptionsStore(&store);
         // Without options: the home folder.
         const ScriptPtr plain = script(showContext);
-        RunningScriptPtr running = executor.startExecution(plain, RunTrigger::menu).runningScript();
+        RunningScriptPtr running =
+            executor.start(StartRequest{plain, RunOrigin::menu, {}, {}, {}}).runningScript();
         QVERIFY(running);
         QVERIFY(waitForEnd(running));
         QCOMPARE(valueOf(lines(running), "pwd"), realPath(QDir::homePath()));
@@ -150,7 +154,7 @@ private slots:
         const auto bookmark = Bookmark::create(file.fileName());
         QVERIFY(bookmark);
         linked->setBookmark(*bookmark);
-        running = executor.startExecution(linked, RunTrigger::menu).runningScript();
+        running = executor.start(StartRequest{linked, RunOrigin::menu, {}, {}, {}}).runningScript();
         QVERIFY(running);
         QVERIFY(waitForEnd(running));
         QCOMPARE(valueOf(lines(running), "pwd"), realPath(linkedFolder));
@@ -308,10 +312,13 @@ private slots:
         // How each run was asked for, as the history reads it when the run begins.
         QStringList triggers;
         connect(&executor, &ScriptExecutorManager::runStarted, this,
-                [&] { triggers << HistoryTrigger::current(); });
+                [&](const ScriptPtr&, const RunningScriptPtr& running) {
+                    triggers << RunOrigins::historyName(running->origin().value());
+                });
         const ExecutionResult second = [&] {
-            const HistoryTrigger::Scope trigger(QStringLiteral("hot key"));
-            return executor.startExecution(record, context);
+            RunContext fromHotKey = context;
+            fromHotKey.origin = RunOrigin::hotkey;
+            return executor.startExecution(record, fromHotKey);
         }();
         const ExecutionResult third = executor.startExecution(record, context);
         const ExecutionResult fourth = executor.startExecution(record, context);
@@ -361,8 +368,8 @@ private slots:
     // command line, whose caller was answered when it queued; the next waiting start goes on.
     void queuedStartThatFailsAsItBeginsIsListed_data() {
         QTest::addColumn<int>("trigger");
-        QTest::newRow("window") << int(RunTrigger::window);
-        QTest::newRow("command line") << int(RunTrigger::commandLine);
+        QTest::newRow("window") << int(RunOrigin::window);
+        QTest::newRow("command line") << int(RunOrigin::commandLine);
     }
     void queuedStartThatFailsAsItBeginsIsListed() {
         QFETCH(int, trigger);
@@ -372,7 +379,7 @@ private slots:
         ScriptExecutorManager executor;
         const ScriptPtr record = script(waitsFor(folder));
         RunContext context;
-        context.trigger = RunTrigger(trigger);
+        context.origin = RunOrigin(trigger);
         context.policy = ScriptOptions::Policy::queue;
         const RunningScriptPtr first = executor.startExecution(record, context).runningScript();
         QVERIFY(first);
@@ -427,9 +434,10 @@ private slots:
         ScriptExecutorManager executor;
         executor.setOptionsStore(&store);
         const ScriptPtr record = script(showContext);
-        for (RunTrigger trigger :
-             {RunTrigger::menu, RunTrigger::hotkey, RunTrigger::window, RunTrigger::commandLine}) {
-            const ExecutionResult refused = executor.startExecution(record, trigger);
+        for (RunOrigin trigger :
+             {RunOrigin::menu, RunOrigin::hotkey, RunOrigin::window, RunOrigin::commandLine}) {
+            const ExecutionResult refused =
+                executor.start(StartRequest{record, trigger, {}, {}, {}});
             QVERIFY(!refused);
             QCOMPARE(refused.error().code, int(ExecutorManagerError::badContext));
             // No row tells it: the window says it in its notice bar, the others as before.
@@ -451,7 +459,8 @@ private slots:
                              .arg(record->id(), folder)
                              .toUtf8());
         }
-        const ExecutionResult started = executor.startExecution(record, RunTrigger::menu);
+        const ExecutionResult started =
+            executor.start(StartRequest{record, RunOrigin::menu, {}, {}, {}});
         QVERIFY2(started.ok(), qPrintable(RunOutcome::describe(started.error())));
         QVERIFY(waitForEnd(started.runningScript()));
         QCOMPARE(valueOf(lines(started.runningScript()), "pwd"), realPath(folder));

@@ -1,4 +1,3 @@
-#include "HistoryTrigger.h"
 #include "RunHistory.h"
 #include "RunHistoryStore.h"
 #include "RunRecordWriter.h"
@@ -79,13 +78,14 @@ public:
 
     // Runs a script to its end and answers its run id.
     // One script per name, as in a library: its runs share the script's id.
-    QString run(const QString& content, const QString& name = QStringLiteral("Job")) {
+    QString run(const QString& content, const QString& name = QStringLiteral("Job"),
+                RunOrigin origin = RunOrigin::window) {
         ScriptPtr& script = scripts[name];
         if (!script) {
             script = Script::create(name, content, false);
         }
         script->setContent(content);
-        const ExecutionResult result = executor.startExecution(script);
+        const ExecutionResult result = executor.start(StartRequest{script, origin, {}, {}, {}});
         if (!result) {
             return {};
         }
@@ -140,10 +140,7 @@ private slots:
         const mode_t oldMask = ::umask(0); // the files stay private whatever the umask
         Recorder recorder(folder);
         QString id;
-        {
-            const HistoryTrigger::Scope trigger(QStringLiteral("menu"));
-            id = recorder.run("#!/bin/sh\n" + body + "\n");
-        }
+        id = recorder.run("#!/bin/sh\n" + body + "\n", QStringLiteral("Job"), RunOrigin::menu);
         ::umask(oldMask);
         QVERIFY(!id.isEmpty());
         RunHistoryStore store(folder);
@@ -163,6 +160,69 @@ private slots:
         QCOMPARE(modeOf(folder), mode_t(0700));
         QCOMPARE(modeOf(folder + "/" + id + ".run"), mode_t(0600));
         QCOMPARE(modeOf(folder + "/index.jsonl"), mode_t(0600));
+    }
+
+    // The history names each run's origin as it always did, and the name reads back as the
+    // origin whose name the script saw in TARNWICK_TRIGGER: never a spelling that stands for
+    // another start, or for none.
+    void theHistoryNamesTheOriginTheScriptSaw_data() {
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<QByteArray>("seen");
+        QTest::newRow("menu") << int(RunOrigin::menu) << "menu" << QByteArray("menu");
+        QTest::newRow("window") << int(RunOrigin::window) << "window" << QByteArray("window");
+        QTest::newRow("hot key") << int(RunOrigin::hotkey) << "hot key" << QByteArray("hotkey");
+        QTest::newRow("launcher") << int(RunOrigin::launcher) << "launcher" << QByteArray("window");
+        QTest::newRow("bus") << int(RunOrigin::bus) << "bus" << QByteArray("command-line");
+        QTest::newRow("command line")
+            << int(RunOrigin::commandLine) << "command line" << QByteArray("command-line");
+        QTest::newRow("schedule") << int(RunOrigin::schedule) << "schedule"
+                                  << QByteArray("schedule");
+        QTest::newRow("login") << int(RunOrigin::login) << "login" << QByteArray("login");
+        QTest::newRow("wake") << int(RunOrigin::wake) << "wake" << QByteArray("wake");
+        QTest::newRow("path") << int(RunOrigin::path) << "path" << QByteArray("path");
+    }
+    void theHistoryNamesTheOriginTheScriptSaw() {
+        QFETCH(int, origin);
+        QFETCH(QString, recorded);
+        QFETCH(QByteArray, seen);
+        Recorder recorder(folder);
+        const QString id =
+            recorder.run(QStringLiteral("#!/bin/sh\nprintf %s \"$TARNWICK_TRIGGER\"\n"),
+                         QStringLiteral("Job"), RunOrigin(origin));
+        QVERIFY(!id.isEmpty());
+        RunHistoryStore store(folder);
+        const QList<RunSummary> runs = store.list();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().trigger, recorded);
+        QString error;
+        const std::optional<RunRecord> record = store.readRecord(id, &error);
+        QVERIFY2(record, qPrintable(error));
+        QCOMPARE(layout(*record), "o:" + seen);
+        const std::optional<RunOrigin> read = RunOrigins::fromHistory(runs.first().trigger);
+        QVERIFY2(read, qPrintable(runs.first().trigger));
+        QCOMPARE(int(*read), origin);
+        QCOMPARE(RunOrigins::environmentName(*read).toUtf8(), seen);
+    }
+
+    // Records written before the origins had one list stay readable.
+    void earlierSpellingsAreRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("origin");
+        QTest::newRow("hot key") << "hot key" << int(RunOrigin::hotkey);
+        QTest::newRow("hotkey") << "hotkey" << int(RunOrigin::hotkey);
+        QTest::newRow("command line") << "command line" << int(RunOrigin::commandLine);
+        QTest::newRow("command-line") << "command-line" << int(RunOrigin::commandLine);
+        QTest::newRow("bus") << "bus" << int(RunOrigin::bus);
+        QTest::newRow("launcher") << "launcher" << int(RunOrigin::launcher);
+        QTest::newRow("login") << "login" << int(RunOrigin::login);
+    }
+    void earlierSpellingsAreRead() {
+        QFETCH(QString, name);
+        QFETCH(int, origin);
+        QCOMPARE(RunOrigins::fromHistory(name), std::optional<RunOrigin>(RunOrigin(origin)));
+        QCOMPARE(RunOrigins::fromHistory(QString()), std::nullopt);
+        QCOMPARE(RunOrigins::fromHistory(QStringLiteral("remote")), std::nullopt);
     }
 
     void outputBeyondTheLimitKeepsBothEnds_data() {
@@ -438,6 +498,62 @@ private slots:
         limits.totalBytes = one * 2 + one / 2;
         QVERIFY(!store.add(store.list().last(), limits)); // re-adding applies the limits
         QCOMPARE(store.list().size(), 2);
+    }
+
+    // The limits remove the oldest runs (by their start) until both hold, whatever their sizes.
+    void limitsRemoveByAge_data() {
+        QTest::addColumn<QStringList>("runs"); // oldest first: "<script><n>:<bytes>"
+        QTest::addColumn<QList<int>>("order"); // the order in which they are indexed
+        QTest::addColumn<int>("perScript");
+        QTest::addColumn<int>("totalBytes");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("a large newer run")
+            << QStringList{"A1:100", "A2:600", "A3:100", "A4:500"} << QList<int>{0, 1, 2, 3} << 100
+            << 1000 << QStringList{"A3", "A4"};
+        QTest::newRow("the newest alone beyond the size")
+            << QStringList{"A1:100", "A2:100", "A3:2000"} << QList<int>{0, 1, 2} << 100 << 1000
+            << QStringList{};
+        QTest::newRow("an old run indexed last (recovered)")
+            << QStringList{"A1:500", "A2:500"} << QList<int>{1, 0} << 100 << 600
+            << QStringList{"A2"};
+        QTest::newRow("both limits")
+            << QStringList{"A1:100", "B1:100", "A2:300", "A3:100", "B2:50"}
+            << QList<int>{0, 1, 2, 3, 4} << 2 << 500 << QStringList{"A2", "A3", "B2"};
+        QTest::newRow("within both") << QStringList{"A1:100", "B1:100"} << QList<int>{0, 1} << 2
+                                     << 200 << QStringList{"A1", "B1"};
+    }
+    void limitsRemoveByAge() {
+        QFETCH(QStringList, runs);
+        QFETCH(QList<int>, order);
+        QFETCH(int, perScript);
+        QFETCH(int, totalBytes);
+        QFETCH(QStringList, kept);
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunHistoryStore store(folder);
+        RunHistoryStore::Limits limits;
+        limits.runsPerScript = perScript;
+        limits.totalBytes = totalBytes;
+        const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+        std::map<QString, QString> names; // run id -> "A1"
+        for (const int i : order) {
+            const QStringList parts = runs.at(i).split(':');
+            RunSummary run;
+            run.id = QStringLiteral("0D0D0D0D-0000-4000-8000-%1").arg(i, 12, 10, QChar('0'));
+            run.scriptName = parts.first().left(1);
+            run.scriptId = "script-" + run.scriptName;
+            run.start = base.addSecs(i * 60);
+            run.end = run.start.addSecs(1);
+            run.exitCode = 0;
+            run.recordSize = parts.last().toLongLong();
+            names[run.id] = parts.first();
+            QVERIFY(!store.add(run, limits));
+        }
+        QStringList listed;
+        for (const RunSummary& run : store.list()) {
+            listed.append(names[run.id]);
+        }
+        listed.sort();
+        QCOMPARE(listed, kept);
     }
 
     // A line listed twice (an older version's two writers) counts once, and the record it

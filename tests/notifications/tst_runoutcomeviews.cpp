@@ -148,7 +148,7 @@ void TestRunOutcomeViews::outcomeTexts() {
         running->setForceStopAvailable(true);
         QVERIFY(RunOutcome::of(*running).canForceStop());
         QCOMPARE(RunOutcome::of(*running).text(),
-                 QString::fromUtf8("Stopping\u2026 (not responding: stop again to force it)"));
+                 QString::fromUtf8("Stopping\u2026 (not responding: Force Stop ends it)"));
     }
     if (forced) {
         running->recordForceStopRequested();

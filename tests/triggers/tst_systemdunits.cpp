@@ -1,10 +1,13 @@
 // The systemd units of the triggers that run while Tarnwick is closed: every calendar expression
 // read back by `systemd-analyze calendar`, the units passed by `systemd-analyze verify --user`,
-// and the names and quoting they use.
+// and the names and quoting they use; next times near every daylight-saving change in five zones
+// the same as Tarnwick's own rule.
 #include "SystemdUnits.h"
+#include "TriggerSchedule.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,9 +19,13 @@ struct Outcome {
     QString errors;
 };
 
-Outcome analyze(const QStringList& arguments, const QString& runtimeDir = {}) {
+Outcome analyze(const QStringList& arguments, const QString& runtimeDir = {},
+                const QString& zone = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!zone.isEmpty()) {
+        environment.insert(QStringLiteral("TZ"), zone);
+    }
     if (!runtimeDir.isEmpty()) {
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     }
@@ -49,6 +56,39 @@ Trigger every(int interval, Trigger::Unit unit) {
     trigger.unit = unit;
     trigger.alsoWhenNotRunning = true;
     return trigger;
+}
+
+// The OnCalendar= values of a timer's text.
+QStringList calendars(const QString& timerText) {
+    QStringList values;
+    for (const QString& line : timerText.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("OnCalendar="))) {
+            values << line.mid(11);
+        }
+    }
+    return values;
+}
+
+// The first `count` times at which systemd, in `zone`, elapses a timer with these calendars
+// after `base`, from `systemd-analyze calendar --base-time`.
+QList<QDateTime> systemdElapses(const QStringList& expressions, const QDateTime& base,
+                                const QString& zone, int count) {
+    const Outcome outcome = analyze(
+        QStringList{QStringLiteral("calendar"), QStringLiteral("--iterations=%1").arg(count),
+                    QStringLiteral("--base-time=@%1").arg(base.toSecsSinceEpoch())} +
+            expressions,
+        {}, zone);
+    QList<QDateTime> elapses;
+    static const QRegularExpression utc(
+        QStringLiteral(R"(\(in UTC\): \w+ (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) UTC)"));
+    for (auto it = utc.globalMatch(outcome.output); it.hasNext();) {
+        QDateTime when =
+            QDateTime::fromString(it.next().captured(1), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        when.setTimeZone(QTimeZone::utc());
+        elapses << when;
+    }
+    std::sort(elapses.begin(), elapses.end());
+    return elapses.mid(0, count);
 }
 
 bool writeFile(const QString& path, const QString& text) {
@@ -126,12 +166,13 @@ private slots:
         const QString text = SystemdUnits::timerText(
             QStringLiteral("ID"), QStringLiteral("Nightly 100%"),
             {daily(QStringLiteral("23:00"), Trigger::everyDay, true),
-             every(15, Trigger::Unit::minutes), every(2, Trigger::Unit::hours)});
+             every(7, Trigger::Unit::minutes), every(5, Trigger::Unit::hours)});
         const QStringList lines = text.split(QLatin1Char('\n'));
         QVERIFY(lines.contains(QStringLiteral("Description=Tarnwick: when to run Nightly 100%%")));
         QVERIFY(lines.contains(QStringLiteral("OnCalendar=*-*-* 23:00:00")));
-        QVERIFY(lines.contains(QStringLiteral("OnActiveSec=900s")));
-        QVERIFY(lines.contains(QStringLiteral("OnUnitActiveSec=7200s")));
+        // Intervals that are no whole part of a minute, an hour or a day count from each run.
+        QVERIFY(lines.contains(QStringLiteral("OnActiveSec=420s")));
+        QVERIFY(lines.contains(QStringLiteral("OnUnitActiveSec=18000s")));
         QVERIFY(lines.contains(QStringLiteral("Persistent=true")));
         QVERIFY(lines.contains(QStringLiteral("Unit=tarnwick-ID.service")));
         // Only the triggers that ask for it.
@@ -142,6 +183,129 @@ private slots:
         const QString noCatchUp = SystemdUnits::timerText(QStringLiteral("ID"), QStringLiteral("x"),
                                                           {daily("08:00", Trigger::everyDay)});
         QVERIFY(!noCatchUp.contains(QStringLiteral("Persistent")));
+    }
+
+    void accuracy() {
+        // systemd's default lets a timer run up to a minute late.
+        const QString interval = SystemdUnits::timerText(
+            QStringLiteral("ID"), QStringLiteral("x"),
+            {daily(QStringLiteral("23:00"), 0x7f), every(1, Trigger::Unit::minutes)});
+        QVERIFY(interval.split(QLatin1Char('\n')).contains(QStringLiteral("AccuracySec=1s")));
+        const QString clock = SystemdUnits::timerText(QStringLiteral("ID"), QStringLiteral("x"),
+                                                      {daily(QStringLiteral("23:00"), 0x7f)});
+        QVERIFY(clock.split(QLatin1Char('\n')).contains(QStringLiteral("AccuracySec=5s")));
+    }
+
+    // An interval that is a whole part of a minute, an hour or a day is a fixed grid, the same
+    // for systemd as for Tarnwick, so that its runs do not drift.
+    void intervalsOnAGrid_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("2 s") << 2 << int(Trigger::Unit::seconds) << "*-*-* *:*:00/2 UTC";
+        QTest::newRow("1 min") << 1 << int(Trigger::Unit::minutes) << "*-*-* *:00/1:00 UTC";
+        QTest::newRow("15 min") << 15 << int(Trigger::Unit::minutes) << "*-*-* *:00/15:00 UTC";
+        QTest::newRow("1 h") << 1 << int(Trigger::Unit::hours) << "*-*-* 00/1:00:00 UTC";
+        QTest::newRow("6 h") << 6 << int(Trigger::Unit::hours) << "*-*-* 00/6:00:00 UTC";
+        QTest::newRow("24 h") << 24 << int(Trigger::Unit::hours) << "*-*-* 00:00:00 UTC";
+        QTest::newRow("7 min") << 7 << int(Trigger::Unit::minutes) << "";
+        QTest::newRow("90 min") << 90 << int(Trigger::Unit::minutes) << "";
+        QTest::newRow("48 h") << 48 << int(Trigger::Unit::hours) << "";
+    }
+    void intervalsOnAGrid() {
+        QFETCH(int, interval);
+        QFETCH(int, unit);
+        QFETCH(QString, expression);
+        const Trigger trigger = every(interval, Trigger::Unit(unit));
+        QCOMPARE(SystemdUnits::gridCalendarExpression(trigger), expression);
+        Trigger inside = trigger;
+        inside.alsoWhenNotRunning = false;
+        QCOMPARE(TriggerSchedule::gridSeconds(inside), 0); // counted from its start as before
+        if (expression.isEmpty()) {
+            QCOMPARE(TriggerSchedule::gridSeconds(trigger), 0);
+            return;
+        }
+        const QTimeZone zone("America/New_York");
+        const QDateTime base(QDate(2027, 3, 14), QTime(1, 59, 31), zone); // before a change
+        const QDateTime first = TriggerSchedule::next(trigger, base, zone);
+        const QDateTime second = TriggerSchedule::next(trigger, first, zone);
+        QCOMPARE(base.secsTo(second) - base.secsTo(first), trigger.intervalSeconds());
+        QCOMPARE(systemdElapses({expression}, base, QStringLiteral("America/New_York"), 2),
+                 (QList<QDateTime>{first.toUTC(), second.toUTC()}));
+    }
+
+    // Around every change of 2027 in each zone, daily times from an hour before the change to
+    // an hour and a half after it, every 15 minutes: the next two times from the day before, as
+    // the timer's calendars give them to systemd, are Tarnwick's own.
+    void nextTimesNearClockChanges_data() {
+        QTest::addColumn<QString>("zone");
+        for (const char* zone : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+                                 "America/Havana", "America/Santiago"}) {
+            QTest::newRow(zone) << QString::fromLatin1(zone);
+        }
+    }
+    void nextTimesNearClockChanges() {
+        QFETCH(QString, zone);
+        const QTimeZone timeZone(zone.toLatin1());
+        QVERIFY(timeZone.isValid());
+        const QDateTime yearStart(QDate(2027, 1, 1), QTime(0, 0), timeZone);
+        const auto changes = timeZone.transitions(yearStart, yearStart.addYears(1));
+        QVERIFY2(changes.size() == 2, qPrintable(QString::number(changes.size())));
+        int cases = 0;
+        int gapCases = 0;
+        int plainDiffers = 0;
+        for (const QTimeZone::OffsetData& change : changes) {
+            const int before = timeZone.offsetFromUtc(change.atUtc.addSecs(-1));
+            const QDateTime wall = change.atUtc.toUTC().addSecs(before); // the clock before
+            for (int minutes = -60; minutes <= 90; minutes += 15) {
+                const QDateTime local = wall.addSecs(minutes * 60);
+                const Trigger trigger =
+                    daily(local.time().toString(QStringLiteral("HH:mm")), Trigger::everyDay);
+                const QDateTime base(local.date().addDays(-1), QTime(12, 0), timeZone);
+                const QDateTime first = TriggerSchedule::next(trigger, base, timeZone);
+                const QDateTime second = TriggerSchedule::next(trigger, first, timeZone);
+                const QString timer = SystemdUnits::timerText(
+                    QStringLiteral("ID"), QStringLiteral("x"), {trigger}, timeZone, yearStart);
+                const QList<QDateTime> elapses = systemdElapses(calendars(timer), base, zone, 2);
+                const QString what = QStringLiteral("%1 daily %2 from %3: Tarnwick %4, %5; "
+                                                    "systemd %6 (%7)")
+                                         .arg(zone, trigger.time.toString(), base.toString(),
+                                              first.toUTC().toString(), second.toUTC().toString())
+                                         .arg(elapses.size() == 2 ? elapses[0].toString() + ", " +
+                                                                        elapses[1].toString()
+                                                                  : QStringLiteral("nothing"),
+                                              calendars(timer).join(QStringLiteral(" | ")));
+                QVERIFY2(elapses.size() == 2, qPrintable(what));
+                QVERIFY2(elapses[0] == first.toUTC() && elapses[1] == second.toUTC(),
+                         qPrintable(what));
+                ++cases;
+                if (first.toTimeZone(timeZone).time() != trigger.time) { // in the gap
+                    ++gapCases;
+                    const QList<QDateTime> plain =
+                        systemdElapses({SystemdUnits::calendarExpression(trigger)}, base, zone, 1);
+                    plainDiffers += plain.value(0) != first.toUTC() ? 1 : 0;
+                }
+            }
+        }
+        QCOMPARE(cases, 22);
+        // The extra calendars are what makes them agree: without them, systemd skips the day.
+        QVERIFY(gapCases > 0);
+        QCOMPARE(plainDiffers, gapCases);
+    }
+
+    void gapDaysFollowTheWeekdays() {
+        const QTimeZone berlin("Europe/Berlin");
+        const QDateTime from(QDate(2027, 1, 1), QTime(0, 0), berlin);
+        // 28 March 2027 is a Sunday.
+        QCOMPARE(SystemdUnits::gapCalendarExpressions(daily("02:30", 0x7f), berlin, from, 1),
+                 QStringList{"2027-03-28 03:30:00"});
+        QVERIFY(
+            SystemdUnits::gapCalendarExpressions(daily("02:30", 0x1f), berlin, from, 1).isEmpty());
+        QVERIFY(
+            SystemdUnits::gapCalendarExpressions(daily("03:00", 0x7f), berlin, from, 1).isEmpty());
+        QCOMPARE(
+            SystemdUnits::gapCalendarExpressions(daily("02:00", 0x7f), berlin, from, 10).size(),
+            10);
     }
 
     void execWordsKeepTheirText_data() {
@@ -194,7 +358,7 @@ private slots:
         const QString service =
             SystemdUnits::serviceText(id, QStringLiteral("Back up\nnow"), program);
         QVERIFY(writeFile(base + ".service", service));
-        QCOMPARE(service.contains(QStringLiteral("ExecStart=/usr/bin/env ")), throughEnv);
+        QCOMPARE(service.contains(QStringLiteral("ExecCondition=/usr/bin/env ")), throughEnv);
         const Outcome outcome = analyze({QStringLiteral("verify"), QStringLiteral("--user"),
                                          base + ".timer", base + ".service"},
                                         runtime);

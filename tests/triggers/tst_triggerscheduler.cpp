@@ -86,13 +86,11 @@ class TestTriggerScheduler : public QObject {
     }
     void makeScheduler() {
         scheduler = std::make_unique<TriggerScheduler>(
-            *scripts, *options,
-            [this](const ScriptPtr& script, RunTrigger trigger, const QString& path) {
-                RunContext context = executor->contextFor(script, trigger);
-                context.triggerPath = path;
-                const ExecutionResult result = executor->startExecution(script, context);
+            *scripts, *options, [this](const StartRequest& request) {
+                const ExecutionResult result = executor->start(request);
                 QVERIFY2(result.ok(), qPrintable(result.error().description));
-                started << script->name() + QLatin1Char(' ') + RunContext::triggerName(trigger);
+                started << request.script->name() + QLatin1Char(' ') +
+                               RunOrigins::environmentName(request.origin);
             });
         scheduler->pathDebounceMs = 200;
     }
@@ -194,6 +192,29 @@ private slots:
         QVERIFY2(left <= 3600 && left >= 3600 - real.elapsed() / 1000 - 1,
                  qPrintable(QString::number(left)));
         QVERIFY(hourlyDue != scheduler->nextTime(interval->id(), 0));
+    }
+
+    // A daily 11:00 run late by catching up at 12:51, then the clock put back two hours: it
+    // does not run again that day, and does the next.
+    void aDailyTimeRunsOncePerDayWhenTheClockGoesBack() {
+        QDateTime now(QDate(2027, 1, 5), QTime(10, 59, 58), QTimeZone("Europe/Berlin"));
+        scheduler->zone = QTimeZone("Europe/Berlin");
+        scheduler->clock = [&] { return now; };
+        const ScriptPtr eleven = addScript(QStringLiteral("Eleven"), {daily(QTime(11, 0), true)});
+        scheduler->start();
+        now = QDateTime(QDate(2027, 1, 5), QTime(12, 51), QTimeZone("Europe/Berlin"));
+        scheduler->check();
+        QCOMPARE(started, QStringList{"Eleven schedule"});
+        now = now.addSecs(-2 * 3600);
+        scheduler->check();
+        QCOMPARE(scheduler->nextTime(eleven->id(), 0),
+                 QDateTime(QDate(2027, 1, 6), QTime(11, 0), QTimeZone("Europe/Berlin")));
+        now = QDateTime(QDate(2027, 1, 5), QTime(11, 0, 1), QTimeZone("Europe/Berlin"));
+        scheduler->check();
+        QCOMPARE(started, QStringList{"Eleven schedule"});
+        now = QDateTime(QDate(2027, 1, 6), QTime(11, 0, 1), QTimeZone("Europe/Berlin"));
+        scheduler->check();
+        QCOMPARE(started, (QStringList{"Eleven schedule", "Eleven schedule"}));
     }
 
     void pausedTriggersDoNotStart() {

@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QFile>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -108,12 +109,17 @@ private slots:
         QVERIFY(settle());
         QVERIFY(units->isAvailable());
         const QString service = readAll(unitPath(script, ".service"));
-        QVERIFY2(service.contains(QStringLiteral("ExecStart=\"/usr/bin/tarnwick\" run \"") +
-                                  script->id() + QStringLiteral("\" --wait")),
+        // Each run in a unit of its own, started by systemd-run.
+        QVERIFY2(service.contains(QStringLiteral("\nExecStart=\"") +
+                                  QStandardPaths::findExecutable("systemd-run") + "\" --user "),
+                 qPrintable(service));
+        QVERIFY2(service.contains(QStringLiteral(" \"/usr/bin/tarnwick\" run \"") + script->id() +
+                                  QStringLiteral("\" --wait\n")),
                  qPrintable(service));
         QVERIFY(service.contains(QStringLiteral("Environment=TARNWICK_TRIGGER=schedule")));
         QVERIFY(readAll(unitPath(script, ".timer"))
-                    .contains(QStringLiteral("OnCalendar=*-*-* 23:00:00\nPersistent=true")));
+                    .contains(QStringLiteral(
+                        "OnCalendar=*-*-* 23:00:00\nAccuracySec=5s\nPersistent=true")));
         QVERIFY(!QFile::exists(unitPath(inside, ".timer")));
         QCOMPARE(fake->calls, (QStringList{"Reload", "EnableUnitFiles " + timer(script) + " 0 1",
                                            "StartUnit " + timer(script) + " replace"}));

@@ -4,7 +4,6 @@
 #include "HistoryLogViewController.h"
 #include "HistoryRun.h"
 #include "HistorySection.h"
-#include "HistoryTrigger.h"
 #include "LastRunsLine.h"
 #include "LayoutCheck.h"
 #include "MainWindow.h"
@@ -140,8 +139,8 @@ ScriptPtr TestHistoryWindow::addScript(const QString& name, const QString& conte
 
 QString TestHistoryWindow::runToEnd(const ScriptPtr& script, const QStringList& arguments,
                                     bool stopIt) {
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(script, RunTrigger::window, arguments);
+    const ExecutionResult result =
+        executor->start(StartRequest{script, RunOrigin::window, {}, arguments, {}});
     if (!result || !result.runningScript()) {
         return {};
     }
@@ -284,8 +283,8 @@ void TestHistoryWindow::outputTheHistoryDroppedIsMarkedInPlace() {
         addScript("Stuck", QStringLiteral("#!/bin/sh\necho first\nsleep 0.2\necho lost >&2\n"
                                           "while [ ! -e '%1' ]; do sleep 0.05; done\necho third\n")
                                .arg(go));
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    const ExecutionResult result = executor->startExecution(script, RunTrigger::window, {});
+    const ExecutionResult result =
+        executor->start(StartRequest{script, RunOrigin::window, {}, {}, {}});
     QVERIFY(result && result.runningScript());
     const RunningScriptPtr running = result.runningScript();
     QVERIFY(waitUntil([&] { return running->logs.value().contains("lost"); }));
@@ -352,7 +351,7 @@ void TestHistoryWindow::runAgainReusesParameterValues() {
     target.name = "TARGET";
     declared.parameters.push_back(target);
     options.setOptions(declared);
-    RunContext context = executor->contextFor(script, RunTrigger::window);
+    RunContext context = executor->contextFor(script, RunOrigin::window);
     context.parameters = {{"TARGET", "/srv/a", false}};
     const ExecutionResult first = executor->startExecution(script, context);
     QVERIFY(bool(first));
@@ -569,8 +568,8 @@ void TestHistoryWindow::lastRunText() {
 void TestHistoryWindow::runTimes(const ScriptPtr& script, int count) {
     QString last;
     for (int i = 0; i < count; ++i) {
-        const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-        const ExecutionResult result = executor->startExecution(script, RunTrigger::window, {});
+        const ExecutionResult result =
+            executor->start(StartRequest{script, RunOrigin::window, {}, {}, {}});
         QVERIFY(result && result.runningScript());
         const RunningScriptPtr running = result.runningScript();
         QVERIFY(waitUntil([&] { return running->hasEnded(); }));

@@ -1,11 +1,15 @@
 #include "ContentPaneFactory.h"
+#include "EditScriptViewController.h"
+#include "HVCodeEditorTextView.h"
 #include "HVOutlineView.h"
-#include "LogViewerViewController.h"
 #include "LayoutCheck.h"
+#include "LogViewerViewController.h"
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
+#include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
+#include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
 #include "SidebarModel.h"
 #include "SidebarViewController.h"
@@ -14,14 +18,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -74,6 +83,10 @@ private slots:
     void narrowSidebarIsNotRestored();
     void screenshot_data();
     void screenshot();
+    void forceStopPicture_data();
+    void forceStopPicture();
+    void runOptionsHaveRoom_data();
+    void runOptionsHaveRoom();
 
 private:
     std::unique_ptr<MainWindowTestEnvironment> env;
@@ -375,6 +388,193 @@ void TestMainWindowX11::screenshot() {
     const QImage shot(out);
     QCOMPARE(shot.size(), frame.size());
     qInfo() << "screenshot written to" << out;
+}
+
+void TestMainWindowX11::forceStopPicture_data() {
+    screenshot_data();
+}
+
+// A run that ignores its stop, once it can be forced: the labelled button and the heading, in
+// each condition (photographed, layout checked).
+void TestMainWindowX11::forceStopPicture() {
+    QFETCH(QString, condition);
+    const QFont originalFont = QApplication::font();
+    const QPalette originalPalette = QApplication::palette();
+    if (condition == "-large") {
+        QFont large = originalFont;
+        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    } else if (condition == "-dark") {
+        QApplication::setPalette(LayoutCheck::darkPalette());
+    }
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(originalFont);
+        QApplication::setPalette(originalPalette);
+    });
+    executor->setStopDelays(200, 2000);
+    ScriptPtr stubborn = Script::create(
+        QStringLiteral("Stubborn"),
+        "#!/bin/sh\ntrap 'echo ignored' INT\necho ready\nwhile :; do sleep 0.1; done\n", false);
+    store->scripts.modify([&](ScriptList& list) { list.append(stubborn); });
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->move(40, 40);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const RunningScriptPtr running = executor->startExecution(stubborn).runningScript();
+    QVERIFY(running);
+    QTRY_VERIFY(running->logs.value().contains("ready"));
+    controller->sidebar()->select(running.get());
+    QAction* stop = controller->toolbarItem(QStringLiteral("stopScript"));
+    stop->trigger();
+    QTRY_COMPARE(stop->text(), QString("Force Stop"));
+    QTest::qWait(200);
+    QTRY_VERIFY2(LayoutCheck::problems(w).isEmpty(),
+                 qPrintable(LayoutCheck::problems(w).join("; ")));
+    const QRect frame = w->frameGeometry();
+    const QString out = QStringLiteral(SCREENSHOT_DIR) + "/force-stop" + condition + ".png";
+    QVERIFY(QProcess::execute("import", {"-window", "root", "-crop",
+                                         QStringLiteral("%1x%2+%3+%4")
+                                             .arg(frame.width())
+                                             .arg(frame.height())
+                                             .arg(frame.x())
+                                             .arg(frame.y()),
+                                         "+repage", out}) == 0);
+    stop->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(running->hasEnded(), 5000);
+}
+
+void TestMainWindowX11::runOptionsHaveRoom_data() {
+    screenshot_data();
+}
+
+// Four parameters and four triggers, opened in a 960×600 window: every cell of the parameters
+// is shown whole (a row just added too), all rows of both lists without scrolling them, and the
+// options get the height they need up to three quarters of the editor's share.
+void TestMainWindowX11::runOptionsHaveRoom() {
+    QFETCH(QString, condition);
+    const QFont originalFont = QApplication::font();
+    const QPalette originalPalette = QApplication::palette();
+    if (condition == "-large") {
+        QFont large = originalFont;
+        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    } else if (condition == "-dark") {
+        QApplication::setPalette(LayoutCheck::darkPalette());
+    }
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(originalFont);
+        QApplication::setPalette(originalPalette);
+    });
+    ScriptOptionsStore options(env->dataDirectory() + "/ScriptOptions.json");
+    executor->setOptionsStore(&options);
+    ScriptPtr deploy = Script::create(QStringLiteral("Deploy"), "#!/bin/sh\necho deploy\n", false);
+    store->scripts.modify([&](ScriptList& list) { list.append(deploy); });
+    ScriptOptions many;
+    many.id = deploy->id();
+    const struct {
+        const char* name;
+        const char* label;
+        ScriptParameter::Kind kind;
+    } declared[] = {{"branch", "Branch to deploy", ScriptParameter::Kind::choice},
+                    {"target", "Target host", ScriptParameter::Kind::text},
+                    {"message", "Release message", ScriptParameter::Kind::multiLineText},
+                    {"token", "API token", ScriptParameter::Kind::secret}};
+    for (const auto& d : declared) {
+        ScriptParameter parameter;
+        parameter.name = QString::fromLatin1(d.name);
+        parameter.label = QString::fromLatin1(d.label);
+        parameter.kind = d.kind;
+        if (d.kind == ScriptParameter::Kind::choice) {
+            parameter.choices = QStringList{"main", "release", "hotfix"};
+        }
+        many.parameters.push_back(parameter);
+    }
+    for (int minutes : {5, 15, 30, 60}) {
+        Trigger every;
+        every.kind = Trigger::Kind::every;
+        every.interval = minutes;
+        many.triggers.push_back(every);
+    }
+    options.setOptions(many);
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->move(40, 40);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    controller->sidebar()->select(deploy.get());
+    auto* pane = qobject_cast<EditScriptViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    RunOptionsSection* section = pane->runOptionsSection();
+    QTest::mouseClick(section->header(), Qt::LeftButton);
+    QVERIFY(section->isOpen());
+    QTest::qWait(200); // layouts settle
+
+    auto* table = section->findChild<QTableWidget*>(QStringLiteral("parameterTable"));
+    QVERIFY(table);
+    auto* triggers = section->findChild<QListWidget*>(QStringLiteral("triggerList"));
+    QVERIFY(triggers);
+    const auto everythingShown = [&]() -> QString {
+        const QFontMetrics metrics(table->font());
+        for (int row = 0; row < table->rowCount(); ++row) {
+            for (int column = 0; column < table->columnCount(); ++column) {
+                if (QWidget* cell = table->cellWidget(row, column)) {
+                    if (cell->width() < cell->sizeHint().width()) {
+                        return QStringLiteral("row %1: its kind is cut").arg(row + 1);
+                    }
+                } else if (const QTableWidgetItem* item = table->item(row, column)) {
+                    if (table->columnWidth(column) < metrics.horizontalAdvance(item->text())) {
+                        return QStringLiteral("row %1: \"%2\" is cut")
+                            .arg(row + 1)
+                            .arg(item->text());
+                    }
+                }
+            }
+        }
+        if (table->verticalScrollBar()->maximum() > 0) {
+            return QStringLiteral("the parameters scroll");
+        }
+        if (triggers->verticalScrollBar()->maximum() > 0) {
+            return QStringLiteral("the triggers scroll");
+        }
+        return {};
+    };
+    QTRY_VERIFY2(everythingShown().isEmpty(), qPrintable(everythingShown()));
+    QCOMPARE(triggers->count(), 4);
+    auto* split = pane->findChild<QSplitter*>(QStringLiteral("editorOptionsSplitter"));
+    QVERIFY(split);
+    const int total = split->sizes().value(0) + split->sizes().value(1);
+    QVERIFY2(section->height() >= std::min(section->neededHeight(), total * 3 / 4) - 2,
+             qPrintable(QStringLiteral("%1 of %2").arg(section->height()).arg(total)));
+    QVERIFY(pane->codeEditor()->height() >= total / 4 - split->handleWidth());
+    QTRY_VERIFY2(LayoutCheck::problems(w).isEmpty(),
+                 qPrintable(LayoutCheck::problems(w).join("; ")));
+    const QRect frame = w->frameGeometry();
+    const QString out = QStringLiteral(SCREENSHOT_DIR) + "/run-options" + condition + ".png";
+    QVERIFY(QProcess::execute("import", {"-window", "root", "-crop",
+                                         QStringLiteral("%1x%2+%3+%4")
+                                             .arg(frame.width())
+                                             .arg(frame.height())
+                                             .arg(frame.x())
+                                             .arg(frame.y()),
+                                         "+repage", out}) == 0);
+
+    // A row added is as readable at once, not after the script is selected again.
+    auto* add = section->findChildren<QPushButton*>().value(0);
+    for (QPushButton* button : section->findChildren<QPushButton*>()) {
+        if (button->text() == "Add" && button->parent() == table->parent()) {
+            add = button;
+        }
+    }
+    QVERIFY(add && add->text() == "Add");
+    add->click();
+    QTest::keyClicks(table->focusWidget(), "environment_name");
+    QTest::keyClick(table->focusWidget(), Qt::Key_Return);
+    QCOMPARE(table->rowCount(), 5);
+    QTRY_VERIFY2(everythingShown().isEmpty(), qPrintable(everythingShown()));
+    executor->setOptionsStore(nullptr);
 }
 
 QTEST_MAIN(TestMainWindowX11)

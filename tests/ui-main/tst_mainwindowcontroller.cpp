@@ -1,6 +1,7 @@
 #include "AppHotKeyManager.h"
 #include "CapturingLogger.h"
 #include "ContentPaneFactory.h"
+#include "EditScriptViewController.h"
 #include "HVCodeEditorTextView.h"
 #include "HVOutlineView.h"
 #include "LogViewerViewController.h"
@@ -9,6 +10,7 @@
 #include "MainWindowTestEnvironment.h"
 #include "NotificationCenter.h"
 #include "RunDuration.h"
+#include "RunOptionsSection.h"
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
 #include "SaveLocationPanel.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
@@ -97,6 +100,8 @@ private slots:
     void addSelectsNewScriptWithEditorFocused();
     void duplicateAppendsAndSelects();
     void runOptionsFollowDuplicateAndDelete();
+    void badEnvironmentLineKeptAcrossSelection();
+    void filterClearedRestoresTheSelection();
     void contextMenuActionsReachController();
     void pinTwiceReturnsToNormal();
     void pinnedFromElsewhere();
@@ -371,22 +376,40 @@ void TestMainWindowController::ignoredStopIsForcedFromTheToolbar() {
     stop->trigger();
     QVERIFY(!stop->isEnabled());
     QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::stopping);
+    auto* pane = controller->window()->findChild<LogViewerViewController*>();
+    QVERIFY(pane);
+    QCOMPARE(pane->outcomeLabel()->text(), QString("Stopping…"));
+    const QImage stopIcon = stop->icon().pixmap(16, 16).toImage();
     QTRY_VERIFY(stop->isEnabled());
     QVERIFY2(stop->toolTip().startsWith("Force stop"), qPrintable(stop->toolTip()));
+    // Seen without a tooltip: the button is labelled, its symbol changes, the heading says so.
+    QCOMPARE(stop->text(), QString("Force Stop"));
+    auto* button = qobject_cast<QToolButton*>(
+        controller->window()->findChild<QToolBar*>()->widgetForAction(stop));
+    QVERIFY(button);
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    QVERIFY(stop->icon().pixmap(16, 16).toImage() != stopIcon);
+    QVERIFY2(pane->outcomeLabel()->text().contains("Force Stop"),
+             qPrintable(pane->outcomeLabel()->text()));
+    // The time it has been running goes on while it ignores the stop.
+    QVERIFY2(pane->runningFromLabel()->text().contains("elapsed time"),
+             qPrintable(pane->runningFromLabel()->text()));
     QVERIFY(!running->hasEnded());
     SidebarModel* model = controller->sidebar()->model();
     const QModelIndex row = model->index(controller->sidebar()->rootNode()->node(running.get()));
-    QVERIFY(model->data(row, Qt::ToolTipRole).toString().contains("stop again to force it"));
+    QVERIFY(model->data(row, Qt::ToolTipRole)
+                .toString()
+                .contains("not responding: Force Stop ends it"));
     stop->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(running->hasEnded(), 5000);
     QCOMPARE(running->terminationSignal(), std::optional<int>(signal));
     QCOMPARE(RunOutcome::of(*running).state(), RunOutcome::State::killed);
     QVERIFY(!stop->isEnabled());
     QVERIFY(stop->toolTip().startsWith("Stop the script"));
+    QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QCOMPARE(stop->icon().pixmap(16, 16).toImage(), stopIcon);
     const QString tip = model->data(row, Qt::ToolTipRole).toString();
     QVERIFY2(tip.startsWith("Stubborn\n") && tip.endsWith("\nKilled"), qPrintable(tip));
-    auto* pane = controller->window()->findChild<LogViewerViewController*>();
-    QVERIFY(pane);
     QCOMPARE(pane->outcomeLabel()->text(), QString("Killed"));
     if (signal == 15) {
         QVERIFY(running->logs.value().contains("caught"));
@@ -634,6 +657,76 @@ void TestMainWindowController::runOptionsFollowDuplicateAndDelete() {
     QVERIFY(!file.contains(original->id().toUtf8()));
     QVERIFY(file.contains(copy->id().toUtf8()));
     executor->setOptionsStore(nullptr);
+}
+
+// Environment lines with a mistake are not stored; selecting another script does not throw
+// them away: back on the script they are shown again, marked, until mended (then stored).
+void TestMainWindowController::badEnvironmentLineKeptAcrossSelection() {
+    QTemporaryDir folder;
+    ScriptOptionsStore options(folder.path() + "/ScriptOptions.json");
+    executor->setOptionsStore(&options);
+    const auto restore = qScopeGuard([this] { executor->setOptionsStore(nullptr); });
+    const ScriptPtr first = addScript("Deploy", "#!/bin/sh\n");
+    const ScriptPtr second = addScript("Backup", "#!/bin/sh\n");
+    SidebarViewController* list = controller->sidebar();
+    const auto section = [this] {
+        auto* pane = qobject_cast<EditScriptViewController*>(controller->contentPane());
+        return pane ? pane->runOptionsSection() : nullptr;
+    };
+    list->select(first.get());
+    QVERIFY(section());
+    section()->setOpen(true);
+    section()->environmentField()->setPlainText("A=1");
+    QCOMPARE(options.options(first->id()).environment, QStringList{"A=1"});
+    section()->environmentField()->setPlainText("A=1\nB=2\nBROKEN LINE");
+    QVERIFY(!section()->environmentMessage()->isHidden());
+
+    list->select(second.get());
+    QVERIFY(section());
+    QCOMPARE(section()->environmentField()->toPlainText(), QString());
+    QVERIFY(section()->header()->text().indexOf("not saved") < 0);
+    list->select(first.get());
+    QVERIFY(section());
+    QCOMPARE(section()->environmentField()->toPlainText(), QString("A=1\nB=2\nBROKEN LINE"));
+    QVERIFY(section()->isOpen());
+    QVERIFY(!section()->environmentMessage()->isHidden());
+    QVERIFY(section()->environmentMessage()->text().contains("Line 3"));
+    QVERIFY2(section()->header()->text().contains("an environment line not saved"),
+             qPrintable(section()->header()->text()));
+    // Never stored meanwhile.
+    QCOMPARE(options.options(first->id()).environment, QStringList{"A=1"});
+
+    section()->environmentField()->setPlainText("A=1\nB=2\nC=3");
+    QVERIFY(section()->environmentMessage()->isHidden());
+    QCOMPARE(options.options(first->id()).environment, (QStringList{"A=1", "B=2", "C=3"}));
+    list->select(second.get());
+    list->select(first.get());
+    QCOMPARE(section()->environmentField()->toPlainText(), QString("A=1\nB=2\nC=3"));
+    QVERIFY(!section()->header()->text().contains("not saved"));
+}
+
+// Typing a filter that hides the selected script clears its pane; clearing the filter (Escape)
+// selects it again and its pane comes back.
+void TestMainWindowController::filterClearedRestoresTheSelection() {
+    const ScriptPtr kept = addScript("Deploy", "#!/bin/sh\n");
+    addScript("Backup", "#!/bin/sh\n");
+    SidebarViewController* list = controller->sidebar();
+    list->select(kept.get());
+    QVERIFY(qobject_cast<EditScriptViewController*>(controller->contentPane()));
+    list->filterField()->setText("back");
+    QVERIFY(!qobject_cast<EditScriptViewController*>(controller->contentPane()));
+    QTest::keyClick(list->filterField(), Qt::Key_Escape);
+    QVERIFY(list->filterField()->text().isEmpty());
+    QCOMPARE(list->selectedObject().get(), kept.get());
+    auto* pane = qobject_cast<EditScriptViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QCOMPARE(pane->script().get(), kept.get());
+    // A selection made while filtering is the one kept.
+    list->filterField()->setText("back");
+    const ScriptPtr backup = store->scripts.value().at(1);
+    list->select(backup.get());
+    list->filterField()->clear();
+    QCOMPARE(list->selectedObject().get(), backup.get());
 }
 
 void TestMainWindowController::contextMenuActionsReachController() {

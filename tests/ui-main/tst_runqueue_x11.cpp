@@ -77,10 +77,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
 
         const RunningScriptPtr running =
-            executor.startExecution(nightly, RunTrigger::window).runningScript();
+            executor.start(StartRequest{nightly, RunOrigin::window, {}, {}, {}}).runningScript();
         QVERIFY(running);
-        QVERIFY(executor.startExecution(nightly, RunTrigger::window).isDeferred());
-        QVERIFY(executor.startExecution(nightly, RunTrigger::window).isDeferred());
+        QVERIFY(executor.start(StartRequest{nightly, RunOrigin::window, {}, {}, {}}).isDeferred());
+        QVERIFY(executor.start(StartRequest{nightly, RunOrigin::window, {}, {}, {}}).isDeferred());
         QTRY_VERIFY(running->logs.value().contains("started"));
 
         SidebarViewController* sidebar = controller.sidebar();
@@ -142,7 +142,8 @@ private slots:
         menu->hide();
 
         // One start less: the row follows.
-        const ExecutionResult later = executor.startExecution(nightly, RunTrigger::window);
+        const ExecutionResult later =
+            executor.start(StartRequest{nightly, RunOrigin::window, {}, {}, {}});
         QVERIFY(executor.cancelDeferredStart(later.deferredRunId()));
         QCOMPARE(sidebar->model()->rowCount(section), 3);
         clear->trigger();
@@ -195,7 +196,8 @@ private slots:
             ignoring.id = sleeper->id();
             ignoring.policy = ScriptOptions::Policy::ignoreNew;
             options.setOptions(ignoring);
-            running = executor.startExecution(sleeper, RunTrigger::window).runningScript();
+            running = executor.start(StartRequest{sleeper, RunOrigin::window, {}, {}, {}})
+                          .runningScript();
             QVERIFY(running);
         }
 

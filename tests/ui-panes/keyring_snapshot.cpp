@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     options.parameters = {version, token, signing};
     store.setOptions(options);
     keyring.items.insert({script->id(), "token"}, "from-the-keyring");
-    ParameterPrompt::start(executor, script, RunTrigger::window, "window", {});
+    ParameterPrompt::start(executor, StartRequest{script, RunOrigin::window, {}, {}, {}}, {});
     ParameterDialog* dialog = nullptr;
     if (!waitUntil([&] {
             dialog = ParameterPrompt::openForm(script->id());

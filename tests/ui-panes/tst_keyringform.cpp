@@ -102,7 +102,7 @@ class TestKeyringForm : public QObject {
 
         void start() {
             QVERIFY(!ParameterPrompt::start(
-                executor, script, RunTrigger::hotkey, "hot key",
+                executor, StartRequest{script, RunOrigin::hotkey, {}, {}, {}},
                 [this](const ExecutionResult& result) { results.push_back(result); }));
         }
         ParameterDialog* form() {

@@ -105,7 +105,7 @@ class TestParameterForm : public QObject {
         // Starts as the window's ▶ does; answers the form.
         ParameterDialog* open(std::vector<ExecutionResult>* results) {
             const bool now = ParameterPrompt::start(
-                executor, script, RunTrigger::window, "window",
+                executor, StartRequest{script, RunOrigin::window, {}, {}, {}},
                 [results](const ExecutionResult& result) { results->push_back(result); });
             if (now) {
                 return nullptr;
@@ -206,7 +206,8 @@ private slots:
         std::vector<ExecutionResult> results;
         ParameterDialog* dialog = f.open(&results);
         QVERIFY(dialog);
-        QVERIFY(!ParameterPrompt::start(f.executor, f.script, RunTrigger::hotkey, "hot key",
+        QVERIFY(!ParameterPrompt::start(f.executor,
+                                        StartRequest{f.script, RunOrigin::hotkey, {}, {}, {}},
                                         [&](const ExecutionResult& r) { results.push_back(r); }));
         QCOMPARE(ParameterPrompt::openForm(f.script->id()), dialog);
         dialog->reject();
@@ -217,7 +218,7 @@ private slots:
         Fixture f;
         const ScriptPtr plain = Script::create("Plain", "#!/bin/sh\necho plain\n", false);
         std::vector<ExecutionResult> results;
-        QVERIFY(ParameterPrompt::start(f.executor, plain, RunTrigger::menu, "menu",
+        QVERIFY(ParameterPrompt::start(f.executor, StartRequest{plain, RunOrigin::menu, {}, {}, {}},
                                        [&](const ExecutionResult& r) { results.push_back(r); }));
         QCOMPARE(results.size(), size_t(1));
         QVERIFY(results.front().ok());

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QToolButton>
 #include <QtTest>
 
@@ -130,7 +131,12 @@ private slots:
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         QVERIFY2(LayoutCheck::problems(&pane).isEmpty(),
                  qPrintable(LayoutCheck::problems(&pane).join('\n')));
-        QVERIFY(pane.codeEditor()->height() >= 600 / 4);
+        // The options take at most three quarters of the height below the name fields.
+        auto* split = pane.findChild<QSplitter*>("editorOptionsSplitter");
+        QVERIFY(split);
+        const int total = split->sizes().value(0) + split->sizes().value(1);
+        QVERIFY(pane.codeEditor()->height() >= total / 4 - split->handleWidth());
+        QVERIFY(section->height() >= total / 2);
 
         section->setOpen(false);
         QTRY_COMPARE(pane.codeEditor()->height(), closedEditor);

@@ -1,5 +1,7 @@
 #include "HistoryBrowser.h"
 
+#include "GuideKey.h"
+#include "GuideNoticeLine.h"
 #include "HistoryBrowserModel.h"
 #include "RunHistory.h"
 
@@ -25,6 +27,9 @@ HistoryBrowser::HistoryBrowser(RunHistory* runHistory, QWidget* parent)
     setObjectName(QStringLiteral("HistoryBrowser"));
     setWindowTitle(tr("Run History"));
     auto* layout = new QVBoxLayout(this);
+    auto* guideNotice = new GuideNoticeLine(this);
+    layout->addWidget(guideNotice);
+    new GuideKey(this, [guideNotice](const QString& message) { guideNotice->tell(message); });
 
     auto* filters = new QHBoxLayout;
     text = new QLineEdit(this);

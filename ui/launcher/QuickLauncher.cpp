@@ -1,5 +1,7 @@
 #include "QuickLauncher.h"
 
+#include "GuideKey.h"
+#include "GuideNoticeLine.h"
 #include "QuickLauncherItemDelegate.h"
 #include "QuickLauncherModel.h"
 
@@ -50,7 +52,13 @@ QuickLauncher::QuickLauncher(ScriptsManager& scriptsManager, const RunStatistics
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
     layout->addWidget(field);
+    notice = new GuideNoticeLine(this);
+    layout->addWidget(notice);
     layout->addWidget(list);
+    new GuideKey(this, [this](const QString& message) {
+        notice->tell(message);
+        notice->growWindowToFit();
+    });
 
     connect(field, &QLineEdit::textChanged, this, &QuickLauncher::queryChanged);
     librarySubscription = store.scripts.subscribe([this](const ScriptList&) {
@@ -78,6 +86,7 @@ void QuickLauncher::present() {
         rows->setLibrary(store.scripts.value());
     }
     field->clear();
+    notice->dismiss();
     queryChanged(QString());
     adjustSize();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

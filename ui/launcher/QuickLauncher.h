@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class GuideNoticeLine;
 class QLineEdit;
 class QListView;
 class QuickLauncherModel;
@@ -32,6 +33,7 @@ public:
     QLineEdit* searchField() const { return field; }
     QListView* resultList() const { return list; }
     QuickLauncherModel* model() const { return rows; }
+    GuideNoticeLine* guideNotice() const { return notice; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -46,6 +48,7 @@ private:
     QuickLauncherModel* rows = nullptr;
     QLineEdit* field = nullptr;
     QListView* list = nullptr;
+    GuideNoticeLine* notice = nullptr;
     bool libraryChanged = true;
     Subscription librarySubscription;
 };

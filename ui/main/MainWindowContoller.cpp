@@ -5,6 +5,7 @@
 #include "Bookmark.h"
 #include "ContentPaneFactory.h"
 #include "FileIO.h"
+#include "GuideKey.h"
 #include "HistoryBrowser.h"
 #include "HistorySection.h"
 #include "MainWindow.h"
@@ -171,6 +172,10 @@ void MainWindowContoller::windowDidLoad() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new WindowNoticeBar(WindowNotices::shared(), central));
+    // F1 anywhere in the window, its panes included.
+    new GuideKey(w, [](const QString& message) {
+        WindowNotices::shared().post({QStringLiteral("user-guide"), message, {}});
+    });
     column->addWidget(split, 1);
     w->setCentralWidget(central);
     // The frame and the sidebar's width as the user left them.
@@ -352,11 +357,25 @@ void MainWindowContoller::validateVisibleItems() {
     }
     if (QAction* stop = toolbarItem(QLatin1String(stopScriptItemIdentifier))) {
         const auto running = std::dynamic_pointer_cast<RunningScript>(selected);
-        const QString tip = running && running->canForceStop()
-                                ? tr("Force stop: the script did not stop (SIGTERM, then SIGKILL)")
-                                : tr("Stop the script");
-        const QString key = stop->shortcut().toString(QKeySequence::NativeText);
-        stop->setToolTip(key.isEmpty() ? tip : QStringLiteral("%1 (%2)").arg(tip, key));
+        showForceStop(*stop, running && running->canForceStop());
+    }
+}
+
+// A run that ignored its stop: the button says "Force Stop" beside a symbol of its own, so that
+// the change is seen without its tooltip.
+void MainWindowContoller::showForceStop(QAction& stop, bool force) {
+    const QString tip = force ? tr("Force stop: the script did not stop (SIGTERM, then SIGKILL)")
+                              : tr("Stop the script");
+    const QString key = stop.shortcut().toString(QKeySequence::NativeText);
+    stop.setToolTip(key.isEmpty() ? tip : QStringLiteral("%1 (%2)").arg(tip, key));
+    const QString symbol = force ? QStringLiteral("stop.force") : QStringLiteral("stop");
+    if (stop.property("symbol").toString() != symbol) {
+        stop.setIcon(symbolImage(symbol));
+        stop.setProperty("symbol", symbol);
+        stop.setText(force ? tr("Force Stop") : tr("Stop the script"));
+    }
+    if (auto* button = qobject_cast<QToolButton*>(toolbarValue->widgetForAction(&stop))) {
+        button->setToolButtonStyle(force ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
     }
 }
 
@@ -586,7 +605,7 @@ void MainWindowContoller::startScript() {
         return;
     }
     ParameterPrompt::start(
-        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        *executor, StartRequest{record, RunOrigin::window, {}, {}, {}},
         [record](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "startScript(_:)", __LINE__);
@@ -618,7 +637,7 @@ void MainWindowContoller::run(QObject* sender) {
         return;
     }
     ParameterPrompt::start(
-        *executor, script, RunTrigger::window, QStringLiteral("window"),
+        *executor, StartRequest{script, RunOrigin::window, {}, {}, {}},
         [script](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "run(_:)", __LINE__);

@@ -151,6 +151,7 @@ private:
     void deleteRecord(const ScriptPtr& script);
     void removeRunningScript(const RunningScriptPtr& running);
     void saveSidebarWidth();
+    void showForceStop(QAction& stop, bool force);
     void handOverScriptsManager();
     void handOverScriptExecutor();
     // The window's panes, breadth-first from the content. Guarded: handing a manager over

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -309,16 +310,37 @@ void EditScriptViewController::buildLayout() {
     d->linkedFileNotice = new PaneNoticeBar(this);
     d->linkedFileNotice->setObjectName(QStringLiteral("linkedFileNoticeBar"));
     layout->addWidget(d->linkedFileNotice);
-    layout->addWidget(editor, 1);
     runOptionsValue = new RunOptionsSection(record->id(), this);
-    // Open, the options share the height with the editor, up to what they need.
-    layout->addWidget(runOptionsValue, 1);
+    // Open, the options take the height they need, up to three quarters of the pane; the
+    // splitter's handle gives either side more.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("editorOptionsSplitter"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(editor);
+    split->addWidget(runOptionsValue);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    layout->addWidget(split, 1);
+    connect(runOptionsValue, &RunOptionsSection::openChanged, this,
+            [this, split] { shareHeight(split); });
     setTabOrder(name, keepLog);
     setTabOrder(keepLog, languages);
     setTabOrder(languages, category);
     setTabOrder(category, hotKey);
     setTabOrder(hotKey, d->copyHotKeyCommand);
     setTabOrder(d->copyHotKeyCommand, editor);
+}
+
+void EditScriptViewController::shareHeight(QSplitter* split) {
+    const QList<int> sizes = split->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0) {
+        return;
+    }
+    const int options = runOptionsValue->isOpen()
+                            ? std::min(runOptionsValue->neededHeight(), total - total / 4)
+                            : runOptionsValue->neededHeight();
+    split->setSizes({total - options, options});
 }
 
 void EditScriptViewController::bindNameAndKeepLog() {
@@ -615,7 +637,7 @@ void EditScriptViewController::executeScript() {
         return;
     }
     ParameterPrompt::start(
-        *executor, record, RunTrigger::window, QStringLiteral("window"),
+        *executor, StartRequest{record, RunOrigin::window, {}, {}, {}},
         [script = record](const ExecutionResult& result) {
             if (!result) {
                 AppLogger::error(result.error(), "executeScript(_:)", __LINE__);

@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class LastRunsLine;
 class RunHistory;
 class RunOptionsSection;
@@ -95,6 +96,8 @@ private:
     void buildLayout();
     QWidget* buildHotKeyNotice();
     QWidget* buildLinkedFileRow();
+    // Gives the open run options the height they need, the rest to the editor.
+    void shareHeight(QSplitter* split);
     void bindNameAndKeepLog();
     void bindLanguages();
     void bindCodeEditor();

@@ -1,7 +1,6 @@
 #include "HistoryLogViewController.h"
 
 #include "AppLogger.h"
-#include "HistoryTrigger.h"
 #include "ParameterPrompt.h"
 #include "RunDuration.h"
 #include "RunHistory.h"
@@ -273,16 +272,16 @@ void HistoryLogViewController::runAgain() {
             complete = false;
         }
     }
-    const ParameterBinding binding = ParameterBinding::bind(options.parameters, given);
-    if (!complete || !binding.ok()) {
-        ParameterPrompt::start(*executor, script, RunTrigger::window, QStringLiteral("window"),
-                               logFailure, window());
-        return;
+    const StartRequest request{script, RunOrigin::window, given, summary.arguments, {}};
+    if (complete) {
+        const ExecutionResult result = executor->start(request);
+        if (result || !isError(result.error(), ExecutorManagerError::badParameter)) {
+            logFailure(result);
+            return;
+        }
     }
-    RunContext context = executor->contextFor(script, RunTrigger::window, summary.arguments);
-    context.parameters = binding.values;
-    const HistoryTrigger::Scope trigger(QStringLiteral("window"));
-    logFailure(executor->startExecution(script, context));
+    // Values that no longer fit the declarations are asked for, as a start does.
+    ParameterPrompt::start(*executor, request, logFailure, window());
 }
 
 void HistoryLogViewController::copyOutput() {

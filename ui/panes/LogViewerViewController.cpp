@@ -151,6 +151,11 @@ LogViewerViewController::LogViewerViewController(RunningScriptPtr runningScript,
                 &LogViewerViewController::updateOutcomeLabel);
         connect(running.get(), &RunningScript::ended, this,
                 &LogViewerViewController::updateOutcomeLabel);
+        // "Stopping…" says when the run can be forced.
+        connect(running.get(), &RunningScript::stopStateChanged, this,
+                &LogViewerViewController::updateOutcomeLabel);
+        connect(running.get(), &RunningScript::ended, this,
+                &LogViewerViewController::updateRunningFromLabel);
     }
 }
 
@@ -177,7 +182,8 @@ void LogViewerViewController::updateRunningFromLabel() {
     }
     const QString date = QLocale().toString(running->startDate(), QLocale::ShortFormat);
     QString text = tr("Start at %1").arg(date);
-    if (running->isRunning()) {
+    // Until the process has ended, also while it ignores a stop.
+    if (running->isRunning() || RunOutcome::of(*running).state() == RunOutcome::State::stopping) {
         const double seconds =
             static_cast<double>(running->startDate().msecsTo(currentDate())) / 1000.0;
         text += QStringLiteral(", elapsed time: ") + formatElapsedTime(seconds);

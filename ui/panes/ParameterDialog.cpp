@@ -2,6 +2,8 @@
 
 #include "ChoiceCommand.h"
 #include "ErrorLine.h"
+#include "GuideKey.h"
+#include "GuideNoticeLine.h"
 #include "KeyIcon.h"
 
 #include <QAction>
@@ -62,6 +64,12 @@ ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptPa
     connect(buttons, &QDialogButtonBox::rejected, this, &ParameterDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    auto* guideNotice = new GuideNoticeLine(this);
+    layout->addWidget(guideNotice);
+    new GuideKey(this, [guideNotice](const QString& text) {
+        guideNotice->tell(text);
+        guideNotice->growWindowToFit();
+    });
     layout->addLayout(form);
     layout->addWidget(buttons);
     // Wider with a secret, for "Forget saved secret" beside its field.

@@ -8,8 +8,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -56,7 +58,6 @@ ParameterListEditor::ParameterListEditor(QWidget* parent) : QWidget(parent) {
     tableValue->setSelectionMode(QAbstractItemView::SingleSelection);
     tableValue->setTabKeyNavigation(false);
     tableValue->setWordWrap(false);
-    tableValue->setMinimumHeight(tableValue->fontMetrics().lineSpacing() * 6);
 
     add = new QPushButton(tr("Add"), this);
     removeRow = new QPushButton(tr("Remove"), this);
@@ -206,7 +207,7 @@ void ParameterListEditor::display(const ScriptOptions& options) {
     }
     asArguments->setChecked(options.parametersAsArguments);
     argumentsFirst->setChecked(options.argumentsFirst);
-    tableValue->resizeColumnsToContents();
+    fitTable();
     message->hide();
     showing = false;
     updateButtons();
@@ -240,6 +241,7 @@ void ParameterListEditor::edited() {
         lockSecretDefault(row);
     }
     showing = false;
+    fitTable();
     const QStringList errors = ScriptParameter::declarationErrors(parameters());
     message->setText(errors.join(QLatin1Char('\n')) +
                      (errors.isEmpty() ? QString() : tr("\nNot saved until mended.")));
@@ -248,6 +250,18 @@ void ParameterListEditor::edited() {
     if (errors.isEmpty()) {
         emit changed();
     }
+}
+
+// Columns as wide as their texts (a new row's too), and rows shown whole, from three to eight.
+void ParameterListEditor::fitTable() {
+    constexpr int fewest = 3;
+    constexpr int most = 8;
+    tableValue->resizeColumnsToContents();
+    const int rows = std::clamp(tableValue->rowCount(), fewest, most);
+    const int rowHeight = tableValue->verticalHeader()->defaultSectionSize();
+    const int scrollBar = tableValue->horizontalScrollBar()->sizeHint().height();
+    tableValue->setFixedHeight(tableValue->horizontalHeader()->sizeHint().height() +
+                               rowHeight * rows + 2 * tableValue->frameWidth() + scrollBar);
 }
 
 // A secret has no default: it is never stored.

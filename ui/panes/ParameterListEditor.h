@@ -50,6 +50,7 @@ private:
     void edited();
     void updateButtons();
     void lockSecretDefault(int row);
+    void fitTable();
 
     QTableWidget* tableValue;
     QLabel* message;

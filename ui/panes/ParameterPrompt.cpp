@@ -1,7 +1,6 @@
 #include "ParameterPrompt.h"
 
 #include "AppLogger.h"
-#include "HistoryTrigger.h"
 #include "KeyringLookup.h"
 #include "ParameterDialog.h"
 #include "ParameterMemory.h"
@@ -48,24 +47,12 @@ ParameterDialog* ParameterPrompt::openForm(const QString& scriptId) {
 
 namespace {
 
-// Binds the values and starts; `done` gets the result, or the reason it could not start.
-void startBound(ScriptExecutorManager& executor, const ScriptPtr& script, RunTrigger trigger,
-                const QString& historyTrigger, const std::vector<ScriptParameter>& parameters,
-                const QMap<QString, QString>& values, const ParameterPrompt::Done& done) {
-    const ParameterBinding binding = ParameterBinding::bind(parameters, values);
-    const ExecutionResult result = [&] {
-        if (!binding.ok()) {
-            AppError error;
-            error.domain = QStringLiteral("ScriptOptions");
-            error.description = binding.error;
-            return ExecutionResult::failure(error);
-        }
-        // The folder and environment as they are now: they may have changed meanwhile.
-        RunContext context = executor.contextFor(script, trigger);
-        context.parameters = binding.values;
-        const HistoryTrigger::Scope scope(historyTrigger);
-        return executor.startExecution(script, context);
-    }();
+// Starts with these values for the parameters; `done` gets the result.
+void startWith(ScriptExecutorManager& executor, StartRequest request,
+               const QMap<QString, QString>& values, const ParameterPrompt::Done& done) {
+    // The folder and environment as they are now: they may have changed meanwhile.
+    request.parameters = values;
+    const ExecutionResult result = executor.start(request);
     if (done) {
         done(result);
     }
@@ -105,30 +92,28 @@ void keepInKeyring(ScriptExecutorManager& executor, const ScriptPtr& script,
     }
 }
 
-ParameterDialog* openDialog(ScriptExecutorManager& executor, const ScriptPtr& script,
-                            RunTrigger trigger, const QString& historyTrigger,
+ParameterDialog* openDialog(ScriptExecutorManager& executor, const StartRequest& request,
                             const ParameterPrompt::Done& done, QWidget* parent,
                             const ScriptOptions& options) {
+    const ScriptPtr& script = request.script;
     const QString id = script->id();
-    const RunContext base = executor.contextFor(script, trigger);
+    const RunContext base = executor.contextFor(script, request.origin, request.arguments);
     const QMap<QString, QString> last =
         memoryValue ? memoryValue->values(id) : QMap<QString, QString>();
     auto* dialog = new ParameterDialog(script->name(), options.parameters, last, base, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     openForms().insert(id, dialog);
     QPointer<ScriptExecutorManager> target(&executor);
-    QObject::connect(dialog, &QDialog::accepted, dialog,
-                     [dialog, target, script, trigger, historyTrigger, done, options] {
-                         if (!target) {
-                             return;
-                         }
-                         if (memoryValue) {
-                             memoryValue->setValues(script->id(), dialog->rememberedValues());
-                         }
-                         keepInKeyring(*target, script, *dialog, options);
-                         startBound(*target, script, trigger, historyTrigger, options.parameters,
-                                    dialog->values(), done);
-                     });
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, target, request, done, options] {
+        if (!target) {
+            return;
+        }
+        if (memoryValue) {
+            memoryValue->setValues(request.script->id(), dialog->rememberedValues());
+        }
+        keepInKeyring(*target, request.script, *dialog, options);
+        startWith(*target, request, dialog->values(), done);
+    });
     QObject::connect(
         dialog, &ParameterDialog::forgetRequested, dialog, [dialog, id](const QString& name) {
             if (!secretStoreValue) {
@@ -155,15 +140,14 @@ void ParameterPrompt::setSecretStore(SecretStore* store) {
     secretStoreValue = store;
 }
 
-bool ParameterPrompt::start(ScriptExecutorManager& executor, const ScriptPtr& script,
-                            RunTrigger trigger, const QString& historyTrigger, Done done,
+bool ParameterPrompt::start(ScriptExecutorManager& executor, const StartRequest& request, Done done,
                             QWidget* parent) {
+    const ScriptPtr& script = request.script;
     const ScriptOptions options = script && executor.optionsStore()
                                       ? executor.optionsStore()->options(script->id())
                                       : ScriptOptions{};
     if (!script || options.parameters.empty()) {
-        const HistoryTrigger::Scope scope(historyTrigger);
-        const ExecutionResult result = executor.startExecution(script, trigger);
+        const ExecutionResult result = executor.start(request);
         if (done) {
             done(result);
         }
@@ -176,7 +160,7 @@ bool ParameterPrompt::start(ScriptExecutorManager& executor, const ScriptPtr& sc
         return false;
     }
     if (!secretStoreValue || !KeyringLookup::wanted(options.parameters)) {
-        openDialog(executor, script, trigger, historyTrigger, done, parent, options);
+        openDialog(executor, request, done, parent, options);
         return false;
     }
     if (keyringLookups().value(id)) {
@@ -199,7 +183,7 @@ bool ParameterPrompt::start(ScriptExecutorManager& executor, const ScriptPtr& sc
             return;
         }
         state->formShown = true;
-        state->form = openDialog(*target, script, trigger, historyTrigger, done, owner, options);
+        state->form = openDialog(*target, request, done, owner, options);
         state->form->setWaitingForKeyring();
     });
     KeyringLookup::run(
@@ -229,12 +213,10 @@ bool ParameterPrompt::start(ScriptExecutorManager& executor, const ScriptPtr& sc
                         values.insert(parameter.name, last.value(parameter.name));
                     }
                 }
-                startBound(*target, script, trigger, historyTrigger, options.parameters, values,
-                           done);
+                startWith(*target, request, values, done);
                 return;
             }
-            openDialog(*target, script, trigger, historyTrigger, done, owner, options)
-                ->applyKeyring(result);
+            openDialog(*target, request, done, owner, options)->applyKeyring(result);
         });
     return false;
 }

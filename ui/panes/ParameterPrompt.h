@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ExecutionResult.h"
-#include "RunContext.h"
 #include "Script.h"
+#include "StartRequest.h"
 
 #include <QString>
 #include <functional>
@@ -30,12 +30,12 @@ public:
     // The keyring for the secrets remembered there (none: they are asked for each time).
     static void setSecretStore(SecretStore* store);
 
-    // `historyTrigger` is how the history names the start ("menu", "hot key", ...). `done` gets
-    // the start's result: at once, or when the form is accepted. Answers whether the start
-    // happened now (false: a form is shown, or the script has parameters and its form is
-    // already open, which is raised).
-    static bool start(ScriptExecutorManager& executor, const ScriptPtr& script, RunTrigger trigger,
-                      const QString& historyTrigger, Done done, QWidget* parent = nullptr);
+    // Starts the request with the executor, after the form when the script declares parameters
+    // (the form's values then stand for the request's). `done` gets the start's result: at once,
+    // or when the form is accepted. Answers whether the start happened now (false: a form is
+    // shown, or the script has parameters and its form is already open, which is raised).
+    static bool start(ScriptExecutorManager& executor, const StartRequest& request, Done done,
+                      QWidget* parent = nullptr);
 
     // The form shown now for a script (tests, and to raise it instead of opening a second).
     static ParameterDialog* openForm(const QString& scriptId);

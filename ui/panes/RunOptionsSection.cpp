@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,17 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Environment lines with a mistake, by script id: not stored, but kept for the session, so that
+// selecting another script does not throw them away; shown again, marked, with the script.
+QHash<QString, QString>& unsavedEnvironments() {
+    static QHash<QString, QString> drafts;
+    return drafts;
+}
+
+} // namespace
 
 RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     : QWidget(parent), id(std::move(scriptId)) {
@@ -68,6 +80,9 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
 
     auto* form = new QFormLayout(body);
     form->setContentsMargins(22, 0, 0, 0);
+    // In a narrow pane (or with a large font) a field goes under its label rather than past
+    // the pane's edge.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(tr("Working folder:"), folderRow);
     form->addRow(QString(), folderError);
     form->addRow(tr("Environment:"), environment);
@@ -76,12 +91,11 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     form->addRow(tr("While it runs, a new start:"), policy);
     addParameterEditor(form);
     triggers = new TriggersEditor(id, body);
-    form->addRow(tr("Triggers:"), triggers);
+    // The two lists take the section's whole width, under their titles.
+    form->addRow(new QLabel(tr("Triggers:"), body));
+    form->addRow(triggers);
     bodyScroll->setWidget(body);
     bodyScroll->hide();
-    // Never taller than the options need (the scroll area's own hint is at most about 24
-    // lines): the pane gives the rest to the code editor.
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -95,6 +109,7 @@ RunOptionsSection::RunOptionsSection(QString scriptId, QWidget* parent)
     connect(timeLimit, &QSpinBox::valueChanged, this, &RunOptionsSection::store);
     connect(policy, &QComboBox::currentIndexChanged, this, &RunOptionsSection::store);
     connect(triggers, &TriggersEditor::triggersChanged, this, &RunOptionsSection::storeTriggers);
+    setMaximumHeight(headerButton->sizeHint().height());
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getExistingDirectory(
             this, tr("Working Folder"),
@@ -120,11 +135,26 @@ bool RunOptionsSection::isOpen() const {
 }
 
 void RunOptionsSection::setOpen(bool open) {
+    const bool changed = open != isOpen();
     bodyScroll->setVisible(open);
     headerButton->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (headerButton->isChecked() != open) {
         headerButton->setChecked(open);
     }
+    // Closed, the section is its header: a splitter beside it gives the rest to the editor.
+    setMaximumHeight(open ? QWIDGETSIZE_MAX : headerButton->sizeHint().height());
+    if (changed) {
+        emit openChanged(open);
+    }
+}
+
+int RunOptionsSection::neededHeight() const {
+    const int header = headerButton->sizeHint().height();
+    if (!isOpen()) {
+        return header;
+    }
+    const int spacing = layout() ? layout()->spacing() : 0;
+    return header + spacing + body->sizeHint().height() + 2 * bodyScroll->frameWidth();
 }
 
 void RunOptionsSection::showOptions() {
@@ -139,7 +169,37 @@ void RunOptionsSection::showOptions() {
     // A folder that went away since it was set is told as soon as the options are shown.
     checkFolder(current.workingFolder);
     environmentError->hide();
+    if (const auto draft = unsavedEnvironments().constFind(id);
+        draft != unsavedEnvironments().cend()) {
+        showing = true;
+        environment->setPlainText(*draft);
+        showing = false;
+        checkEnvironment();
+        setOpen(true);
+    }
     updateHeader();
+}
+
+// Tells the mistakes of the environment lines; the lines when there is none.
+std::optional<QStringList> RunOptionsSection::checkEnvironment() {
+    QStringList lines = environment->toPlainText().split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) {
+        lines.removeLast();
+    }
+    const QStringList errors = ScriptOptions::environmentErrors(lines);
+    environmentError->setText(errors.join(QLatin1Char('\n')) +
+                              (errors.isEmpty() ? QString() : tr("\nNot saved until mended.")));
+    environmentError->setVisible(!errors.isEmpty());
+    if (!errors.isEmpty()) {
+        unsavedEnvironments().insert(id, environment->toPlainText());
+        return std::nullopt;
+    }
+    unsavedEnvironments().remove(id);
+    return lines;
+}
+
+bool RunOptionsSection::hasUnsavedEnvironment() const {
+    return unsavedEnvironments().contains(id);
 }
 
 void RunOptionsSection::checkFolder(const QString& folderText) {
@@ -160,16 +220,8 @@ void RunOptionsSection::store() {
     checkFolder(folderText);
     current.workingFolder = folderText;
 
-    QStringList lines = environment->toPlainText().split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) {
-        lines.removeLast();
-    }
-    const QStringList errors = ScriptOptions::environmentErrors(lines);
-    environmentError->setText(errors.join(QLatin1Char('\n')) +
-                              (errors.isEmpty() ? QString() : tr("\nNot saved until mended.")));
-    environmentError->setVisible(!errors.isEmpty());
-    if (errors.isEmpty()) {
-        current.environment = lines;
+    if (const std::optional<QStringList> lines = checkEnvironment()) {
+        current.environment = *lines;
     }
     current.timeLimitSeconds = timeLimit->value();
     current.policy = static_cast<ScriptOptions::Policy>(qMax(0, policy->currentIndex()));
@@ -189,7 +241,8 @@ void RunOptionsSection::storeTriggers(const std::vector<Trigger>& value) {
 
 void RunOptionsSection::addParameterEditor(QFormLayout* form) {
     parameters = new ParameterListEditor(body);
-    form->addRow(tr("Parameters:"), parameters);
+    form->addRow(new QLabel(tr("Parameters:"), body));
+    form->addRow(parameters);
     connect(parameters, &ParameterListEditor::changed, this, &RunOptionsSection::storeParameters);
 }
 
@@ -204,7 +257,11 @@ void RunOptionsSection::storeParameters() {
 }
 
 void RunOptionsSection::updateHeader() {
-    const QString summary = current.summary();
+    QString summary = current.summary();
+    if (hasUnsavedEnvironment()) {
+        const QString unsaved = tr("an environment line not saved");
+        summary = summary.isEmpty() ? unsaved : summary + QStringLiteral(", ") + unsaved;
+    }
     headerButton->setText(summary.isEmpty() ? tr("Run options")
                                             : tr("Run options (%1)").arg(summary));
 }

@@ -3,7 +3,9 @@
 #include "ScriptOptions.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <optional>
 
 class ParameterListEditor;
 class QComboBox;
@@ -31,6 +33,8 @@ public:
 
     bool isOpen() const;
     void setOpen(bool open);
+    // The height that shows every option without scrolling (the header's alone when closed).
+    int neededHeight() const;
 
     QToolButton* header() const { return headerButton; }
     QLineEdit* folderField() const { return folder; }
@@ -42,9 +46,14 @@ public:
     ParameterListEditor* parameterEditor() const { return parameters; }
     TriggersEditor* triggersEditor() const { return triggers; }
 
+signals:
+    void openChanged(bool open);
+
 private:
     void showOptions();
     void checkFolder(const QString& folderText);
+    std::optional<QStringList> checkEnvironment();
+    bool hasUnsavedEnvironment() const;
     void store();
     void updateHeader();
     // The parameters' rows, kept apart from the other options' fields.

@@ -1,6 +1,8 @@
 #include "TriggerDialog.h"
 
 #include "ErrorLine.h"
+#include "GuideKey.h"
+#include "GuideNoticeLine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,6 +98,12 @@ TriggerDialog::TriggerDialog(const Trigger& initial, const QString& outsideReaso
 
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
+    auto* guideNotice = new GuideNoticeLine(this);
+    layout->addWidget(guideNotice);
+    new GuideKey(this, [guideNotice](const QString& text) {
+        guideNotice->tell(text);
+        guideNotice->growWindowToFit();
+    });
     layout->addWidget(kind);
     layout->addWidget(pages);
     layout->addWidget(catchUp);

@@ -11,12 +11,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TriggersEditor::TriggersEditor(QString scriptId, QWidget* parent)
     : QWidget(parent), id(std::move(scriptId)) {
     listWidget = new QListWidget(this);
     listWidget->setObjectName(QStringLiteral("triggerList"));
-    listWidget->setFixedHeight(listWidget->fontMetrics().lineSpacing() * 3 + 10);
     add = new QPushButton(tr("Add…"), this);
     edit = new QPushButton(tr("Edit…"), this);
     remove = new QPushButton(tr("Remove"), this);
@@ -104,6 +104,16 @@ QString TriggersEditor::rowText(size_t index) const {
     return text;
 }
 
+// As tall as its rows, from three to eight; more scroll.
+void TriggersEditor::fitHeight() {
+    constexpr int fewest = 3;
+    constexpr int most = 8;
+    const int rows = std::clamp(listWidget->count(), fewest, most);
+    const int rowHeight =
+        std::max(listWidget->sizeHintForRow(0), listWidget->fontMetrics().height());
+    listWidget->setFixedHeight(rowHeight * rows + 2 * listWidget->frameWidth() + 4);
+}
+
 void TriggersEditor::refresh() {
     const int row = listWidget->currentRow();
     listWidget->clear();
@@ -119,6 +129,7 @@ void TriggersEditor::refresh() {
     } else if (row >= 0 && row < listWidget->count()) {
         listWidget->setCurrentRow(row);
     }
+    fitHeight();
     edit->setEnabled(!current.empty() && listWidget->currentRow() >= 0);
     remove->setEnabled(!current.empty() && listWidget->currentRow() >= 0);
     const QString failure =

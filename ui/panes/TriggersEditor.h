@@ -42,6 +42,7 @@ protected:
 
 private:
     void refresh();
+    void fitHeight();
     void openEditor(int row);
 
     const QString id;

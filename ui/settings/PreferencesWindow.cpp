@@ -1,5 +1,7 @@
 #include "PreferencesWindow.h"
 
+#include "GuideKey.h"
+#include "GuideNoticeLine.h"
 #include "UserDefaults.h"
 
 #include <QCloseEvent>
@@ -28,6 +30,10 @@ PreferencesWindow::PreferencesWindow() : QWidget(nullptr) {
     line->hide();
     separator = line;
     layout->addWidget(separator);
+    notice = new GuideNoticeLine(this);
+    layout->addWidget(notice);
+    connect(notice, &GuideNoticeLine::visibilityChanged, this, &PreferencesWindow::chromeChanged);
+    new GuideKey(this, [this](const QString& message) { notice->tell(message); });
     content = new QWidget(this);
     content->setObjectName(QStringLiteral("contentView"));
     layout->addWidget(content, 1);
@@ -82,6 +88,11 @@ int PreferencesWindow::chromeHeight() const {
     if (bar) {
         h += bar->sizeHint().height();
         h += separator->sizeHint().height();
+    }
+    if (!notice->isHidden()) {
+        // Its text wraps at the window's width.
+        h += notice->hasHeightForWidth() ? notice->heightForWidth(width())
+                                         : notice->sizeHint().height();
     }
     return h;
 }

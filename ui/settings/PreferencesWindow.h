@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class GuideNoticeLine;
 class QToolBar;
 class QVBoxLayout;
 
@@ -28,13 +29,21 @@ public:
     void setToolbar(QToolBar* toolbar);
     QToolBar* toolbar() const { return bar; }
 
-    // Height of everything above the content view (toolbar and its separator).
+    // Height of everything above the content view (toolbar, its separator, a notice about
+    // the user guide).
     int chromeHeight() const;
+
+    // Tells why F1 opened no guide, above the pane.
+    GuideNoticeLine* guideNotice() const { return notice; }
 
     // The frame saved under the autosave name, if any.
     static std::optional<QRect> savedFrame();
     // Writes the current geometry under the autosave name now.
     void saveFrame() const;
+
+signals:
+    // Something above the content view appeared or went: the window's height must follow.
+    void chromeChanged();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -49,6 +58,7 @@ private:
     QVBoxLayout* layout = nullptr;
     QToolBar* bar = nullptr;
     QWidget* separator = nullptr;
+    GuideNoticeLine* notice = nullptr;
     QWidget* content = nullptr;
     QTimer saveTimer;
 };

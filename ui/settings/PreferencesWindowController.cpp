@@ -25,6 +25,9 @@ constexpr int noHeightFallback = 300;
 PreferencesWindowController::PreferencesWindowController(
     std::vector<PreferencesPaneViewController*> panes, QObject* parent)
     : QObject(parent), windowPtr(std::make_unique<PreferencesWindow>()) {
+    // A notice above the pane takes its height from the window, not from the pane.
+    connect(windowPtr.get(), &PreferencesWindow::chromeChanged, this,
+            [this] { QTimer::singleShot(0, this, [this] { fitWindowToSelectedPane(); }); });
     auto* contentLayout = new QVBoxLayout(windowPtr->contentView());
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
