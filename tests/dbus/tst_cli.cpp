@@ -350,12 +350,15 @@ private slots:
         std::vector<QByteArray> strings{TARNWICK_EXECUTABLE, "run",   "Params",       "--wait",
                                         "--param",           "who=w", "--param-file", "token=-"};
         std::vector<char*> argv;
+        argv.reserve(strings.size() + 1);
         for (QByteArray& text : strings) {
             argv.push_back(text.data());
         }
         argv.push_back(nullptr);
+        const QStringList entries = commandEnvironment().toStringList();
         std::vector<QByteArray> environment;
-        for (const QString& entry : commandEnvironment().toStringList()) {
+        environment.reserve(size_t(entries.size()));
+        for (const QString& entry : entries) {
             environment.push_back(entry.toLocal8Bit());
         }
         std::vector<char*> envp;
