@@ -35,7 +35,7 @@ TarnwickApp::TarnwickApp(int& argc, char** argv) : QApplication(argc, argv) {
     signalWatcher = std::make_unique<UnixSignalWatcher>(std::vector<int>{SIGTERM, SIGINT, SIGHUP});
     signalWatcher->setReportOnceOnly(true);
     connect(signalWatcher.get(), &UnixSignalWatcher::signalReceived, delegate.get(),
-            &TarnwickAppDelegate::terminate);
+            &TarnwickAppDelegate::terminateOnSignal);
 }
 
 TarnwickApp::~TarnwickApp() {

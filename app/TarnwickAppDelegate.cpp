@@ -30,6 +30,8 @@
 #include "RunOutcomeNotifier.h"
 #include "RunStatistics.h"
 #include "RunStatisticsRecorder.h"
+#include "SaveFailureNotices.h"
+#include "SaveFailures.h"
 #include "SettingsEnvironment.h"
 #include "SidebarViewController.h"
 #include "StatusMenuBuilder.h"
@@ -54,6 +56,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 
 // The icons live in this static library: their resources must be registered by hand.
 static void initResources() {
@@ -76,6 +79,19 @@ TarnwickAppDelegate::TarnwickAppDelegate(QObject* parent)
     connect(historyValue.get(), &RunHistory::problem, this,
             [](const QString& message) { AppLogger::error(message); });
     historyValue->recover();
+    // A file that cannot be saved is told in the window, which opens for it.
+    saveFailureNotices =
+        std::make_unique<SaveFailureNotices>(SaveFailures::shared(), WindowNotices::shared());
+    connect(
+        &SaveFailures::shared(), &SaveFailures::changed, this,
+        [this] {
+            if (!SaveFailures::shared().isEmpty() && mainWindow && !mainWindow->isVisible() &&
+                !terminated) {
+                mainWindow->show();
+            }
+        },
+        Qt::QueuedConnection);
+    askToSaveAgain = [this](const QString& summary) { return askToSaveAgainInDialog(summary); };
 }
 
 TarnwickAppDelegate::~TarnwickAppDelegate() {
@@ -286,10 +302,41 @@ void TarnwickAppDelegate::applicationWillTerminate() {
     triggerStatus.reset();
     triggersValue.reset();
     unitsValue.reset();
+    saveEverything();
+    if (!SaveFailures::shared().isEmpty()) {
+        AppLogger::error(QStringLiteral("Tarnwick ends with changes that could not be saved: ") +
+                         SaveFailureNotices::summary(SaveFailures::shared().failures()));
+    }
+}
+
+void TarnwickAppDelegate::saveEverything() {
     scriptsManager().saveScripts();
     // The end of the program is the one place that waits for the disk: nothing may be lost.
     scriptsManager().flushSaves();
     AppHotKeyManager::flushSharedSaves();
+    if (scriptOptions) {
+        scriptOptions->flush();
+    }
+    if (parameterMemory) {
+        parameterMemory->flush();
+    }
+    if (runStatisticsValue) {
+        runStatisticsValue->waitForWrites();
+    }
+}
+
+bool TarnwickAppDelegate::askToSaveAgainInDialog(const QString& summary) {
+    QMessageBox box(mainWindow.get());
+    box.setObjectName(QStringLiteral("unsavedChangesQuestion"));
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QStringLiteral("Tarnwick"));
+    box.setText(tr("Some of your changes could not be saved."));
+    box.setInformativeText(tr("%1. If you quit now, these changes are lost.").arg(summary));
+    QPushButton* again = box.addButton(tr("Save Again"), QMessageBox::AcceptRole);
+    box.addButton(tr("Quit Anyway"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(again);
+    box.exec();
+    return box.clickedButton() == again;
 }
 
 void TarnwickAppDelegate::menuNeedsUpdate() {
@@ -542,11 +589,35 @@ void TarnwickAppDelegate::checkForUpdates() {
 }
 
 void TarnwickAppDelegate::terminate() {
+    if (terminated) {
+        return;
+    }
     // Saved first, whatever is open: a window that refuses to close (the settings window only
     // hides) or a dialog's own event loop would otherwise hold up or cancel a plain quit().
+    saveEverything();
+    while (!SaveFailures::shared().isEmpty() && askToSaveAgain &&
+           askToSaveAgain(SaveFailureNotices::summary(SaveFailures::shared().failures()))) {
+        SaveFailures::shared().retryAllAndWait();
+    }
     applicationWillTerminate();
     // Every event loop ends, the dialogs' nested ones too, and none starts again; the main
     // loop's end then emits aboutToQuit for the rest of the orderly end.
+    QCoreApplication::exit(0);
+}
+
+void TarnwickAppDelegate::terminateOnSignal(int signalNumber) {
+    if (terminated) {
+        return;
+    }
+    applicationWillTerminate();
+    if (!SaveFailures::shared().isEmpty()) {
+        // Nobody to ask: the journal tells what was lost, and the status that something was.
+        AppLogger::error(QStringLiteral("ending on signal %1; these changes are lost: %2")
+                             .arg(signalNumber)
+                             .arg(SaveFailureNotices::summary(SaveFailures::shared().failures())));
+        QCoreApplication::exit(unsavedChangesStatus);
+        return;
+    }
     QCoreApplication::exit(0);
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class SaveFailureNotices;
 class QAction;
 class QMenu;
 class QMessageBox;
@@ -52,6 +53,7 @@ public:
 
     ScriptsManager& scriptsManager() const { return *scriptsManagerRef; }
     ScriptExecutorManager& executor() { return executorValue; }
+    RunHistory* history() { return historyValue.get(); }
     StatusItem* statusItem() const { return statusItemValue.get(); }
     QMenu* statusMenu() const { return statusMenuValue.get(); }
     Updater* updaterController() const { return updaterValue.get(); }
@@ -80,12 +82,22 @@ public slots:
     void sendFeedbacks();
     void showSettings();
     void checkForUpdates();
+    // The Quit item: saves everything and, when a file could not be saved, asks whether to try
+    // again or quit without it.
     void terminate();
+    // A signal to end: saves everything and ends; with a file that could not be saved, says so
+    // in the journal and ends with unsavedChangesStatus.
+    void terminateOnSignal(int signalNumber);
     // Opens the quick launcher (made at the first opening).
     void showLauncher();
     bool applicationOpenUntitledFile() const { return false; }
 
 public:
+    // The exit status of an end on a signal that left changes unsaved.
+    static constexpr int unsavedChangesStatus = 74;
+    // Asks what to do about the files that could not be saved (replaceable for tests): true
+    // to try again, false to quit without them.
+    std::function<bool(const QString& summary)> askToSaveAgain;
     // The about dialog's body: what Tarnwick does, its licence and what it includes.
     static QString aboutText();
     QMessageBox* currentAboutDialog() const { return aboutDialog; }
@@ -121,6 +133,10 @@ private:
     void setUpStatusItem();
     void setUpMainWindow();
     void showStoredDataNotices();
+    // Hands every store's unsaved changes to its writer and waits until they are written (or
+    // failed): the end of the program.
+    void saveEverything();
+    bool askToSaveAgainInDialog(const QString& summary);
     // Hands a start from the status menu or a hot key to the outcome notifier.
     void tellOutcome(const ScriptPtr& script, const ExecutionResult& result);
     // Loads the scripts' run options and hands them to the executor.
@@ -155,6 +171,7 @@ private:
     // The settings window's controller, created at the first opening.
     std::unique_ptr<QObject> preferecesWindowController;
     bool terminated = false;
+    std::unique_ptr<SaveFailureNotices> saveFailureNotices;
     bool noTrayAtStartup = false;
     QPointer<QMessageBox> aboutDialog;
     std::unique_ptr<RunOutcomeNotifier> outcomeNotifier;

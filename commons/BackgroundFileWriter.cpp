@@ -1,9 +1,13 @@
 #include "BackgroundFileWriter.h"
 
 #include "FileIO.h"
+#include "SaveFailures.h"
 
-BackgroundFileWriter::BackgroundFileWriter(FailureHandler onFailure, Preparation prepare)
-    : failureHandler(std::move(onFailure)), preparation(std::move(prepare)),
+#include <algorithm>
+
+BackgroundFileWriter::BackgroundFileWriter(FailureHandler onFailure, Preparation prepare,
+                                           std::chrono::milliseconds retry)
+    : failureHandler(std::move(onFailure)), preparation(std::move(prepare)), retryInterval(retry),
       worker([this] { run(); }) {}
 
 BackgroundFileWriter::~BackgroundFileWriter() {
@@ -13,6 +17,7 @@ BackgroundFileWriter::~BackgroundFileWriter() {
     }
     wake.notify_one();
     worker.join();
+    SaveFailures::shared().forget(this);
 }
 
 void BackgroundFileWriter::write(const QString& path, QByteArray data) {
@@ -43,29 +48,91 @@ std::uint64_t BackgroundFileWriter::completedWrites() const {
     return completed;
 }
 
+void BackgroundFileWriter::retryFailed() {
+    {
+        std::lock_guard lock(mutex);
+        queueFailed();
+    }
+    wake.notify_one();
+}
+
+QStringList BackgroundFileWriter::failedFiles() const {
+    std::lock_guard lock(mutex);
+    QStringList files;
+    for (const auto& entry : failed) {
+        files << entry.first;
+    }
+    return files;
+}
+
+void BackgroundFileWriter::queueFailed() {
+    for (const auto& entry : failed) {
+        const QString& path = entry.first;
+        // Newer contents, waiting or being written, replace the ones that failed.
+        const bool newer = (writing && inFlight == path) ||
+                           std::any_of(waiting.begin(), waiting.end(),
+                                       [&](const Job& job) { return job.path == path; });
+        if (!newer) {
+            waiting.push_back(Job{path, [data = entry.second] { return data; }});
+        }
+    }
+}
+
 void BackgroundFileWriter::run() {
     std::unique_lock lock(mutex);
+    const auto due = [this] { return stopping || !waiting.empty(); };
     for (;;) {
-        wake.wait(lock, [this] { return stopping || !waiting.empty(); });
+        if (failed.empty()) {
+            wake.wait(lock, due);
+        } else if (!wake.wait_for(lock, retryInterval, due)) {
+            queueFailed();
+        }
         if (waiting.empty()) {
-            return; // stopping, with nothing left to write
+            if (stopping) {
+                return; // nothing left to write (what failed was told)
+            }
+            continue;
         }
         Job job = std::move(waiting.front());
         waiting.pop_front();
         writing = true;
+        inFlight = job.path;
         lock.unlock();
-        if (!preparation || preparation(job.path)) {
-            const QByteArray data = job.produce();
-            if (const auto error = FileIO::writeFileAtomically(job.path, data)) {
-                if (failureHandler) {
-                    failureHandler(job.path, *error);
-                }
-            }
-        }
+        writeJob(job);
         job = {};
         lock.lock();
         writing = false;
         ++completed;
         done.notify_all();
     }
+}
+
+void BackgroundFileWriter::writeJob(Job& job) {
+    if (preparation && !preparation(job.path)) {
+        return;
+    }
+    if (tidied.insert(job.path).second) {
+        FileIO::removeLeftoverTemporaries(job.path, leftoverTemporaryAgeSeconds);
+    }
+    QByteArray data = job.produce();
+    const auto error = FileIO::writeFileAtomically(job.path, data);
+    bool wasFailing = false;
+    {
+        std::lock_guard lock(mutex);
+        wasFailing = failed.erase(job.path) > 0;
+        if (error) {
+            failed.emplace(job.path, std::move(data));
+        }
+    }
+    if (!error) {
+        if (wasFailing) {
+            SaveFailures::shared().resolve(this, job.path);
+        }
+        return;
+    }
+    if (!wasFailing && failureHandler) {
+        failureHandler(job.path, *error);
+    }
+    SaveFailures::shared().report(
+        this, job.path, error->failureReason.isEmpty() ? error->description : error->failureReason);
 }

@@ -4,6 +4,7 @@
 #include "BuildConfig.h"
 #include "FileIO.h"
 #include "PrivateFiles.h"
+#include "SettingsFileLines.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -228,14 +229,7 @@ void UserDefaults::setValue(const QString& key, const QVariant& newValue) {
     const QVariantMap before = effectiveValues();
     persistent.insert(key, newValue);
     if (writable()) {
-        {
-            QSettings settings(path, QSettings::IniFormat);
-            settings.setValue(key, newValue);
-            settings.sync();
-            if (settings.status() != QSettings::NoError) {
-                AppLogger::error(QStringLiteral("unable to write settings file ") + path);
-            }
-        }
+        writeKey(key, &newValue);
         // What the file now holds, in the types it reads back as, so that the watcher sees no
         // change. Without a file to write, the value holds for this session.
         persistent = readFile();
@@ -248,15 +242,40 @@ void UserDefaults::removeValue(const QString& key) {
     const QVariantMap before = effectiveValues();
     persistent.remove(key);
     if (writable()) {
-        {
-            QSettings settings(path, QSettings::IniFormat);
-            settings.remove(key);
-            settings.sync();
-        }
+        writeKey(key, nullptr);
         persistent = readFile();
     }
     watch();
     reportDifferences(before);
+}
+
+void UserDefaults::writeKey(const QString& key, const QVariant* newValue) {
+    // Only the key's own line changes: QSettings would write every key back in its own form
+    // (a path with a comma, read as a list, as "a, b").
+    const QString folder = QFileInfo(path).absolutePath();
+    // A removal needs only the key's section and name.
+    const std::optional<SettingsFileLines::Line> line =
+        SettingsFileLines::encode(key, newValue ? *newValue : QVariant(QString()), folder);
+    if (!line) {
+        AppLogger::error(QStringLiteral("unable to write settings file ") + path);
+        return;
+    }
+    AppError error;
+    const bool exists = QFileInfo::exists(path);
+    const std::optional<QByteArray> current =
+        exists ? FileIO::readWholeFile(path, &error) : std::optional<QByteArray>(QByteArray());
+    if (!current) {
+        AppLogger::error(QStringLiteral("unable to write settings file ") + path +
+                         QStringLiteral(": ") + error.failureReason);
+        return;
+    }
+    const QByteArray updated =
+        SettingsFileLines::withKey(*current, line->section, line->key,
+                                   newValue ? std::optional<QByteArray>(line->text) : std::nullopt);
+    if (const auto failed = FileIO::writeFileAtomically(path, updated)) {
+        AppLogger::error(QStringLiteral("unable to write settings file ") + path +
+                         QStringLiteral(": ") + failed->failureReason);
+    }
 }
 
 bool UserDefaults::writable() const {

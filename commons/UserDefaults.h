@@ -47,6 +47,8 @@ private:
     void reportDifferences(const QVariantMap& before);
     // Prepares the file for QSettings to write; false when it must not be written.
     bool writable() const;
+    // Writes the key's line (none: removes it), leaving the file's other lines as they are.
+    void writeKey(const QString& key, const QVariant* newValue);
     QVariantMap effectiveValues() const;
 
     QString path;

@@ -4,6 +4,7 @@
 #include "ScriptExecutorManager.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <map>
 #include <memory>
@@ -109,6 +110,11 @@ void RunHistory::record(const ScriptPtr& script, const RunningScriptPtr& running
     // Shared by the jobs of this run, used on the writer thread only.
     auto writer = std::make_shared<std::unique_ptr<RunRecordWriter>>();
     post([this, writer, start] {
+        // Told whatever comes of it: a start is answered once its record is in place.
+        const auto opened = qScopeGuard([this, id = start.id] {
+            QMetaObject::invokeMethod(
+                this, [this, id] { emit recordOpened(id); }, Qt::QueuedConnection);
+        });
         // Every time: the folder may have been removed or mended since the last run.
         if (const std::optional<QString> folderProblem = store.prepare()) {
             report(QStringLiteral("The run of %1 is not recorded in the history: %2")

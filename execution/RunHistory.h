@@ -65,6 +65,8 @@ public:
 signals:
     // Something could not be recorded; one sentence.
     void problem(const QString& message);
+    // A run's record is in place with its start (or could not be made, which `problem` tells).
+    void recordOpened(const QString& runId);
     // A run's record is complete and listed.
     void runRecorded(const RunSummary& summary);
     // The runs of a script (id or name), or all (empty), have been removed.

@@ -319,6 +319,18 @@ QStringList RunHistoryStore::recover(const Limits& limits) {
         kept.append(summary.toJson());
         changed = true;
     }
+    // Headers of records never put in place (the program ended in between), unless a live
+    // writer holds them.
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".run.new")) &&
+            isRunId(name.mid(1, name.size() - 9))) {
+            const QString path = folderValue + QLatin1Char('/') + name;
+            const UniqueFd fd = HistoryFiles::open(path, O_RDONLY | O_NONBLOCK);
+            if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+                QFile::remove(path);
+            }
+        }
+    }
     // Tail segments whose record is gone.
     for (const QString& name : names) {
         const qsizetype at = name.indexOf(QStringLiteral(".run.tail"));

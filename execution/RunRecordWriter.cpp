@@ -4,10 +4,12 @@
 #include "HistoryFiles.h"
 #include "RunRecord.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -148,6 +150,15 @@ std::optional<Merged> mergeSegments(const QString& folder, const QString& id, in
     return merged;
 }
 
+// An empty record, or one cut within its first two lines: nothing of the run but its name.
+bool endedBeforeItsHeader(const QByteArray& data) {
+    const QByteArray magic = RunRecord::magic();
+    if (data.size() <= magic.size()) {
+        return magic.startsWith(data);
+    }
+    return data.startsWith(magic) && data.indexOf('\n', magic.size()) < 0;
+}
+
 bool writeEnd(int fd, RunSummary& end, QString* error) {
     struct stat status {};
     if (::fstat(fd, &status) == 0) {
@@ -179,19 +190,36 @@ QString RunRecordWriter::recordPath(const QString& folder, const QString& id) {
 
 std::optional<QString> RunRecordWriter::open(const RunSummary& start) {
     id = start.id;
-    record = HistoryFiles::open(recordPath(folder, id), O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
-    if (!record) {
+    // Written whole under a temporary name, then renamed into place: a record is never seen
+    // without its header, whenever the program ends.
+    const QString temporary = temporaryPath(folder, id);
+    UniqueFd created = HistoryFiles::open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_APPEND);
+    if (!created) {
         fail(QStringLiteral("its record cannot be created"), errno);
         return failureValue;
     }
-    ::fchmod(record.get(), 0600); // whatever the umask
-    ::flock(record.get(), LOCK_EX | LOCK_NB);
+    ::fchmod(created.get(), 0600); // whatever the umask
+    ::flock(created.get(), LOCK_EX | LOCK_NB);
     RunSummary header = start;
     header.outputLimit = halfLimit * 2; // a recovery cuts the tail as this writer would have
-    if (!writeBytes(record.get(), RunRecord::magic() + header.toJson() + '\n')) {
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    if (!writeBytes(created.get(), RunRecord::magic() + header.toJson() + '\n')) {
         fail(QStringLiteral("its record cannot be written"), errno);
+        ::unlink(temporaryName.constData());
+        return failureValue;
     }
+    if (::renameat2(AT_FDCWD, temporaryName.constData(), AT_FDCWD,
+                    QFile::encodeName(recordPath(folder, id)).constData(), RENAME_NOREPLACE) != 0) {
+        fail(QStringLiteral("its record cannot be created"), errno);
+        ::unlink(temporaryName.constData());
+        return failureValue;
+    }
+    record = std::move(created);
     return failureValue;
+}
+
+QString RunRecordWriter::temporaryPath(const QString& folder, const QString& id) {
+    return folder + QStringLiteral("/.") + id + QStringLiteral(".run.new");
 }
 
 void RunRecordWriter::fail(const QString& what, int errnoValue) {
@@ -354,6 +382,23 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
     if (!data) {
         *error = QStringLiteral("it cannot be read");
         return std::nullopt;
+    }
+    if (endedBeforeItsHeader(*data)) {
+        // Created, then the program ended before the header was in (an older version wrote it
+        // after creating the file): the run is known by its id and the time of the file alone.
+        RunSummary end;
+        end.id = id;
+        end.start = QDateTime::fromSecsSinceEpoch(status.st_mtim.tv_sec);
+        end.endUnknown = true;
+        if (::ftruncate(fd.get(), 0) != 0 || ::lseek(fd.get(), 0, SEEK_SET) != 0 ||
+            !FileIO::writeAll(fd.get(), RunRecord::magic() + end.toJson() + '\n')) {
+            *error = QStringLiteral("it cannot be completed: ") + errnoText(errno);
+            return std::nullopt;
+        }
+        if (!writeEnd(fd.get(), end, error)) {
+            return std::nullopt;
+        }
+        return end;
     }
     std::optional<RunRecord> parsed = RunRecord::parse(*data, error);
     if (!parsed) {

@@ -21,7 +21,8 @@ public:
     RunRecordWriter& operator=(const RunRecordWriter&) = delete;
     ~RunRecordWriter();
 
-    // Creates the record (0600) with its start summary. The error, one sentence, when it cannot.
+    // Creates the record (0600) with its start summary, which it holds from the moment it is
+    // there. The error, one sentence, when it cannot (nothing is left then).
     std::optional<QString> open(const RunSummary& start);
     // After the first failed write, nothing more is written; `failure` tells why.
     void append(OutputStream stream, const QByteArray& bytes);
@@ -43,6 +44,8 @@ public:
                                                        qint64 outputLimit, QString* error);
 
     static QString recordPath(const QString& folder, const QString& id);
+    // Where `open` writes the header before it renames the record into place.
+    static QString temporaryPath(const QString& folder, const QString& id);
 
 private:
     void writeData(char tag, const char* data, qint64 size);

@@ -32,16 +32,92 @@ qsizetype skipPast(const QByteArray& data, qsizetype from, const char* end) {
     return found < 0 ? data.size() : found + qsizetype(std::strlen(end));
 }
 
-} // namespace
-
-bool PlistNesting::withinDepth(const QByteArray& data, int limit) {
-    if (data.startsWith("bplist")) {
-        return binaryWithinDepth(data, limit);
+// Whether an XML key's text holds a zero byte, raw or as a character reference ("&#0;",
+// "&#x00;"); a reference out of Unicode's range is refused as well, for what libplist makes of it
+// is not known.
+bool xmlKeyHoldsZero(const QByteArray& data, qsizetype from, qsizetype to) {
+    for (qsizetype i = from; i < to; ++i) {
+        if (data.at(i) == '\0') {
+            return true;
+        }
+        if (data.at(i) != '&' || i + 2 >= to || data.at(i + 1) != '#') {
+            continue;
+        }
+        qsizetype j = i + 2;
+        const bool hex = data.at(j) == 'x' || data.at(j) == 'X';
+        j += hex ? 1 : 0;
+        std::uint64_t value = 0;
+        bool digits = false;
+        for (; j < to; ++j) {
+            const char c = data.at(j);
+            int digit = -1;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (hex && c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (hex && c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            }
+            if (digit < 0) {
+                break;
+            }
+            digits = true;
+            value =
+                std::min<std::uint64_t>(value * (hex ? 16 : 10) + std::uint64_t(digit), 0x110000);
+        }
+        if (digits && (value == 0 || value > 0x10FFFF)) {
+            return true;
+        }
     }
-    return xmlWithinDepth(data, limit);
+    return false;
 }
 
-bool PlistNesting::xmlWithinDepth(const QByteArray& data, int limit) {
+// Whether the binary list's string object at `offset` (ASCII, UTF-16 or UTF-8) holds a zero
+// byte or unit; a string that runs past the data counts too.
+bool binaryStringHoldsZero(const QByteArray& data, std::uint64_t offset, std::uint64_t end) {
+    const auto marker = static_cast<unsigned char>(data.at(qsizetype(offset)));
+    const unsigned type = marker >> 4;
+    if (type != 0x5 && type != 0x6 && type != 0x7) {
+        return false;
+    }
+    std::uint64_t length = marker & 0xF;
+    std::uint64_t position = offset + 1;
+    if (length == 0xF) {
+        std::uint64_t intMarker = 0;
+        if (!readNumber(data, position, 1, intMarker) || (intMarker >> 4) != 0x1 ||
+            (intMarker & 0xF) > 3) {
+            return true;
+        }
+        const unsigned intSize = 1u << (intMarker & 0xF);
+        if (!readNumber(data, position + 1, intSize, length)) {
+            return true;
+        }
+        position += 1 + intSize;
+    }
+    const std::uint64_t unit = type == 0x6 ? 2 : 1;
+    if (length > end || end - position < length * unit) {
+        return true;
+    }
+    for (std::uint64_t i = 0; i < length; ++i) {
+        std::uint64_t code = 0;
+        readNumber(data, position + i * unit, unsigned(unit), code);
+        if (code == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+PlistNesting::Verdict PlistNesting::scan(const QByteArray& data, int limit) {
+    if (data.startsWith("bplist")) {
+        return binaryScan(data, limit);
+    }
+    return xmlScan(data, limit);
+}
+
+PlistNesting::Verdict PlistNesting::xmlScan(const QByteArray& data, int limit) {
     int depth = 0;
     qsizetype i = 0;
     while ((i = data.indexOf('<', i)) >= 0) {
@@ -88,18 +164,23 @@ bool PlistNesting::xmlWithinDepth(const QByteArray& data, int limit) {
             if (closing) {
                 depth = depth > 0 ? depth - 1 : 0;
             } else if (!selfClosing && ++depth > limit) {
-                return false;
+                return Verdict::tooDeep;
+            }
+        } else if (name == "key" && !closing && !selfClosing) {
+            const qsizetype textEnd = std::min(skipPast(data, end, "</key>"), data.size());
+            if (xmlKeyHoldsZero(data, end, textEnd)) {
+                return Verdict::zeroInKey;
             }
         }
         i = end;
     }
-    return true;
+    return Verdict::readable;
 }
 
-bool PlistNesting::binaryWithinDepth(const QByteArray& data, int limit) {
+PlistNesting::Verdict PlistNesting::binaryScan(const QByteArray& data, int limit) {
     // The trailer: the last 32 bytes.
     if (data.size() < 8 + 32) {
-        return true; // too short to nest anything; libplist refuses it
+        return Verdict::readable; // too short to nest anything; libplist refuses it
     }
     const std::uint64_t trailer = std::uint64_t(data.size()) - 32;
     const unsigned offsetSize =
@@ -110,8 +191,14 @@ bool PlistNesting::binaryWithinDepth(const QByteArray& data, int limit) {
     if (!readNumber(data, trailer + 8, 8, count) || !readNumber(data, trailer + 16, 8, top) ||
         !readNumber(data, trailer + 24, 8, table) || offsetSize == 0 || offsetSize > 8 ||
         refSize == 0 || refSize > 8 || top >= count || count > std::uint64_t(data.size())) {
-        return false;
+        return Verdict::tooDeep;
     }
+    bool zeroKey = false;
+    const auto keyHoldsZero = [&](std::uint64_t key) {
+        std::uint64_t offset = 0;
+        return !readNumber(data, table + key * offsetSize, offsetSize, offset) ||
+               offset >= trailer || binaryStringHoldsZero(data, offset, trailer);
+    };
     // The references of each container object, read lazily.
     auto children = [&](std::uint64_t object, std::vector<std::uint64_t>& out, bool& container) {
         out.clear();
@@ -153,8 +240,16 @@ bool PlistNesting::binaryWithinDepth(const QByteArray& data, int limit) {
             }
             out.push_back(ref);
         }
+        // A dictionary lists its keys first.
+        for (std::uint64_t k = 0; type == 0xD && k < length; ++k) {
+            if (keyHoldsZero(out[k])) {
+                zeroKey = true;
+                return false;
+            }
+        }
         return true;
     };
+    const auto refusal = [&] { return zeroKey ? Verdict::zeroInKey : Verdict::tooDeep; };
 
     // The longest chain of containers below each object, found depth-first without recursion;
     // objects may be shared, so each is measured once. A reference back into the chain being
@@ -181,23 +276,23 @@ bool PlistNesting::binaryWithinDepth(const QByteArray& data, int limit) {
         return chain <= limit;
     };
     if (!enter(top)) {
-        return false;
+        return refusal();
     }
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next < frame.refs.size()) {
             const std::uint64_t child = frame.refs[frame.next++];
             if (state[child] == walking) {
-                return false;
+                return refusal();
             }
             if (state[child] == done) {
                 if (chain + height[child] > limit) {
-                    return false;
+                    return refusal();
                 }
                 continue;
             }
             if (!enter(child)) {
-                return false;
+                return refusal();
             }
             continue;
         }
@@ -210,5 +305,5 @@ bool PlistNesting::binaryWithinDepth(const QByteArray& data, int limit) {
         chain -= frame.container ? 1 : 0;
         stack.pop_back();
     }
-    return true;
+    return Verdict::readable;
 }

@@ -30,12 +30,11 @@ bool isWordStart(QStringView text, qsizetype index) {
     return !before.isLetterOrNumber();
 }
 
-// Letters of `word` in order in `text`, preferring word starts; initials when all of them fall
-// on one.
-int scatteredTier(QStringView word, QStringView text) {
+// Where the letters of `word` fall, in order, in `text`, preferring word starts; empty when one
+// is missing.
+QList<qsizetype> scatteredPositions(QStringView word, QStringView text) {
+    QList<qsizetype> positions;
     qsizetype position = 0;
-    qsizetype first = -1;
-    bool allAtWordStarts = true;
     for (const QChar letter : word) {
         // First try the next word start that holds this letter, then any position.
         qsizetype found = -1;
@@ -46,21 +45,40 @@ int scatteredTier(QStringView word, QStringView text) {
             }
         }
         if (found < 0) {
-            allAtWordStarts = false;
             found = text.indexOf(letter, position);
             if (found < 0) {
-                return none;
+                return {};
             }
         }
-        if (first < 0) {
-            first = found;
-        }
+        positions.append(found);
         position = found + 1;
     }
+    return positions;
+}
+
+// Letters of `word` in order in `text`; initials when all of them fall on word starts.
+int scatteredTier(QStringView word, QStringView text) {
+    const QList<qsizetype> positions = scatteredPositions(word, text);
+    if (positions.isEmpty()) {
+        return none;
+    }
+    const bool allAtWordStarts = std::all_of(positions.cbegin(), positions.cend(),
+                                             [&](qsizetype at) { return isWordStart(text, at); });
     if (allAtWordStarts) {
         return initials;
     }
-    return first == 0 ? fromStart : scattered;
+    return positions.first() == 0 ? fromStart : scattered;
+}
+
+// Where a word found whole lies in `text`: at a word start when it is at one, else first.
+qsizetype substringAt(QStringView word, QStringView text) {
+    const qsizetype first = text.indexOf(word);
+    for (qsizetype found = first; found >= 0; found = text.indexOf(word, found + 1)) {
+        if (isWordStart(text, found)) {
+            return found;
+        }
+    }
+    return first;
 }
 
 } // namespace
@@ -131,6 +149,27 @@ int ScriptMatcher::wordQuality(QStringView word, QStringView text, bool fuzzy) {
         return best;
     }
     return scatteredTier(word, text);
+}
+
+QList<qsizetype> ScriptMatcher::matchedLetters(const QString& query, const QString& name) {
+    const QString folded = fold(name);
+    // Positions in the folded text are those of the name only where folding kept its length.
+    if (folded.size() != name.size()) {
+        return {};
+    }
+    QList<qsizetype> letters;
+    for (const QString& word : fold(query).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (const qsizetype at = substringAt(word, folded); at >= 0) {
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                letters.append(at + i);
+            }
+        } else {
+            letters += scatteredPositions(word, folded);
+        }
+    }
+    std::sort(letters.begin(), letters.end());
+    letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+    return letters;
 }
 
 QList<ScriptMatcher::Match> ScriptMatcher::match(const QString& query,

@@ -39,6 +39,10 @@ public:
 
     static QString fold(const QString& text);
 
+    // The letters of a name that the query's words match there (whole words where they are
+    // found whole, else their letters in order), in ascending order: what the launcher marks.
+    static QList<qsizetype> matchedLetters(const QString& query, const QString& name);
+
 private:
     // Which pairs of adjacent characters the text holds, hashed into 2,048 bits: a word with a
     // pair the text lacks is not in it, found without reading the text (most texts, most

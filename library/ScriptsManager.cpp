@@ -182,15 +182,21 @@ void ScriptsManager::loadScripts(bool removing) {
         return;
     }
     const QString path = *directory + QLatin1Char('/') + libraryFileName;
+    lastLoadError.clear();
     AppError error;
     bool refused = false;
     const auto data = PrivateFiles::readFile(path, &error, &refused);
     if (!data) {
         // A file that exists but cannot be read must survive the next save.
         loadFailed = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-        if (refused) {
+        if (refused && setsAsideUnsafeFiles) {
             error.failureReason += StoredDataNotices::setAside(path);
+        } else if (refused) {
+            error.failureReason += QStringLiteral("; it is left in place, for Tarnwick to set "
+                                                  "aside and tell at its next start");
         }
+        lastLoadError =
+            error.description + QStringLiteral(" (") + error.failureReason + QLatin1Char(')');
         AppLogger::error(error, "loadScripts(removing:)", __LINE__);
         return;
     }
@@ -224,6 +230,7 @@ void ScriptsManager::loadScripts(bool removing) {
     }
     if (!ok) {
         loadFailed = true;
+        lastLoadError = reason;
         AppLogger::error(
             dataError(
                 QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
@@ -310,12 +317,6 @@ bool ScriptsManager::prepareWrite(const QString& path) {
         return false;
     }
     loadFailed = false;
-    if (!leftoversRemoved) {
-        // A save cut short by a crash leaves its temporary file; the store is the library's only
-        // writer, so an old one is nobody's.
-        leftoversRemoved = true;
-        FileIO::removeLeftoverTemporaries(path, leftoverTemporaryAgeSeconds);
-    }
     return true;
 }
 
@@ -370,12 +371,15 @@ std::optional<BuiltInIDs> ScriptsManager::loadBuiltInIDs() {
         AppLogger::error(error, "loadBuiltInIDs()", __LINE__);
         return std::nullopt;
     }
-    if (!PlistNesting::withinDepth(*data)) {
+    if (const auto verdict = PlistNesting::scan(*data);
+        verdict != PlistNesting::Verdict::readable) {
         AppLogger::error(
             dataError(
                 QStringLiteral("The data couldn’t be read because it isn’t in the correct format."),
-                QStringLiteral("The property list nests more than %1 levels deep.")
-                    .arg(PlistNesting::maximumDepth)),
+                verdict == PlistNesting::Verdict::zeroInKey
+                    ? QStringLiteral("The property list has a key that holds a zero byte.")
+                    : QStringLiteral("The property list nests more than %1 levels deep.")
+                          .arg(PlistNesting::maximumDepth)),
             "loadBuiltInIDs()", __LINE__);
         return std::nullopt;
     }

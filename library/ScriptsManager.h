@@ -63,6 +63,13 @@ public:
     // save does this itself first.
     bool setAsideUnreadableFile(QString* asidePath = nullptr);
 
+    // Whether a load sets a library file that other users can change aside (the program) or
+    // leaves it where it is for the program to do so (the command line's own commands, which
+    // only read).
+    void setSetsAsideUnsafeFiles(bool value) { setsAsideUnsafeFiles = value; }
+    // Why the last load read nothing, empty when it read the file (or there was none).
+    QString loadError() const { return lastLoadError; }
+
     // The first record with this id, if any.
     ScriptPtr script(const QString& id) const;
 
@@ -76,8 +83,8 @@ private:
     // A library file that failed to load is set aside before a save may replace it (on the
     // writer's thread).
     std::atomic<bool> loadFailed{false};
-    bool leftoversRemoved = false; // the writer's thread only
-    static constexpr int leftoverTemporaryAgeSeconds = 600;
+    bool setsAsideUnsafeFiles = true;
+    QString lastLoadError;
     // Records that a load adds are what the file holds already: no save for them.
     bool loading = false;
     std::unique_ptr<QTimer> saveTimer;

@@ -73,9 +73,14 @@ bool LocalCommands::loadLibrary(ScriptsManager& manager, QString* error) {
     if (!QFileInfo::exists(file)) {
         return true; // no library yet: only the built-in scripts
     }
+    // Read only: a file to set aside is left to the program.
+    manager.setSetsAsideUnsafeFiles(false);
     manager.loadScripts(false);
     if (userRecords(manager) == 0 && !holdsEmptyArray(file)) {
         *error = QStringLiteral("the library file %1 cannot be read").arg(file);
+        if (!manager.loadError().isEmpty()) {
+            *error += QStringLiteral(": ") + manager.loadError();
+        }
         return false;
     }
     return true;

@@ -206,6 +206,7 @@ int TarnwickMain::startApplication(int argc, char** argv, bool showMainWindow, b
         delegate->scriptsManager(), delegate->executor(), [delegate] { showWhenReady(delegate); });
     service->setHotKeysSource([] { return AppHotKeyManager::shared().registeredHotKeys(); });
     service->setShowLauncher([delegate] { showLauncherWhenReady(delegate); });
+    service->setRunHistory(delegate->history());
     service->exportOn(bus);
 
     // Before anything of the start-up sequence: the instance that owns the name is the only one

@@ -285,7 +285,37 @@ QString TarnwickService::start(const QString& idOrName, const QStringList& argum
     if (runs.find(running->id()) == runs.end()) {
         track(running, found.script->id());
     }
+    if (history && calledFromDBus()) {
+        // Answered once the record is in place: an end of the program right after the answer
+        // must not lose the run the caller was told of. A stuck history delays it only so long.
+        setDelayedReply(true);
+        unansweredStarts[running->id()].emplace_back(QDBusContext::connection(), message());
+        QTimer::singleShot(startAnswerWaitMs, this,
+                           [this, runId = running->id()] { answerStart(runId); });
+    }
     return running->id();
+}
+
+void TarnwickService::setRunHistory(RunHistory* recorder) {
+    if (history) {
+        disconnect(history, nullptr, this, nullptr);
+    }
+    history = recorder;
+    if (history) {
+        connect(history, &RunHistory::recordOpened, this,
+                [this](const QString& runId) { answerStart(runId); });
+    }
+}
+
+void TarnwickService::answerStart(const QString& runId) {
+    const auto found = unansweredStarts.find(runId);
+    if (found == unansweredStarts.end()) {
+        return;
+    }
+    for (auto& [bus, call] : found->second) {
+        bus.send(call.createReply(runId));
+    }
+    unansweredStarts.erase(found);
 }
 
 qsizetype TarnwickService::forwardingRuns() const {

@@ -3,12 +3,14 @@
 #include "DBusScriptInfo.h"
 #include "OutputForwarder.h"
 #include "RegisteredHotKey.h"
+#include "RunHistory.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "Utf8StreamDecoder.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
@@ -19,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The running instance's object on the session bus (interface io.tarnwick.Tarnwick, see
 // io.tarnwick.Tarnwick.xml): lists and starts the library's scripts with the application's own
@@ -50,6 +54,11 @@ public:
     void setHotKeysSource(std::function<std::vector<RegisteredHotKey>()> source);
     // What ShowLauncher does; without it the call does nothing.
     void setShowLauncher(std::function<void()> show) { showLauncherCallback = std::move(show); }
+    // The history that records the runs: a start is answered once the run's record is in
+    // place (at most `startAnswerWaitMs` later), so that every run id given out is in the
+    // history whenever the program ends. Without one, starts are answered at once.
+    void setRunHistory(RunHistory* history);
+    static constexpr int startAnswerWaitMs = 2000;
 
     // The interface's methods, called by the generated adaptor within a D-Bus call.
     DBusScriptInfoList ListScripts();
@@ -118,6 +127,7 @@ private:
     void unwatchIfIdle(const QString& name);
     void followerGone(const QString& name);
     void forget(const QString& runId);
+    void answerStart(const QString& runId);
 
     ScriptsManager& scriptsManager;
     ScriptExecutorManager& executor;
@@ -127,6 +137,9 @@ private:
     std::map<QString, Run> runs;
     ScriptPtr startingScript; // set during RunScript's start, so that RunStarted names it exactly
     std::optional<QDBusConnection> connection;
+    RunHistory* history = nullptr;
+    // Starts answered once their record is in place, by run id.
+    std::map<QString, std::vector<std::pair<QDBusConnection, QDBusMessage>>> unansweredStarts;
     QDBusServiceWatcher followerWatcher;
     Subscription runsSubscription;
 };

@@ -66,6 +66,49 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.defaultDataDirectory()));
     }
 
+    // The program's own writes of the settings (the window's frame at quit, a preference) leave
+    // the override's line as it was written: QSettings wrote "a,b" back as "a, b", and the next
+    // start used a new, empty folder.
+    void pathWithACommaSurvivesAQuitAndARestart() {
+        Home home;
+        const QString base = home.path("Scripts,mine");
+        const QString folder = base + "/io.tarnwick.Tarnwick";
+        QVERIFY(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        {
+            QFile library(folder + "/Tarnwick.json");
+            QVERIFY(library.open(QIODevice::WriteOnly));
+            library.write("[{\"id\":\"A0000000-0000-4000-8000-000000000001\",\"name\":\"Mine\","
+                          "\"content\":\"\",\"keepLog\":false,\"language\":\"bash\","
+                          "\"category\":\"\"}]");
+        }
+        const QString settingsFile = home.path("config/io.tarnwick.Tarnwick.conf");
+        {
+            QFile file(settingsFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[General]\nCUSTOM_APPLICATION_SUPPORT_DIRECTORY=" + base.toUtf8() +
+                       "\nMainWindowFrame=0 0 10 10\n");
+        }
+        const QByteArray line = "CUSTOM_APPLICATION_SUPPORT_DIRECTORY=" + base.toUtf8() + "\n";
+        for (int start = 0; start < 2; ++start) {
+            QProcess app;
+            home.start(app);
+            // Without a tray the window opens; its frame is written to the settings at quit.
+            QTest::qWait(1500);
+            ::kill(pid_t(app.processId()), SIGTERM);
+            QVERIFY(app.waitForFinished(10000));
+            QCOMPARE(app.exitCode(), 0);
+            QFile settings(settingsFile);
+            QVERIFY(settings.open(QIODevice::ReadOnly));
+            const QByteArray written = settings.readAll();
+            QVERIFY2(written.contains(line), written.constData());
+            QVERIFY(!QFileInfo::exists(home.path("Scripts, mine")));
+            QFile library(folder + "/Tarnwick.json");
+            QVERIFY(library.open(QIODevice::ReadOnly));
+            QVERIFY(library.readAll().contains("\"Mine\""));
+        }
+    }
+
     void unusableValueStopsTheStart() {
         Home home;
         home.writeOverride("@Rect(0 0 10 10)");

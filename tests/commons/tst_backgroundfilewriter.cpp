@@ -1,9 +1,12 @@
 #include "BackgroundFileWriter.h"
 #include "FileIO.h"
+#include "SaveFailures.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -154,7 +157,98 @@ private slots:
         }
         QCOMPARE(contents(file), QByteArray("two"));
     }
+
+    void aFailedWriteIsKeptToldAndTriedAgain_data();
+    void aFailedWriteIsKeptToldAndTriedAgain();
+    void newerContentsReplaceTheOnesThatFailed();
+    void aWriterThatGoesTakesItsFailuresAlong();
+    void oldLeftoverTemporariesGoBeforeTheFirstWrite();
 };
+
+void TestBackgroundFileWriter::aFailedWriteIsKeptToldAndTriedAgain_data() {
+    QTest::addColumn<bool>("byItself"); // tried again after the interval, or by retryFailed()
+    QTest::newRow("by itself") << true;
+    QTest::newRow("on Try Again") << false;
+}
+
+void TestBackgroundFileWriter::aFailedWriteIsKeptToldAndTriedAgain() {
+    QFETCH(bool, byItself);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("folder");
+    const QString file = folder + "/kept.json";
+    std::atomic<int> reports{0};
+    QSignalSpy changed(&SaveFailures::shared(), &SaveFailures::changed);
+    BackgroundFileWriter writer([&](const QString&, const AppError&) { ++reports; }, {},
+                                std::chrono::milliseconds(byItself ? 100 : 3600 * 1000));
+    // The folder is not there yet: the write fails, and its contents stay with the writer.
+    writer.write(file, QByteArray("unsaved"));
+    writer.waitUntilWritten();
+    QCOMPARE(writer.failedFiles(), QStringList{file});
+    QCOMPARE(SaveFailures::shared().failures(),
+             (QList<SaveFailures::Failure>{{file, "No such file or directory"}}));
+    QTRY_VERIFY(changed.count() >= 1);
+    if (byItself) {
+        // Failing again and again is told once.
+        QTRY_VERIFY(writer.completedWrites() >= 4);
+    }
+    QCOMPARE(reports.load(), 1);
+    QVERIFY(QDir().mkpath(folder));
+    if (!byItself) {
+        SaveFailures::shared().retry(file);
+    }
+    QTRY_COMPARE(contents(file), QByteArray("unsaved"));
+    QTRY_VERIFY(SaveFailures::shared().isEmpty());
+    QVERIFY(writer.failedFiles().isEmpty());
+}
+
+void TestBackgroundFileWriter::newerContentsReplaceTheOnesThatFailed() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("folder");
+    const QString file = folder + "/kept.json";
+    BackgroundFileWriter writer({}, {}, std::chrono::milliseconds(3600 * 1000));
+    writer.write(file, QByteArray("old"));
+    writer.waitUntilWritten();
+    QCOMPARE(writer.failedFiles(), QStringList{file});
+    QVERIFY(QDir().mkpath(folder));
+    writer.write(file, QByteArray("new"));
+    writer.retryFailed();
+    writer.waitUntilWritten();
+    QCOMPARE(contents(file), QByteArray("new"));
+    QVERIFY(writer.failedFiles().isEmpty());
+    QVERIFY(SaveFailures::shared().isEmpty());
+}
+
+void TestBackgroundFileWriter::aWriterThatGoesTakesItsFailuresAlong() {
+    QTemporaryDir dir;
+    {
+        BackgroundFileWriter writer({});
+        writer.write(dir.filePath("no/such/file"), QByteArray("x"));
+        writer.waitUntilWritten();
+        QCOMPARE(SaveFailures::shared().failures().size(), 1);
+    }
+    QVERIFY(SaveFailures::shared().isEmpty());
+}
+
+void TestBackgroundFileWriter::oldLeftoverTemporariesGoBeforeTheFirstWrite() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Options.json");
+    const auto leftover = [&](const QString& name, int ageSeconds) {
+        QFile temporary(dir.filePath(name));
+        QVERIFY(temporary.open(QIODevice::WriteOnly));
+        temporary.write("{\"cut");
+        QVERIFY(temporary.flush());
+        QVERIFY(temporary.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                      QFileDevice::FileModificationTime));
+    };
+    leftover(".Options.json.k2j4h5", 3600);
+    leftover(".Options.json.a9", 5); // young: maybe another process's write in progress
+    leftover(".Other.json.k2j4h5", 3600);
+    BackgroundFileWriter writer({});
+    writer.write(file, QByteArray("{}"));
+    writer.waitUntilWritten();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{".Options.json.a9", ".Other.json.k2j4h5", "Options.json"}));
+}
 
 QTEST_GUILESS_MAIN(TestBackgroundFileWriter)
 #include "tst_backgroundfilewriter.moc"

@@ -772,6 +772,32 @@ private slots:
         QCOMPARE(other.library(), QByteArray("[{\"id\": \"x\"}]"));
     }
 
+    // The command line's own commands only read: a library that other users can change is
+    // refused with the reason and left where it is, for the program to set aside and tell.
+    void unsafeLibraryIsLeftForTheProgram() {
+        TarnwickHome other;
+        const QByteArray library = "[{\"id\":\"A0000000-0000-4000-8000-000000000001\","
+                                   "\"name\":\"Mine\",\"content\":\"\",\"keepLog\":false,"
+                                   "\"language\":\"bash\",\"category\":\"\"}]";
+        other.writeLibrary(library);
+        QVERIFY(QFile::setPermissions(other.libraryFile(), QFile::ReadOwner | QFile::WriteOwner |
+                                                               QFile::ReadOther |
+                                                               QFile::WriteOther));
+        QProcessEnvironment env = other.environment();
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + other.path("no-bus"));
+        for (const QStringList& arguments :
+             {QStringList{"list"}, QStringList{"list", "--json"}, QStringList{"run", "Mine"}}) {
+            const CommandResult result = other.command(arguments, env);
+            QCOMPARE(result.exitCode, 125);
+            QVERIFY2(result.err.contains("cannot be read") &&
+                         result.err.contains("it is left in place, for Tarnwick to set aside"),
+                     result.err.constData());
+        }
+        QCOMPARE(other.library(), library);
+        QCOMPARE(QDir(other.dataDirectory()).entryList({"Tarnwick.json*"}, QDir::Files),
+                 QStringList{"Tarnwick.json"});
+    }
+
     void noLibraryYet() {
         TarnwickHome other;
         QProcessEnvironment env = other.environment();

@@ -3,10 +3,13 @@
 // when the instance was killed.
 #include "TarnwickProcess.h"
 
+#include <QDBusInterface>
+#include <QDBusPendingReply>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <csignal>
@@ -327,6 +330,65 @@ private slots:
         QCOMPARE(indexed.size(), 2);
         QCOMPARE(records.size(), lines);
         QCOMPARE(records, listed);
+        QCOMPARE(home.command({"history", "--clear"}, alone()).exitCode, 0);
+        QVERIFY(QFile::remove(settings.fileName()));
+    }
+
+    // The instance killed within 50 ms of starts it answered, a hundred times, while its
+    // history is busy (bursts of starts, every end pruning to the limit): every run id it gave
+    // out is in the history afterwards, complete or recovered as ended before the run.
+    void everyAnsweredRunSurvivesAKill() {
+        QCOMPARE(home.command({"history", "--clear"}, alone()).exitCode, 0);
+        QFile settings(home.path("config/io.tarnwick.Tarnwick.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write("[General]\nHistoryRunsPerScript=1000\n");
+        settings.close();
+        QStringList answered;
+        QElapsedTimer timer;
+        timer.start();
+        for (int kill = 0; kill < 100; ++kill) {
+            QProcess instance;
+            home.startInstance(instance);
+            QVERIFY(waitForInstance(true, 30000));
+            QDBusInterface tarnwick("io.tarnwick.Tarnwick", "/io/tarnwick/Tarnwick",
+                                    "io.tarnwick.Tarnwick", QDBusConnection::sessionBus());
+            std::vector<QDBusPendingCall> calls;
+            for (int i = 0; i < 8; ++i) {
+                calls.push_back(tarnwick.asyncCall("RunScript", i % 2 ? "Echo A" : "Echo B"));
+            }
+            for (QDBusPendingCall& call : calls) {
+                call.waitForFinished();
+                const QDBusPendingReply<QString> reply = call;
+                QVERIFY2(!reply.isError(), qPrintable(reply.error().message()));
+                answered.append(reply.value());
+            }
+            // Half at once after the last answer, half within the 50 ms after it.
+            if (kill % 2) {
+                QThread::usleep(QRandomGenerator::global()->bounded(50000));
+            }
+            ::kill(static_cast<pid_t>(instance.processId()), SIGKILL);
+            QVERIFY(instance.waitForFinished(10000));
+            QVERIFY(waitForInstance(false));
+        }
+        qInfo("100 kills, %lld answered starts, in %lld ms",
+              static_cast<long long>(answered.size()), static_cast<long long>(timer.elapsed()));
+        const QJsonArray json = jsonHistory(home.command({"history", "--json"}, alone()));
+        QSet<QString> listed;
+        for (const QJsonValue run : json) {
+            listed.insert(run["id"].toString());
+            const QString outcome = run["outcome"].toString();
+            QVERIFY2(outcome == "Succeeded" || outcome == "Unknown (Tarnwick ended before the run)",
+                     qPrintable(outcome));
+        }
+        QStringList lost;
+        for (const QString& id : answered) {
+            if (!listed.contains(id)) {
+                lost.append(id);
+            }
+        }
+        QVERIFY2(lost.isEmpty(),
+                 qPrintable(QString::number(lost.size()) + " lost: " + lost.join(' ')));
+        QCOMPARE(QDir(runs()).entryList({"*.damaged"}, QDir::Files), QStringList());
         QCOMPARE(home.command({"history", "--clear"}, alone()).exitCode, 0);
         QVERIFY(QFile::remove(settings.fileName()));
     }

@@ -474,6 +474,74 @@ private slots:
         QVERIFY(QFile::exists(folder + "/" + live.id + ".run"));
     }
 
+    // What an end of the program can leave of a record that was just being created: listed as
+    // ended before the run, never set aside as damage; a header never renamed into place goes.
+    void aRecordCutBeforeItsOutputIsUnknown_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("knowsTheScript");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("within the first line") << QByteArray("TARNWICK-R") << false;
+        QTest::newRow("within the header") << RunRecord::magic() + R"({"v":1,"id":)" << false;
+        QTest::newRow("the header alone") << QByteArray("header") << true;
+    }
+    void aRecordCutBeforeItsOutputIsUnknown() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, knowsTheScript);
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunSummary start;
+        start.id = "0E0E0E0E-0000-4000-8000-000000000001";
+        start.scriptName = "Brief";
+        start.start = QDateTime::currentDateTime();
+        QFile record(RunRecordWriter::recordPath(folder, start.id));
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(content == "header" ? RunRecord::magic() + start.toJson() + '\n' : content);
+        record.close();
+        // A header written by a writer that ended before renaming it.
+        const QString left =
+            RunRecordWriter::temporaryPath(folder, "0E0E0E0E-0000-4000-8000-0000000000FF");
+        QFile temporary(left);
+        QVERIFY(temporary.open(QIODevice::WriteOnly));
+        temporary.write(RunRecord::magic());
+        temporary.close();
+        RunHistoryStore store(folder);
+        const QStringList problems = store.recover({});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        const QList<RunSummary> runs = store.list();
+        QCOMPARE(runs.size(), 1);
+        QCOMPARE(runs.first().id, start.id);
+        QCOMPARE(runs.first().outcomeText(), "Unknown (Tarnwick ended before the run)");
+        QCOMPARE(runs.first().scriptName, knowsTheScript ? QString("Brief") : QString());
+        QVERIFY(runs.first().start.isValid());
+        QString error;
+        const std::optional<RunRecord> read = store.readRecord(start.id, &error);
+        QVERIFY2(read && read->complete, qPrintable(error));
+        QVERIFY(read->pieces.isEmpty());
+        QCOMPARE(QDir(folder).entryList({"*.damaged", ".*.run.new"}, QDir::Files | QDir::Hidden),
+                 QStringList());
+    }
+
+    // The record is there with its header from the moment its writer opened it, and the
+    // writer's temporary name is gone.
+    void aRecordIsInPlaceWithItsHeaderOnceOpened() {
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunSummary start;
+        start.id = "0E0E0E0E-0000-4000-8000-000000000002";
+        start.scriptName = "Placed";
+        start.start = QDateTime::currentDateTime();
+        RunRecordWriter writer(folder, 1000);
+        QVERIFY(!writer.open(start));
+        QString error;
+        const std::optional<RunRecord> read =
+            RunRecord::read(RunRecordWriter::recordPath(folder, start.id), &error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->summary.scriptName, QString("Placed"));
+        QVERIFY(!QFile::exists(RunRecordWriter::temporaryPath(folder, start.id)));
+        // A second writer with the same id never replaces it.
+        RunRecordWriter second(folder, 1000);
+        QVERIFY(second.open(start));
+        QVERIFY(RunRecord::read(RunRecordWriter::recordPath(folder, start.id), nullptr));
+    }
+
     void limitsRemoveTheOldestFirst() {
         RunHistoryStore::Limits limits;
         limits.runsPerScript = 3;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QtTest>
 
 namespace {
 
@@ -118,7 +119,14 @@ private slots:
 
     void escapeCloses() {
         openByCommand();
-        QVERIFY(xdotool({"type", "--delay", "20", "back"}));
+        QVERIFY(xdotool({"type", "--delay", "20", "er"}));
+        QTest::qWait(300);
+        // The letters matched are marked in the rows (looked at for the guide).
+        const QStringList shown = visibleWindows(launcherTitle);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(QProcess::execute(
+                    "import", {"-window", shown.first(),
+                               QStringLiteral(SCREENSHOT_DIR "/quick-launcher-marks.png")}) == 0);
         QVERIFY(xdotool({"key", "Escape"}));
         QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(launcherTitle).isEmpty(), 10000);
         QCOMPARE(marker(), QByteArray("ran\n"));

@@ -119,6 +119,55 @@ private slots:
         QCOMPARE(names(matches), expected);
     }
 
+    // The letters the launcher marks: whole words where found whole (a word start first), else
+    // the letters in order as the ranking takes them.
+    void matchedLetters_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("marks"); // '^' under each marked letter
+        QTest::newRow("prefix") << "back"
+                                << "Backup home"
+                                << "^^^^       ";
+        QTest::newRow("word start over first") << "home"
+                                               << "xhome home"
+                                               << "      ^^^^";
+        QTest::newRow("inside a word") << "kup"
+                                       << "Backup home"
+                                       << "   ^^^     ";
+        QTest::newRow("initials") << "bh"
+                                  << "Backup home"
+                                  << "^      ^   ";
+        QTest::newRow("scattered") << "bcp"
+                                   << "Backup home"
+                                   << "^ ^  ^     ";
+        QTest::newRow("two words") << "home back"
+                                   << "Backup home"
+                                   << "^^^^   ^^^^";
+        QTest::newRow("any case") << "HOME"
+                                  << "Backup Home"
+                                  << "       ^^^^";
+        QTest::newRow("non-ASCII") << "ü"
+                                   << "Grüße"
+                                   << "  ^  ";
+        QTest::newRow("no match") << "xyz"
+                                  << "Backup home"
+                                  << "           ";
+        QTest::newRow("empty query") << ""
+                                     << "Backup"
+                                     << "      ";
+    }
+    void matchedLetters() {
+        QFETCH(QString, query);
+        QFETCH(QString, name);
+        QFETCH(QString, marks);
+        QString shown(name.size(), QLatin1Char(' '));
+        for (const qsizetype at : ScriptMatcher::matchedLetters(query, name)) {
+            QVERIFY(at >= 0 && at < name.size());
+            shown[at] = QLatin1Char('^');
+        }
+        QCOMPARE(shown, marks);
+    }
+
     void recencyWeighsRuns() {
         RunStatistics statistics(QString{});
         const QDateTime now = QDateTime::currentDateTimeUtc();

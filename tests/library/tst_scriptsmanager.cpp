@@ -92,6 +92,37 @@ QByteArray binaryNestedArrays(int depth, bool cycle = false) {
     return out;
 }
 
+// A binary property list of one dictionary mapping `key` to an empty text (not the shape of the
+// IDs); `utf16` writes the key as a UTF-16 string.
+QByteArray binaryDictWithKey(const QByteArray& key, bool utf16 = false) {
+    QByteArray out("bplist00");
+    const quint64 rootOffset = quint64(out.size());
+    out.append(char(0xD1)).append(char(1)).append(char(2)); // { key(1): value(2) }
+    const quint64 keyOffset = quint64(out.size());
+    out.append(char((utf16 ? 0x60 : 0x50) | key.size()));
+    for (const char c : key) {
+        if (utf16) {
+            out.append('\0');
+        }
+        out.append(c);
+    }
+    const quint64 valueOffset = quint64(out.size());
+    out.append(char(0x50));
+    const quint64 table = quint64(out.size());
+    for (const quint64 offset : {rootOffset, keyOffset, valueOffset}) {
+        out.append(char(offset));
+    }
+    out.append(QByteArray(6, '\0'));
+    out.append(char(1)); // offset size
+    out.append(char(1)); // reference size
+    for (const quint64 value : {quint64(3), quint64(0), table}) {
+        for (int i = 7; i >= 0; --i) {
+            out.append(char((value >> (8 * i)) & 0xFF));
+        }
+    }
+    return out;
+}
+
 // The file as the store's writer has left it once every save handed over is done.
 json readLibrary(ScriptsManager& store, const QString& path) {
     store.flushSaves();
@@ -791,6 +822,24 @@ private slots:
         QTest::newRow("binary, 65 levels") << binaryNestedArrays(65) << deep;
         QTest::newRow("binary, 100,000 levels") << binaryNestedArrays(100000) << deep;
         QTest::newRow("binary, a cycle") << binaryNestedArrays(3, true) << deep;
+        // libplist asserts that a key holds no zero byte: such a key is refused before it.
+        const QString zeroKey = "a key that holds a zero byte";
+        QTest::newRow("XML, a key with a zero reference")
+            << QByteArray(xmlIDs("<key>O&#0;ne</key><dict><key>ID</key><string>1</string></dict>"))
+            << zeroKey;
+        QTest::newRow("XML, a key with a zero hex reference")
+            << QByteArray(
+                   xmlIDs("<key>One</key><dict><key>I&#x000;D</key><string>1</string></dict>"))
+            << zeroKey;
+        QTest::newRow("XML, a key with a zero byte")
+            << QByteArray(xmlIDs("<key>O_ne</key><dict><key>ID</key><string>1</string></dict>"))
+                   .replace('_', '\0')
+            << zeroKey;
+        QTest::newRow("binary, a key with a zero byte")
+            << binaryDictWithKey(QByteArray("O\0ne", 4)) << zeroKey;
+        QTest::newRow("binary, a UTF-16 key with a zero unit")
+            << binaryDictWithKey(QByteArray("O\0ne", 4), true) << zeroKey;
+        QTest::newRow("binary, a plain key") << binaryDictWithKey("One") << QString();
         QTest::newRow("over 1 MiB")
             << QByteArray(xmlIDs("<key>One</key><dict><key>ID</key><string>1</string></dict>")) +
                    QByteArray(1024 * 1024, ' ')

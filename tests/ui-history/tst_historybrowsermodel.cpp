@@ -1,6 +1,7 @@
 #include "HistoryBrowserModel.h"
 #include "HistoryQuery.h"
 
+#include <QIcon>
 #include <QtTest>
 
 namespace {
@@ -25,6 +26,7 @@ private slots:
     void queryAdmits();
     void pagesThroughThousandsOfRuns();
     void aNewQueryStartsAtTheFirstPage();
+    void unknownAndStoppedLookDifferent();
 };
 
 void TestHistoryBrowserModel::queryAdmits_data() {
@@ -143,6 +145,32 @@ void TestHistoryBrowserModel::aNewQueryStartsAtTheFirstPage() {
     QCOMPARE(model.rowCount(), 300);
     QVERIFY(!model.canFetchMore({}));
     QCOMPARE(model.index(0, HistoryBrowserModel::durationColumn).data().toString(), QString("2 s"));
+}
+
+// A run whose end nobody saw and a run the user stopped are told apart by their icons.
+void TestHistoryBrowserModel::unknownAndStoppedLookDifferent() {
+    const QDateTime now = QDateTime::currentDateTime();
+    RunSummary stopped = run("Watch", now, 130);
+    stopped.stopped = true;
+    RunSummary unknown = run("Watch", now.addSecs(-5), std::nullopt);
+    unknown.endUnknown = true;
+    RunSummary killed = run("Watch", now.addSecs(-9), std::nullopt);
+    killed.stopped = killed.forced = true;
+    killed.signal = 9;
+    HistoryBrowserModel model;
+    model.setRuns({stopped, unknown, killed});
+    const auto picture = [&](int row) {
+        return model.index(row, HistoryBrowserModel::outcomeColumn)
+            .data(Qt::DecorationRole)
+            .value<QIcon>()
+            .pixmap(32, 32)
+            .toImage();
+    };
+    QVERIFY(!picture(0).isNull());
+    QVERIFY(picture(0) != picture(1));
+    QVERIFY(picture(1) != picture(2));
+    QVERIFY(picture(0) != picture(2));
+    QCOMPARE(model.index(1, HistoryBrowserModel::durationColumn).data().toString(), QString());
 }
 
 QTEST_MAIN(TestHistoryBrowserModel)

@@ -40,6 +40,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTimer>
@@ -69,6 +70,8 @@ private slots:
     void lastRunLineLoadsAndSelectsTheRun();
     void lastRunText_data();
     void lastRunText();
+    void aFailedRunOpensAtItsEnd_data();
+    void aFailedRunOpensAtItsEnd();
     void sixtyRunsLeaveTheScriptsInView();
     void filterNarrowsTheHistory();
     void showAllListsAndFiltersEveryRun();
@@ -563,6 +566,38 @@ void TestHistoryWindow::lastRunText() {
         summary.endUnknown = true;
     }
     QCOMPARE(HistoryRun::lastRunText(summary, now), expected);
+}
+
+void TestHistoryWindow::aFailedRunOpensAtItsEnd_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("atEnd");
+    QTest::newRow("failed") << 3 << true;
+    QTest::newRow("succeeded") << 0 << false;
+}
+
+// The error that ended a long run is at the end of its output: a failed run's record opens
+// there, a run that succeeded at its start.
+void TestHistoryWindow::aFailedRunOpensAtItsEnd() {
+    QFETCH(int, status);
+    QFETCH(bool, atEnd);
+    const ScriptPtr script = addScript(
+        "Long", QString("#!/bin/sh\nseq 1 400\necho 'the last words' >&2\nexit %1\n").arg(status));
+    const QString id = runToEnd(script);
+    QVERIFY(!id.isEmpty());
+    controller->window()->resize(900, 560);
+    controller->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+    controller->sidebar()->select(section()->runs().first().get());
+    auto* pane = qobject_cast<HistoryLogViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QVERIFY(waitUntil([pane] { return pane->isLoaded(); }));
+    QScrollBar* bar = pane->outputView()->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    if (atEnd) {
+        QTRY_COMPARE(bar->value(), bar->maximum());
+    } else {
+        QCOMPARE(bar->value(), 0);
+    }
 }
 
 void TestHistoryWindow::runTimes(const ScriptPtr& script, int count) {

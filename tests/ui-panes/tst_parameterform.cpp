@@ -1,6 +1,7 @@
 // The parameter form as users meet it: shown before a start, driven with key presses, its last
 // values remembered (never a secret's), and the parameter rows of the run options section.
 #include "EditScriptViewController.h"
+#include "LayoutCheck.h"
 #include "ParameterDialog.h"
 #include "ParameterListEditor.h"
 #include "ParameterMemory.h"
@@ -236,6 +237,14 @@ private slots:
                                   "2. broken";
         QTest::newRow("nothing") << "true" << QStringList{"No values"}
                                  << "The values could not be read: The command printed no values.";
+        // A message of several lines arrives after the form is shown: the form grows for it.
+        const QString longer = "fatal: cannot change to '/srv/checkouts/deploy': No such file or "
+                               "directory, so no branch can be listed for this repository";
+        QTest::newRow("long, late")
+            << "sleep 0.3; echo \"" + longer + "\" >&2; exit 128" << QStringList{"No values"}
+            << "The values could not be read: The command ended with "
+               "status 128. " +
+                   longer;
     }
     void choiceValuesFromACommand() {
         QFETCH(QString, command);
@@ -259,6 +268,18 @@ private slots:
         QCOMPARE(dialog.message("colour")->text(), message);
         QVERIFY(dialog.runButton()->isEnabled());
         QCOMPARE(dialog.values().value("colour"), message.isEmpty() ? values.first() : QString());
+        // Laid out again with the message: nothing clipped, nothing overlapping.
+        QLabel* line = dialog.message("colour");
+        QTRY_VERIFY2(LayoutCheck::problems(&dialog).isEmpty(),
+                     qPrintable(LayoutCheck::problems(&dialog).join('\n')));
+        if (!message.isEmpty()) {
+            QTRY_VERIFY2(line->height() >= line->heightForWidth(line->width()),
+                         qPrintable(QString("%1 < %2")
+                                        .arg(line->height())
+                                        .arg(line->heightForWidth(line->width()))));
+            QVERIFY(dialog.geometry().contains(dialog.mapToGlobal(line->geometry().bottomLeft())) ||
+                    line->geometry().bottom() <= dialog.rect().bottom());
+        }
     }
 
     void editorRowsReachTheStore() {

@@ -2,6 +2,7 @@
 // value told where it is typed with OK disabled and nothing stored, the other triggers left as
 // they were; the next time in each row; the systemd option disabled with the reason.
 #include "EditScriptViewController.h"
+#include "LayoutCheck.h"
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptOptionsStore.h"
@@ -82,6 +83,26 @@ private slots:
         pane = std::make_unique<EditScriptViewController>(script);
         pane->setScriptExecutor(executor.get());
         pane->runOptionsSection()->setOpen(true);
+    }
+
+    // A mistake's line makes room for itself and gives it back when mended: no blank gap.
+    void errorLineComesAndGoesWithoutAGap() {
+        makePane();
+        TriggerDialog* dialog = openAdd();
+        QVERIFY(dialog);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_VERIFY(dialog->message()->isHidden());
+        const int before = dialog->height();
+        dialog->timeField()->setText("25:00");
+        QVERIFY(!dialog->message()->isHidden());
+        QTRY_VERIFY2(LayoutCheck::problems(dialog).isEmpty(),
+                     qPrintable(LayoutCheck::problems(dialog).join('\n')));
+        QVERIFY(dialog->height() > before);
+        dialog->timeField()->setText("23:00");
+        QVERIFY(dialog->message()->isHidden());
+        QTRY_COMPARE(dialog->height(), before);
+        dialog->reject();
     }
 
     void addEditRemove() {

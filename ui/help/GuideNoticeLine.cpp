@@ -1,5 +1,7 @@
 #include "GuideNoticeLine.h"
 
+#include "WindowFit.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -54,17 +56,7 @@ void GuideNoticeLine::tell(const QString& message) {
 }
 
 void GuideNoticeLine::growWindowToFit() {
-    QWidget* top = window();
-    QLayout* layout = top->layout();
-    if (!layout) {
-        return;
-    }
-    layout->activate();
-    const int wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(top->width())
-                                                   : layout->totalSizeHint().height();
-    if (wanted > top->height()) {
-        top->resize(top->width(), wanted);
-    }
+    WindowFit::growToFit(this);
 }
 
 QString GuideNoticeLine::message() const {

@@ -70,7 +70,7 @@ QVariant HistoryBrowserModel::data(const QModelIndex& index, int role) const {
         return displayText(*summary, index.column());
     case Qt::DecorationRole:
         if (index.column() == outcomeColumn) {
-            return RunStateIcon::forState(HistoryRun::stateOf(*summary));
+            return HistoryRun::iconOf(*summary);
         }
         return {};
     case Qt::ToolTipRole:

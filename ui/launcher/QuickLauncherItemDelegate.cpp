@@ -4,11 +4,45 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace {
 constexpr int margin = 8;
 constexpr int markWidth = 18;
 } // namespace
+
+// The name with the letters the query matched underlined (and, unless the row is selected, in
+// the highlight colour), as a launcher shows why a row is there.
+void QuickLauncherItemDelegate::drawName(QPainter* painter, const QRect& area, const QFont& font,
+                                         const QString& name, const QList<int>& letters,
+                                         const QColor& markColour) {
+    QTextLayout layout(name, font);
+    QList<QTextLayout::FormatRange> marks;
+    for (const int at : letters) {
+        if (at >= name.size() - (name.endsWith(QChar(0x2026)) ? 1 : 0)) {
+            break; // elided away
+        }
+        if (!marks.isEmpty() && marks.last().start + marks.last().length == at) {
+            ++marks.last().length;
+            continue;
+        }
+        QTextLayout::FormatRange range;
+        range.start = at;
+        range.length = 1;
+        range.format.setFontUnderline(true);
+        range.format.setForeground(markColour);
+        marks.append(range);
+    }
+    layout.setFormats(marks);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) {
+        return;
+    }
+    const qreal top = area.top() + (area.height() - line.height()) / 2.0;
+    layout.draw(painter, QPointF(area.left(), top));
+}
 
 void QuickLauncherItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
@@ -50,7 +84,9 @@ void QuickLauncherItemDelegate::paint(QPainter* painter, const QStyleOptionViewI
     painter->setFont(bold);
     painter->setPen(option.palette.color(textRole));
     const QString shownName = QFontMetrics(bold).elidedText(name, Qt::ElideRight, area.width());
-    painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, shownName);
+    drawName(painter, area, bold, shownName,
+             index.data(QuickLauncherModel::matchedLettersRole).value<QList<int>>(),
+             option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
     if (!category.isEmpty()) {
         const int used = QFontMetrics(bold).horizontalAdvance(shownName) + margin;
         QRect rest = area.adjusted(used, 0, 0, 0);

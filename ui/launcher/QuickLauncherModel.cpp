@@ -49,6 +49,13 @@ QVariant QuickLauncherModel::data(const QModelIndex& index, int role) const {
         }
         return *entry->lastSucceeded ? QStringLiteral("succeeded") : QStringLiteral("failed");
     }
+    case matchedLettersRole: {
+        QList<int> letters;
+        for (const qsizetype at : ScriptMatcher::matchedLetters(query, record->name())) {
+            letters.append(static_cast<int>(at));
+        }
+        return QVariant::fromValue(letters);
+    }
     default:
         return {};
     }

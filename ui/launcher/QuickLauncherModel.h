@@ -16,6 +16,8 @@ public:
         hotKeyRole,
         // "succeeded", "failed" or empty when no run has ended
         outcomeRole,
+        // The positions of the name's letters that the query matches (QList<int>)
+        matchedLettersRole,
     };
 
     QuickLauncherModel(const RunStatistics& statistics,

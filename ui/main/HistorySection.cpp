@@ -29,7 +29,7 @@ public:
         case Qt::ToolTipRole:
             return HistoryRun::toolTip(summary);
         case Qt::DecorationRole:
-            return RunStateIcon::forState(HistoryRun::stateOf(summary));
+            return HistoryRun::iconOf(summary);
         case Qt::AccessibleDescriptionRole:
             return summary.outcomeText();
         case SidebarModel::RunDetailRole:

@@ -1,5 +1,7 @@
 #include "ErrorLine.h"
 
+#include "WindowFit.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPalette>
@@ -14,6 +16,12 @@ QLabel* create(QWidget* parent) {
     label->setPalette(palette);
     label->hide();
     return label;
+}
+
+void tell(QLabel* line, const QString& text) {
+    line->setText(text);
+    line->show();
+    WindowFit::growToFit(line);
 }
 
 } // namespace ErrorLine

@@ -18,6 +18,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -51,7 +52,7 @@ HistoryLogViewController::HistoryLogViewController(HistoryRunPtr run, RunHistory
 
     auto* icon = new QLabel(this);
     const int side = fontMetrics().height();
-    icon->setPixmap(RunStateIcon::forState(HistoryRun::stateOf(summary)).pixmap(QSize(side, side)));
+    icon->setPixmap(HistoryRun::iconOf(summary).pixmap(QSize(side, side)));
     titleValue = new QLabel(summary.scriptName, this);
     titleValue->setObjectName(QStringLiteral("historyTitleLabel"));
     QFont bold = titleValue->font();
@@ -238,7 +239,15 @@ void HistoryLogViewController::appendSlice() {
         QTimer::singleShot(0, this, [this] { appendSlice(); });
         return;
     }
-    outputValue->moveCursor(QTextCursor::Start);
+    // A run that failed (or did not end well) says why at its end: opened there; else at the
+    // start.
+    const RunOutcome::State state = HistoryRun::stateOf(runValue->summary());
+    const bool atEnd = state != RunOutcome::State::succeeded || runValue->summary().endUnknown;
+    outputValue->moveCursor(atEnd ? QTextCursor::End : QTextCursor::Start);
+    if (atEnd) {
+        QScrollBar* bar = outputValue->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
     loaded = true;
     emit loadFinished();
 }

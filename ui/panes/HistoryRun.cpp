@@ -1,6 +1,7 @@
 #include "HistoryRun.h"
 
 #include "RunDuration.h"
+#include "RunStateIcon.h"
 
 #include <QLocale>
 
@@ -25,6 +26,11 @@ RunOutcome::State HistoryRun::stateOf(const RunSummary& summary) {
     }
     return summary.exitCode && *summary.exitCode == 0 ? RunOutcome::State::succeeded
                                                       : RunOutcome::State::failed;
+}
+
+QIcon HistoryRun::iconOf(const RunSummary& summary) {
+    return summary.endUnknown ? RunStateIcon::forUnknownEnd()
+                              : RunStateIcon::forState(stateOf(summary));
 }
 
 QString HistoryRun::detailText(const RunSummary& summary, const QDateTime& now) {

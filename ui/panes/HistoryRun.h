@@ -4,6 +4,7 @@
 #include "RunSummary.h"
 
 #include <QDateTime>
+#include <QIcon>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -27,6 +28,8 @@ public:
 
     // The state whose icon the row shows (an unknown end shows as stopped).
     static RunOutcome::State stateOf(const RunSummary& summary);
+    // The icon of its row: the state's, or its own for an end nobody saw.
+    static QIcon iconOf(const RunSummary& summary);
     // "17:52:19 · 4 s" for a run of today, "2 Jan 17:52 · 4 s" for an earlier one.
     static QString detailText(const RunSummary& summary, const QDateTime& now);
     // "Name\nStarted at 17:52:19, ran 4 s\nSucceeded".

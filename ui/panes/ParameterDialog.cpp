@@ -310,9 +310,9 @@ void ParameterDialog::loadChoices(size_t index, const RunContext& context) {
                              row.failed = !result.error.isEmpty();
                              if (row.failed) {
                                  row.choice->addItem(tr("No values"));
-                                 row.message->setText(
+                                 ErrorLine::tell(
+                                     row.message,
                                      tr("The values could not be read: %1").arg(result.error));
-                                 row.message->show();
                              } else {
                                  row.choice->addItems(result.values);
                                  const int found = row.choice->findText(row.wanted);
@@ -384,8 +384,8 @@ void ParameterDialog::accept() {
     for (Row& row : rows) {
         if (row.parameter.required && valueOf(row).isEmpty()) {
             if (!row.failed) {
-                row.message->setText(tr("%1 needs a value.").arg(row.parameter.shownLabel()));
-                row.message->show();
+                ErrorLine::tell(row.message,
+                                tr("%1 needs a value.").arg(row.parameter.shownLabel()));
             }
             firstBad = firstBad ? firstBad : row.field;
         } else if (!row.failed) {

@@ -56,16 +56,46 @@ void draw(QPainter& painter, const QRect& rect, RunOutcome::State state) {
     painter.restore();
 }
 
+// A run whose end nobody saw: a hollow grey ring with a question mark, told apart from the
+// filled square of a run that was stopped.
+void drawUnknown(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int side = qMin(rect.width(), rect.height());
+    painter.translate(rect.x() + (rect.width() - side) / 2.0,
+                      rect.y() + (rect.height() - side) / 2.0);
+    painter.scale(side / 16.0, side / 16.0);
+    const QColor grey = RunStateIcon::unknownColour();
+    painter.setPen(QPen(grey, 1.6));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(1.8, 1.8, 12.4, 12.4));
+    QPainterPath mark;
+    mark.moveTo(6.1, 6.4);
+    mark.cubicTo(6.1, 4.2, 9.9, 4.2, 9.9, 6.4);
+    mark.cubicTo(9.9, 7.9, 8.0, 8.0, 8.0, 9.6);
+    painter.setPen(QPen(grey, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(mark);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(grey);
+    painter.drawEllipse(QRectF(7.1, 10.9, 1.8, 1.8));
+    painter.restore();
+}
+
 // Sharp at every size and scale, and nothing to keep beyond the state.
 class RunStateIconEngine : public QIconEngine {
 public:
-    explicit RunStateIconEngine(RunOutcome::State state) : state(state) {}
+    explicit RunStateIconEngine(RunOutcome::State state, bool unknownEnd = false)
+        : state(state), unknown(unknownEnd) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         if (mode == QIcon::Disabled) {
             painter->setOpacity(0.5);
         }
-        draw(*painter, rect, state);
+        if (unknown) {
+            drawUnknown(*painter, rect);
+        } else {
+            draw(*painter, rect, state);
+        }
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State iconState) override {
         QPixmap image(size);
@@ -74,11 +104,12 @@ public:
         paint(&painter, QRect(QPoint(0, 0), size), mode, iconState);
         return image;
     }
-    QIconEngine* clone() const override { return new RunStateIconEngine(state); }
+    QIconEngine* clone() const override { return new RunStateIconEngine(state, unknown); }
     QString key() const override { return QStringLiteral("RunStateIconEngine"); }
 
 private:
     const RunOutcome::State state;
+    const bool unknown;
 };
 
 } // namespace
@@ -106,6 +137,14 @@ QColor RunStateIcon::colour(RunOutcome::State state) {
 QIcon RunStateIcon::forState(RunOutcome::State state) {
     // The icon owns its engine.
     return QIcon(new RunStateIconEngine(state));
+}
+
+QColor RunStateIcon::unknownColour() {
+    return QColor(0x86, 0x8e, 0x96);
+}
+
+QIcon RunStateIcon::forUnknownEnd() {
+    return QIcon(new RunStateIconEngine(RunOutcome::State::stopped, true));
 }
 
 QIcon RunStateIcon::of(const RunningScript& running) {

@@ -3,6 +3,7 @@
 #include "ErrorLine.h"
 #include "GuideKey.h"
 #include "GuideNoticeLine.h"
+#include "WindowFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,6 +183,14 @@ void TriggerDialog::update() {
                                   "appears.")
                              : QString();
     problem->setText(text.isEmpty() ? note : text);
-    problem->setVisible(!problem->text().isEmpty());
+    const bool shown = !problem->text().isEmpty();
+    if (shown != problem->isVisibleTo(this)) {
+        problem->setVisible(shown);
+        if (shown) {
+            WindowFit::growToFit(problem);
+        } else {
+            WindowFit::shrinkToFit(this);
+        }
+    }
     buttonBox->button(QDialogButtonBox::Ok)->setEnabled(text.isEmpty());
 }
