@@ -294,8 +294,12 @@ QStringList RunHistoryStore::recover(const Limits& limits) {
             continue;
         }
         QString why;
+        QString told;
         const std::optional<RunSummary> summary =
-            RunRecordWriter::completeAbandoned(folderValue, id, limits.outputPerRun, &why);
+            RunRecordWriter::completeAbandoned(folderValue, id, limits.outputPerRun, &why, &told);
+        if (!told.isEmpty()) {
+            problems.append(told);
+        }
         if (summary) {
             found.append(*summary);
             continue;
@@ -418,5 +422,32 @@ std::optional<RunRecord> RunHistoryStore::readRecord(const QString& runId, QStri
         }
         return std::nullopt;
     }
-    return RunRecord::read(RunRecordWriter::recordPath(folderValue, runId), error);
+    const QString path = RunRecordWriter::recordPath(folderValue, runId);
+    // The index's summary stands for a damaged header.
+    const std::optional<RunSummary> known = find(runId);
+    std::optional<RunRecord> record = RunRecord::read(path, error, known ? &*known : nullptr);
+    if (!record || record->damage.isEmpty()) {
+        return record;
+    }
+    // Told, and mended unless a live writer holds it: the intact part in its place, the whole
+    // set aside.
+    QString told = QStringLiteral("the record %1 is damaged (%2)").arg(path, record->damage);
+    Lock lock(folderValue);
+    const UniqueFd fd = HistoryFiles::open(path, O_RDWR | O_NONBLOCK);
+    if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        const std::optional<QByteArray> data = FileIO::readOpenFile(fd.get(), path, nullptr);
+        const std::optional<RunRecord> again =
+            data ? RunRecord::parse(*data, nullptr, known ? &*known : nullptr) : std::nullopt;
+        if (again && !again->damage.isEmpty()) {
+            told = RunRecordWriter::setAsideDamaged(folderValue, runId, fd.get(), *data, *again);
+            if (std::optional<RunRecord> mended =
+                    RunRecord::parse(again->intactBytes(*data), nullptr)) {
+                record = std::move(mended);
+            }
+        }
+    }
+    if (error) {
+        *error = told;
+    }
+    return record;
 }

@@ -62,6 +62,9 @@ public:
     // A run by its id, or the last run of a script (by id or name).
     std::optional<RunSummary> find(const QString& runIdOrScript) const;
 
+    // A run's record; nothing and `error` when it cannot be read. A damaged record is answered
+    // as far as it is intact, with `error` telling the damage, and mended (see
+    // RunRecordWriter::setAsideDamaged) unless it is being written.
     std::optional<RunRecord> readRecord(const QString& runId, QString* error) const;
 
 private:

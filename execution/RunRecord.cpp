@@ -97,7 +97,27 @@ bool RunRecord::parseFrames(const QByteArray& data, qsizetype offset, QList<Piec
         wholeSize);
 }
 
-std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error) {
+namespace {
+
+// Where an intact end frame that closes `data` begins, searching after `from`; -1 when none.
+qsizetype trailingEnd(const QByteArray& data, qsizetype from) {
+    for (qsizetype at = data.size() - RunRecord::frameHeaderSize; at > from; --at) {
+        if (data.at(at) != RunRecord::endTag) {
+            continue;
+        }
+        const quint32 length = qFromLittleEndian<quint32>(data.constData() + at + 1);
+        if (qsizetype(length) == data.size() - at - RunRecord::frameHeaderSize &&
+            RunSummary::fromJson(data.mid(at + RunRecord::frameHeaderSize))) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error,
+                                          const RunSummary* known) {
     const auto fail = [error](const QString& message) -> std::optional<RunRecord> {
         if (error) {
             *error = message;
@@ -122,19 +142,28 @@ std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error
                         .arg(RunSummary::formatVersion));
     }
     const qsizetype headerEnd = data.indexOf('\n', magicEnd + 1);
-    const std::optional<RunSummary> start =
-        headerEnd < 0 ? std::nullopt
-                      : RunSummary::fromJson(data.mid(magicEnd + 1, headerEnd - magicEnd - 1));
-    if (!start) {
+    if (headerEnd < 0) {
         return fail(QStringLiteral("the record is damaged (its header cannot be read)"));
     }
+    const std::optional<RunSummary> start =
+        RunSummary::fromJson(data.mid(magicEnd + 1, headerEnd - magicEnd - 1));
     RunRecord record;
-    record.summary = *start;
+    if (start) {
+        record.summary = *start;
+        record.headerSize = headerEnd + 1;
+    } else if (known) {
+        record.summary = *known;
+        record.damage = QStringLiteral("its header cannot be read");
+    }
     qsizetype at = headerEnd + 1;
+    // Where the frames stop making sense, and why; a frame cut short at the end is no damage.
+    qsizetype stop = -1;
+    QString why;
     while (data.size() - at >= frameHeaderSize) {
         const char tag = data.at(at);
         const quint32 length = qFromLittleEndian<quint32>(data.constData() + at + 1);
         if (data.size() - at - frameHeaderSize < qsizetype(length)) {
+            stop = at;
             break;
         }
         const QByteArray payload = data.mid(at + frameHeaderSize, length);
@@ -147,23 +176,74 @@ std::optional<RunRecord> RunRecord::parse(const QByteArray& data, QString* error
         } else if (tag == endTag) {
             const std::optional<RunSummary> end = RunSummary::fromJson(payload);
             if (!end) {
-                return fail(QStringLiteral("the record is damaged (its end cannot be read)"));
+                record.damage = QStringLiteral("its end cannot be read");
+                record.damagedFrom = at;
+                record.wholeFramesSize = at;
+                break;
             }
             record.summary = *end;
             record.complete = true;
             at += frameHeaderSize + length;
             record.wholeFramesSize = at;
-            return record;
+            break;
         } else {
-            return fail(QStringLiteral("the record is damaged (unknown data at byte %1)").arg(at));
+            stop = at;
+            why = QStringLiteral("unknown data at byte %1").arg(at);
+            break;
         }
         at += frameHeaderSize + length;
     }
-    record.wholeFramesSize = at;
+    if (!record.complete && record.damagedFrom < 0) {
+        record.wholeFramesSize = stop >= 0 ? stop : at;
+    }
+    if (stop >= 0) {
+        // A length or a tag that cannot be: what follows is unreadable up to an intact end.
+        const qsizetype end = trailingEnd(data, stop);
+        if (end >= 0 || !why.isEmpty()) {
+            const QString part =
+                why.isEmpty() ? QStringLiteral("a frame at byte %1 cannot be read").arg(stop) : why;
+            record.damage =
+                record.damage.isEmpty() ? part : record.damage + QStringLiteral(", ") + part;
+            record.damagedFrom = stop;
+            record.damagedOutput = (end >= 0 ? end : data.size()) - stop;
+        }
+        if (end >= 0) {
+            record.endFrameAt = end;
+            record.summary = *RunSummary::fromJson(data.mid(end + frameHeaderSize));
+            record.complete = true;
+        }
+    }
+    if (!start && !record.complete && !known) {
+        return fail(QStringLiteral("the record is damaged (its header cannot be read)"));
+    }
+    if (!start && record.damage.isEmpty()) {
+        record.damage = QStringLiteral("its header cannot be read");
+    } else if (!start && !record.damage.startsWith(QStringLiteral("its header"))) {
+        record.damage = QStringLiteral("its header cannot be read, ") + record.damage;
+    }
     return record;
 }
 
-std::optional<RunRecord> RunRecord::read(const QString& path, QString* error) {
+QByteArray RunRecord::intactBytes(const QByteArray& data) const {
+    if (damage.isEmpty()) {
+        return data;
+    }
+    // The header as it was, or the summary that stands for it.
+    QByteArray bytes = headerSize > 0 ? data.left(headerSize) : magic() + summary.toJson() + '\n';
+    const qsizetype framesFrom = data.indexOf('\n', data.indexOf('\n') + 1) + 1;
+    const qsizetype framesTo = damagedFrom >= 0 ? damagedFrom : wholeFramesSize;
+    bytes += data.mid(framesFrom, framesTo - framesFrom);
+    if (damagedOutput > 0) {
+        bytes += frame(omittedTag, QByteArray::number(damagedOutput));
+    }
+    if (endFrameAt >= 0) {
+        bytes += data.mid(endFrameAt);
+    }
+    return bytes;
+}
+
+std::optional<RunRecord> RunRecord::read(const QString& path, QString* error,
+                                         const RunSummary* known) {
     QString why;
     const std::optional<QByteArray> data = HistoryFiles::read(path, &why, largestRecord);
     if (!data) {
@@ -172,5 +252,5 @@ std::optional<RunRecord> RunRecord::read(const QString& path, QString* error) {
         }
         return std::nullopt;
     }
-    return parse(*data, error);
+    return parse(*data, error, known);
 }

@@ -34,6 +34,17 @@ public:
     QList<Piece> pieces;
     bool complete = false;
     qint64 wholeFramesSize = 0; // bytes of the file up to the end of the last whole frame
+    // What of it cannot be read (one phrase), when something can: the pieces before it are
+    // kept, and an intact end after it still completes the record. Empty when intact.
+    QString damage;
+    qint64 headerSize = 0;    // the first two lines, when the header is intact
+    qint64 damagedFrom = -1;  // where the unreadable part begins
+    qint64 damagedOutput = 0; // bytes of frames that cannot be read
+    qint64 endFrameAt = -1;   // where the intact end frame after the damage begins
+
+    // The record as it is read: what is intact of `data`, with a mark of the bytes that cannot
+    // be read in their place (for a damaged record).
+    QByteArray intactBytes(const QByteArray& data) const;
 
     static QByteArray magic(int version = RunSummary::formatVersion);
     static QByteArray frame(char tag, const QByteArray& payload);
@@ -51,8 +62,11 @@ public:
     // Parses a record. `error` gets one sentence when it cannot be read: not a record, a record
     // of a later version, or a damaged header. Frames cut short at the end are not an error:
     // the record is then incomplete.
-    static std::optional<RunRecord> parse(const QByteArray& data, QString* error);
-    static std::optional<RunRecord> read(const QString& path, QString* error);
+    // `known`: the run's summary from elsewhere (the index), which stands for a damaged header.
+    static std::optional<RunRecord> parse(const QByteArray& data, QString* error,
+                                          const RunSummary* known = nullptr);
+    static std::optional<RunRecord> read(const QString& path, QString* error,
+                                         const RunSummary* known = nullptr);
 
     // Frames only (a tail segment): appends its pieces to `into`; false when damaged.
     static bool parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -360,9 +361,31 @@ std::optional<QString> RunRecordWriter::finish(RunSummary& end) {
     return failureValue;
 }
 
+QString RunRecordWriter::setAsideDamaged(const QString& folder, const QString& id, int fd,
+                                         const QByteArray& data, const RunRecord& parsed) {
+    const QString path = recordPath(folder, id);
+    QString aside = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo(aside).exists() || QFileInfo(aside).isSymLink(); ++n) {
+        aside = path + QStringLiteral(".damaged-") + QString::number(n);
+    }
+    if (auto failure = HistoryFiles::replace(aside, data)) {
+        return QStringLiteral("the record %1 is damaged (%2) and cannot be set aside: %3")
+            .arg(path, parsed.damage, *failure);
+    }
+    const QByteArray intact = parsed.intactBytes(data);
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 || !FileIO::writeAll(fd, intact)) {
+        return QStringLiteral("the record %1 is damaged (%2); it was set aside as %3, and what is "
+                              "intact of it cannot be written: %4")
+            .arg(path, parsed.damage, aside, errnoText(errno));
+    }
+    return QStringLiteral("the record %1 is damaged (%2): what is intact of it is kept, and the "
+                          "whole was set aside as %3")
+        .arg(path, parsed.damage, aside);
+}
+
 std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& folder,
                                                              const QString& id, qint64 outputLimit,
-                                                             QString* error) {
+                                                             QString* error, QString* told) {
     const QString path = recordPath(folder, id);
     UniqueFd fd = HistoryFiles::open(path, O_RDWR | O_NONBLOCK);
     if (!fd) {
@@ -403,6 +426,16 @@ std::optional<RunSummary> RunRecordWriter::completeAbandoned(const QString& fold
     std::optional<RunRecord> parsed = RunRecord::parse(*data, error);
     if (!parsed) {
         return std::nullopt;
+    }
+    if (!parsed->damage.isEmpty()) {
+        const QString message = setAsideDamaged(folder, id, fd.get(), *data, *parsed);
+        if (told) {
+            *told = message;
+        }
+        parsed = RunRecord::parse(parsed->intactBytes(*data), error);
+        if (!parsed) {
+            return std::nullopt;
+        }
     }
     if (parsed->complete) {
         return parsed->summary;

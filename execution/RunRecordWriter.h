@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OutputStream.h"
+#include "RunRecord.h"
 #include "RunSummary.h"
 #include "UniqueFd.h"
 
@@ -40,8 +41,16 @@ public:
     // Completes the record of a run whose writer went away (an end of the program) as ended at
     // an unknown time: answers its summary, or nothing when the record is still being written by
     // a live writer (locked) or cannot be completed (`error` says why; the record is left as is).
+    // A damaged record is mended first (see setAsideDamaged); `told` then gets the sentence.
     static std::optional<RunSummary> completeAbandoned(const QString& folder, const QString& id,
-                                                       qint64 outputLimit, QString* error);
+                                                       qint64 outputLimit, QString* error,
+                                                       QString* told = nullptr);
+
+    // Keeps a copy of a damaged record, `data` as read through `fd` (open for writing, locked),
+    // as "<record>.damaged" (never over an earlier one), and leaves what is intact of it in its
+    // place. Answers the sentence that tells it.
+    static QString setAsideDamaged(const QString& folder, const QString& id, int fd,
+                                   const QByteArray& data, const RunRecord& parsed);
 
     static QString recordPath(const QString& folder, const QString& id);
     // Where `open` writes the header before it renames the record into place.

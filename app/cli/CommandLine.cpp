@@ -267,6 +267,8 @@ QString CommandLine::usage() {
         "  1-255    run --wait, log: the script's own exit status; 128+N when signal N killed it\n"
         "  64       wrong command line, a parameter the script does not declare, a\n"
         "           required parameter without a value, or a --param-file not read\n"
+        "  75       run started by a trigger's systemd timer: ignored, as the script's policy\n"
+        "           asks, while its earlier run goes on\n"
         "  125      Tarnwick could not do it: ambiguous name, no such run, Tarnwick not\n"
         "           running (stop), a run whose end is unknown (log), a damaged record,\n"
         "           running (stop), unreadable library, no answer on the session bus\n"

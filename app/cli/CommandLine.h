@@ -59,6 +59,7 @@ public:
 
     // Exit codes of the command line itself.
     static constexpr int usageError = 64;   // a wrong command line
+    static constexpr int ignored = 75;      // a timer's start ignored by the policy (EX_TEMPFAIL)
     static constexpr int failed = 125;      // Tarnwick could not do it (the message says why)
     static constexpr int cannotStart = 126; // the script is empty or cannot be executed
     static constexpr int notFound = 127;    // no script has that id or name

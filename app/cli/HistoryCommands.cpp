@@ -146,6 +146,8 @@ int HistoryCommands::log(const QString& runIdOrScript, bool onlyStdout, bool onl
         Console::error(QStringLiteral("the run %1 cannot be shown: %2").arg(run->id, error));
         return CommandLine::failed;
     }
+    // A damaged record shows what is intact of it, and says so after it.
+    const bool damaged = !error.isEmpty();
     for (const RunRecord::Piece& piece : record->pieces) {
         if (piece.tag == RunRecord::omittedTag) {
             Console::error(RunRecord::markText(piece));
@@ -165,6 +167,10 @@ int HistoryCommands::log(const QString& runIdOrScript, bool onlyStdout, bool onl
         }
         const bool toError = isError && !onlyStderr;
         FileIO::writeAll(toError ? STDERR_FILENO : STDOUT_FILENO, piece.bytes);
+    }
+    if (damaged) {
+        Console::error(QStringLiteral("the run %1 is shown only in part: %2").arg(run->id, error));
+        return CommandLine::failed;
     }
     const std::optional<int> status = run->shellStatus();
     if (!status) {

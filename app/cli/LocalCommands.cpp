@@ -11,6 +11,7 @@
 #include "RunHistory.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptOptionsStore.h"
+#include "ScriptRunLock.h"
 #include "ScriptStart.h"
 #include "UnixSignalWatcher.h"
 
@@ -57,6 +58,26 @@ std::vector<RegisteredHotKey> storedHotKeys() {
 }
 
 } // namespace
+
+std::optional<int> LocalCommands::applyTimerPolicy(ScriptRunLock& lock, const QString& name,
+                                                   ScriptOptions::Policy policy) {
+    switch (lock.acquireFor(policy)) {
+    case ScriptRunLock::Outcome::acquired:
+        return std::nullopt;
+    case ScriptRunLock::Outcome::ignored:
+        Console::error(QStringLiteral("The script \u201C%1\u201D is still running (process %2); "
+                                      "this start was ignored.")
+                           .arg(name)
+                           .arg(lock.holder()));
+        return CommandLine::ignored;
+    case ScriptRunLock::Outcome::unavailable:
+        // Without a runtime folder nothing can be kept apart; the run goes ahead.
+        Console::error(
+            QStringLiteral("the run lock %1 cannot be used; the run goes ahead").arg(lock.path()));
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 bool LocalCommands::loadLibrary(ScriptsManager& manager, QString* error) {
     // The same defaults as the application's start-up, so both see the same scripts.
@@ -212,6 +233,14 @@ int LocalCommands::run(const QString& idOrName, const QStringList& arguments,
                 QCoreApplication::exit(128 + signalNumber);
             }
         });
+    // A timer's start follows the policy also against the timer's runs in other processes.
+    ScriptRunLock runLock(found.script->id());
+    if (ScriptStart::startedBySystemdTimer()) {
+        if (const std::optional<int> refused = applyTimerPolicy(
+                runLock, found.script->name(), options.options(found.script->id()).policy)) {
+            return *refused;
+        }
+    }
     const StartRequest request{found.script,
                                ScriptStart::startedBySystemdTimer() ? RunOrigin::schedule
                                                                     : RunOrigin::commandLine,

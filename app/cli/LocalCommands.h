@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScriptDetails.h"
+#include "ScriptOptions.h"
 #include "ScriptParameter.h"
 #include "ScriptsManager.h"
 
@@ -11,6 +12,8 @@
 // The commands that work without a running instance: they read the library file (never write
 // it) and run a script with an executor of their own, without tray, window or hot keys.
 // Need a QCoreApplication; no display.
+class ScriptRunLock;
+
 class LocalCommands {
 public:
     LocalCommands() = delete;
@@ -41,4 +44,10 @@ public:
     // `parameters` by name: bound to the script's declarations, never asked for.
     static int run(const QString& idOrName, const QStringList& arguments = {},
                    const QMap<QString, QString>& parameters = {});
+
+    // A systemd timer's start of the script against the timer's runs of it in other processes:
+    // nothing when it may go ahead (holding `lock` when the policy asks), else the exit status
+    // of a start the policy ignores, told on standard error.
+    static std::optional<int> applyTimerPolicy(ScriptRunLock& lock, const QString& name,
+                                               ScriptOptions::Policy policy);
 };

@@ -3,7 +3,11 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "JsonOutput.h"
+#include "LocalCommands.h"
 #include "RunFollower.h"
+#include "RunProcessWatch.h"
+#include "ScriptOptionsStore.h"
+#include "ScriptRunLock.h"
 #include "ScriptStart.h"
 #include "TarnwickBus.h"
 #include "TarnwickInterface.h"
@@ -138,17 +142,53 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QSt
         }
         QCoreApplication::exit(CommandLine::exitStatus(exitCodeOf(code), signalOf(signalNumber)));
     };
-    QDBusServiceWatcher ownerWatcher(owner, bus, QDBusServiceWatcher::WatchForUnregistration);
-    QObject::connect(&ownerWatcher, &QDBusServiceWatcher::serviceUnregistered, &ownerWatcher, [] {
-        Console::error(QStringLiteral("Tarnwick quit before the run ended"));
+    const bool timer =
+        parameters.isEmpty() && arguments.isEmpty() && ScriptStart::startedBySystemdTimer();
+    // A timer's start follows the policy also against the timer's runs that outlived an
+    // instance, and keeps its own run seen by the next ones.
+    ScriptRunLock runLock(idOrName);
+    if (timer) {
+        const ScriptOptionsStore options;
+        if (const std::optional<int> refused = LocalCommands::applyTimerPolicy(
+                runLock, idOrName, options.options(idOrName).policy)) {
+            return *refused;
+        }
+    }
+    RunProcessWatch process([this, &follower] { return processOf(follower.runId()); });
+    bool orphaned = false;
+    QObject::connect(&process, &RunProcessWatch::ended, &process, [] {
+        Console::error(QStringLiteral("The script ended; its exit status is unknown."));
         QCoreApplication::exit(CommandLine::failed);
     });
+    QDBusServiceWatcher ownerWatcher(owner, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&ownerWatcher, &QDBusServiceWatcher::serviceUnregistered, &ownerWatcher,
+                     [&process, &orphaned] {
+                         if (process.outlivesInstance()) {
+                             // Tarnwick leaves its runs running: this command waits for the
+                             // script as a timer's service must.
+                             orphaned = true;
+                             Console::error(QStringLiteral("Tarnwick quit before the run ended; "
+                                                           "waiting for the script (process %1)")
+                                                .arg(process.processId()));
+                             return;
+                         }
+                         Console::error(QStringLiteral("Tarnwick quit before the run ended"));
+                         QCoreApplication::exit(CommandLine::failed);
+                     });
 
     // Handled once the event loop runs, which is after the start has been answered.
     UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
     int interrupts = 0;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::signalReceived, &signalWatcher,
                      [&](int signalNumber) {
+                         if (orphaned) {
+                             // Nobody else can stop it now.
+                             process.signal(signalNumber);
+                             if (signalNumber != SIGINT || ++interrupts > 2) {
+                                 QCoreApplication::exit(128 + signalNumber);
+                             }
+                             return;
+                         }
                          handleSignal(proxy, follower.runId(), signalNumber, ++interrupts);
                      });
 
@@ -160,15 +200,15 @@ int RemoteCommands::run(const QString& idOrName, bool wait, bool json, const QSt
     QDBusPendingReply<QString> started =
         !parameters.isEmpty()
             ? proxy.RunScriptWithParametersAndOutput(idOrName, parameters, arguments, out, err)
-        : arguments.isEmpty() && ScriptStart::startedBySystemdTimer()
-            ? proxy.RunScheduledScriptWithOutput(idOrName, out, err)
-            : proxy.RunScriptWithOutput(idOrName, arguments, out, err);
+        : timer ? proxy.RunScheduledScriptWithOutput(idOrName, out, err)
+                : proxy.RunScriptWithOutput(idOrName, arguments, out, err);
     started.waitForFinished();
     if (started.isError()) {
         reportError(started.error());
         return exitCode(started.error());
     }
     follower.setRunId(started.value());
+    process.follow();
     if (isQueued(started.value())) {
         Console::error(QStringLiteral("Queued behind the running one; waiting for it to begin."));
     }
@@ -219,6 +259,25 @@ std::optional<QList<ScriptDetails>> RemoteCommands::scriptDetails(QDBusError* er
         scripts.append(ScriptDetails::fromMap(map));
     }
     return scripts;
+}
+
+pid_t RemoteCommands::processOf(const QString& runId) {
+    if (runId.isEmpty()) {
+        return 0;
+    }
+    TarnwickInterface proxy(owner, TarnwickBus::objectPath(), bus);
+    proxy.setTimeout(queryTimeoutMs);
+    QDBusPendingReply<DBusDictionaryList> reply = proxy.ListRuns();
+    reply.waitForFinished();
+    if (reply.isError()) {
+        return 0;
+    }
+    for (const QVariantMap& run : reply.value()) {
+        if (run.value(QStringLiteral("runId")).toString() == runId) {
+            return pid_t(run.value(QStringLiteral("pid")).toLongLong());
+        }
+    }
+    return 0;
 }
 
 bool RemoteCommands::isQueued(const QString& runId) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <sys/types.h>
 
 class TarnwickInterface;
 
@@ -36,6 +37,8 @@ public:
 private:
     // Whether the instance lists the run as a start waiting for its script's running one.
     bool isQueued(const QString& runId);
+    // The process of the instance's run (0: not begun, or unknown).
+    pid_t processOf(const QString& runId);
     void handleSignal(TarnwickInterface& proxy, const QString& runId, int signalNumber,
                       int interrupts);
 

@@ -1,6 +1,7 @@
 #include "TarnwickService.h"
 
 #include "AppLogger.h"
+#include "ChildProcess.h"
 #include "ScriptDetails.h"
 #include "ScriptLookup.h"
 #include "ScriptStart.h"
@@ -153,7 +154,10 @@ DBusDictionaryList TarnwickService::ListRuns() {
                       tracked != runs.end() ? tracked->second.scriptId : QString()},
                      {QStringLiteral("name"), running->name()},
                      {QStringLiteral("startDate"), running->startDate().toString(Qt::ISODate)},
-                     {QStringLiteral("running"), running->isRunning()}});
+                     {QStringLiteral("running"), running->isRunning()},
+                     // A waiting command follows the process past the instance's end.
+                     {QStringLiteral("pid"),
+                      qlonglong(running->process() ? running->process()->processId() : 0)}});
     }
     for (const auto& [runId, script] : executor.deferredStartList()) {
         list.append({{QStringLiteral("runId"), runId},

@@ -393,6 +393,31 @@ private slots:
         QVERIFY(QFile::remove(settings.fileName()));
     }
 
+    // A record damaged in the middle: `log` shows what is intact, says what is not, and fails.
+    void aDamagedRecordIsTold() {
+        QCOMPARE(home.command({"run", "Both"}, alone()).exitCode, 0);
+        const QJsonArray json =
+            jsonHistory(home.command({"history", "Both", "--limit", "1", "--json"}, alone()));
+        QCOMPARE(json.size(), 1);
+        const QString id = json.at(0)["id"].toString();
+        QFile record(runs() + "/" + id + ".run");
+        QVERIFY(record.open(QIODevice::ReadWrite));
+        QByteArray bytes = record.readAll();
+        const qsizetype frames = bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1;
+        QCOMPARE(bytes.mid(frames, 9), QByteArray("o\x04\0\0\0out\n", 9));
+        // The second frame ("err\n") says it is 2 GiB long.
+        bytes.replace(frames + 10, 4, QByteArray("\xff\xff\xff\x7f", 4));
+        QVERIFY(record.seek(0));
+        record.write(bytes);
+        record.close();
+        const CommandResult log = home.command({"log", id}, alone());
+        QCOMPARE(log.exitCode, 125);
+        QCOMPARE(log.out, QByteArray("out\n"));
+        QVERIFY2(log.err.contains("damaged") && log.err.contains(".damaged"), log.err.constData());
+        QVERIFY(QFile::remove(runs() + "/" + id + ".run.damaged"));
+        QCOMPARE(home.command({"history", "--clear"}, alone()).exitCode, 0);
+    }
+
     void argumentsAreListed() {
         QCOMPARE(home.command({"run", "Both", "--", "p q", "r"}, alone()).exitCode, 0);
         const QJsonArray json =

@@ -6,8 +6,10 @@
 // away takes its units.
 #include "TarnwickProcess.h"
 
+#include <QDateTime>
 #include <QProcess>
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -17,12 +19,14 @@ const QByteArray ignoreId = "F0000000-0000-4000-8000-000000000003";
 const QByteArray queueId = "F0000000-0000-4000-8000-000000000004";
 const QByteArray stopId = "F0000000-0000-4000-8000-000000000005";
 
-// "start <time> <trigger>", then after `seconds` "end <time>"; "stopped <time>" when stopped.
+// "start <time> <trigger> <pid>", then after `seconds` "end <time> - <pid>"; "stopped <time> -
+// <pid>" when stopped.
 QByteArray lasting(const QString& file, int seconds) {
     const QByteArray f = "'" + file.toUtf8() + "'";
-    return "#!/bin/bash\ntrap 'echo \"stopped $(date +%s.%N)\" >> " + f +
-           "; exit 130' INT\necho \"start $(date +%s.%N) $TARNWICK_TRIGGER\" >> " + f + "\nsleep " +
-           QByteArray::number(seconds) + " & wait $!\necho \"end $(date +%s.%N)\" >> " + f + "\n";
+    return "#!/bin/bash\ntrap 'echo \"stopped $(date +%s.%N) - $$\" >> " + f +
+           "; exit 130' INT\necho \"start $(date +%s.%N) $TARNWICK_TRIGGER $$\" >> " + f +
+           "\nsleep " + QByteArray::number(seconds) +
+           " & wait $!\necho \"end $(date +%s.%N) - $$\" >> " + f + "\n";
 }
 
 QByteArray everyTwoSeconds(const QByteArray& id, const QByteArray& policy) {
@@ -35,6 +39,7 @@ struct Line {
     QString what;
     double at = 0;
     QString trigger;
+    QString pid;
 };
 
 QList<Line> linesOf(const QString& path) {
@@ -45,30 +50,53 @@ QList<Line> linesOf(const QString& path) {
     }
     for (const QString& text : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
         const QStringList words = text.split(' ');
-        lines.append({words.value(0), words.value(1).toDouble(), words.value(2)});
+        lines.append({words.value(0), words.value(1).toDouble(), words.value(2), words.value(3)});
     }
     return lines;
 }
 
-QList<double> startsOf(const QList<Line>& lines) {
+QList<double> startsOf(const QList<Line>& lines, double from = 0) {
     QList<double> starts;
     for (const Line& line : lines) {
-        if (line.what == "start") {
+        if (line.what == "start" && line.at >= from) {
             starts << line.at;
         }
     }
     return starts;
 }
 
-// The most runs that went on at once.
-int mostAtOnce(const QList<Line>& lines) {
+// The most runs that went on at once, of those that began at `from` or later (one that has not
+// ended goes on).
+int mostAtOnce(const QList<Line>& lines, double from = 0) {
+    std::map<QString, std::pair<double, double>> runs;
+    for (const Line& line : lines) {
+        if (line.what == "start") {
+            runs[line.pid] = {line.at, 1e18};
+        } else if (runs.contains(line.pid)) {
+            runs[line.pid].second = line.at;
+        }
+    }
+    std::vector<std::pair<double, int>> events;
+    for (const auto& [pid, run] : runs) {
+        if (run.first >= from) {
+            events.emplace_back(run.first, 1);
+            events.emplace_back(run.second, -1);
+        }
+    }
+    std::sort(events.begin(), events.end());
     int now = 0;
     int most = 0;
-    for (const Line& line : lines) {
-        now += line.what == "start" ? 1 : -1;
+    for (const auto& event : events) {
+        now += event.second;
         most = std::max(most, now);
     }
     return most;
+}
+
+bool anyStopped(const QList<Line>& lines, double from = 0) {
+    return std::any_of(lines.begin(), lines.end(), [from](const Line& line) {
+        return line.what == "stopped" && line.at >= from;
+    });
 }
 
 QString systemctl(const QStringList& arguments) {
@@ -142,12 +170,19 @@ private slots:
     void withTarnwickRunningThePoliciesHold() {
         QVERIFY(waitUntil([&] { return startsOf(linesOf(out("tick"))).size() >= 6; }, 40000));
         const QList<double> ticks = startsOf(linesOf(out("tick")));
+        // On the grid of two seconds: systemd's default accuracy of a minute would put them
+        // anywhere in it. Each start, seen in the script, also has the hand-over's latency, and
+        // on a loaded machine an elapse that finds the last start still going is left out.
+        QList<double> apart;
         for (qsizetype i = 1; i < ticks.size(); ++i) {
-            // systemd's default accuracy of a minute would put them anywhere in it (the start of
-            // each run, in the script, also has the hand-over's latency).
-            const double apart = ticks[i] - ticks[i - 1];
-            QVERIFY2(apart > 1.0 && apart < 3.5, qPrintable(QString::number(apart)));
+            apart << ticks[i] - ticks[i - 1];
         }
+        std::sort(apart.begin(), apart.end());
+        const QString spacing =
+            QString::number(apart.first()) + " .. " + QString::number(apart.last());
+        QVERIFY2(apart[apart.size() / 2] > 1.5 && apart[apart.size() / 2] < 2.5,
+                 qPrintable(spacing));
+        QVERIFY2(apart.first() > 1.0 && apart.last() < 4.5, qPrintable(spacing));
         QVERIFY(waitUntil([&] { return startsOf(linesOf(out("stop"))).size() >= 3; }, 30000));
         const QList<Line> allow = linesOf(out("allow"));
         QVERIFY2(mostAtOnce(allow) >= 2, "\"allow\" never let two runs overlap");
@@ -156,23 +191,28 @@ private slots:
         const QList<Line> queue = linesOf(out("queue"));
         QCOMPARE(mostAtOnce(queue), 1);
         const QList<Line> stop = linesOf(out("stop"));
-        QVERIFY2(std::any_of(stop.begin(), stop.end(),
-                             [](const Line& line) { return line.what == "stopped"; }),
-                 "\"stop\" never stopped the running one");
+        QVERIFY2(anyStopped(stop), "\"stop\" never stopped the running one");
         QCOMPARE(mostAtOnce(stop), 1);
         for (const Line& line : allow) {
             QVERIFY(line.what != "start" || line.trigger == "schedule");
         }
     }
 
-    // Tarnwick closed: the timers' own command finds the library of the launch argument.
-    void withTarnwickClosedTheRunsGoOn() {
+    // Tarnwick quits while runs it was handed go on: their commands wait for them, so that with
+    // Tarnwick closed the timers' own commands find them and the policies still hold, in the
+    // data folder of the launch argument.
+    void withTarnwickClosedThePoliciesHold() {
+        QVERIFY(waitUntil([&] { return mostAtOnce(linesOf(out("allow"))) >= 2; }, 20000));
         stopInstance(instance);
         QVERIFY(waitForInstance(false, 20000));
+        const double quit = double(QDateTime::currentMSecsSinceEpoch()) / 1000;
         const qsizetype before = startsOf(linesOf(out("tick"))).size();
         QVERIFY2(
             waitUntil([&] { return startsOf(linesOf(out("tick"))).size() >= before + 3; }, 30000),
             qPrintable(systemctl({"list-units", "--all", "tarnwick-*"})));
+        for (const Line& line : linesOf(out("tick"))) {
+            QVERIFY(line.what != "start" || line.trigger == "schedule");
+        }
         // Each run in a unit of its own while it goes on.
         QVERIFY2(waitUntil(
                      [] {
@@ -180,6 +220,15 @@ private slots:
                      },
                      10000),
                  qPrintable(systemctl({"list-units", "--all"})));
+        QVERIFY(waitUntil([&] { return anyStopped(linesOf(out("stop")), quit); }, 30000));
+        QVERIFY(waitUntil([&] { return mostAtOnce(linesOf(out("allow")), quit) >= 2; }, 20000));
+        QVERIFY(
+            waitUntil([&] { return startsOf(linesOf(out("queue")), quit).size() >= 3; }, 30000));
+        QVERIFY(startsOf(linesOf(out("ignore")), quit).size() >= 1);
+        // Across the quit too: the runs Tarnwick left never overlap the ones after it.
+        QCOMPARE(mostAtOnce(linesOf(out("ignore"))), 1);
+        QCOMPARE(mostAtOnce(linesOf(out("queue"))), 1);
+        QCOMPARE(mostAtOnce(linesOf(out("stop"))), 1);
     }
 
     void aTriggerTakenAwayTakesItsUnits() {

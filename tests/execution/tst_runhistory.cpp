@@ -652,6 +652,96 @@ private slots:
         }
     }
 
+    // A damaged record is always told; what is intact of it is kept in its place and the whole
+    // is set aside, whether it is read (indexed) or recovered (not indexed).
+    void aDamagedRecordIsToldAndKeptAsFarAsIntact_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("indexed");
+        QTest::addColumn<QByteArray>("expected"); // the layout read afterwards
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("a frame's length") << "length" << true << QByteArray("o:abc|x:16") << true;
+        QTest::newRow("an unknown tag") << "tag" << true << QByteArray("o:abc|x:16") << true;
+        QTest::newRow("the header") << "header" << true << QByteArray("o:abc|e:def|o:ghi") << true;
+        QTest::newRow("the end") << "end" << true << QByteArray("o:abc|e:def|o:ghi") << false;
+        QTest::newRow("a frame's length, not indexed")
+            << "length" << false << QByteArray("o:abc|x:16") << true;
+        QTest::newRow("the header, not indexed")
+            << "header" << false << QByteArray("o:abc|e:def|o:ghi") << true;
+    }
+    void aDamagedRecordIsToldAndKeptAsFarAsIntact() {
+        QFETCH(QString, damage);
+        QFETCH(bool, indexed);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, complete);
+        RunHistoryStore store(folder);
+        QVERIFY(store.prepare() == std::nullopt);
+        RunSummary start;
+        start.id = "0F0F0F0F-0000-4000-8000-000000000001";
+        start.scriptName = "Damaged";
+        start.start = QDateTime::currentDateTime();
+        RunSummary end = start;
+        {
+            RunRecordWriter writer(folder, 1000);
+            QVERIFY(!writer.open(start));
+            writer.append(OutputStream::standardOutput, "abc");
+            writer.append(OutputStream::standardError, "def");
+            writer.append(OutputStream::standardOutput, "ghi");
+            end.end = start.start.addSecs(1);
+            end.exitCode = 4;
+            QVERIFY(!writer.finish(end));
+        }
+        if (indexed) {
+            QVERIFY(!store.add(end, {}));
+        }
+        const QString path = RunRecordWriter::recordPath(folder, start.id);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        const qsizetype frames = bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1;
+        const qsizetype second = frames + 8; // 'o', 3, "abc"
+        const qsizetype endFrame = frames + 24;
+        QCOMPARE(bytes.at(endFrame), 'E');
+        if (damage == "length") {
+            bytes.replace(second + 1, 4, QByteArray("\xff\xff\xff\x7f", 4));
+        } else if (damage == "tag") {
+            bytes[second] = 'Z';
+        } else if (damage == "header") {
+            bytes[bytes.indexOf('{')] = '#';
+        } else {
+            bytes[endFrame + 5] = '#';
+        }
+        const QByteArray original = bytes;
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        QString error;
+        if (indexed) {
+            const std::optional<RunRecord> record = store.readRecord(start.id, &error);
+            QVERIFY2(record, qPrintable(error));
+            QVERIFY2(error.contains("damaged") && error.contains("set aside"), qPrintable(error));
+            QCOMPARE(layout(*record), expected);
+            QCOMPARE(record->complete, complete);
+        } else {
+            const QStringList problems = store.recover({});
+            QVERIFY2(problems.join(' ').contains("damaged"), qPrintable(problems.join(' ')));
+            QCOMPARE(store.list().size(), 1);
+            // Its own end, not an unknown one: the intact end frame is kept.
+            QCOMPARE(store.list().first().exitCode, std::optional<int>(4));
+            QVERIFY(!store.list().first().endUnknown);
+        }
+        QFile aside(path + ".damaged");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), original);
+        // Mended: read again, it is what was intact, and nothing more is told.
+        error.clear();
+        const std::optional<RunRecord> again = store.readRecord(start.id, &error);
+        QVERIFY2(again && error.isEmpty(), qPrintable(error));
+        QCOMPARE(layout(*again), expected);
+        QCOMPARE(again->summary.scriptName, QString("Damaged"));
+        QCOMPARE(QDir(folder).entryList({"*.damaged*"}, QDir::Files).size(), 1);
+    }
+
     // A link placed in the history folder, or in its place, is never followed: what it leads to
     // keeps its content and mode, and what the history does there is told or done beside it.
     void linksAreNeverFollowed_data() {

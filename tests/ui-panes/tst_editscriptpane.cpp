@@ -11,6 +11,7 @@
 #include "HotKeyManager.h"
 #include "KeyboardLayout.h"
 #include "PaneAlert.h"
+#include "PaneNoticeBar.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptsManager.h"
 #include "TestEnvironment.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -446,6 +448,17 @@ void TestEditScriptPane::showingTheLinkedFile() {
                  QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
     bus.unregisterObject("/org/freedesktop/FileManager1");
     bus.unregisterService("org.freedesktop.FileManager1");
+    QVERIFY(pane->findChild<PaneNoticeBar*>("linkedFileNoticeBar")->isHidden());
+
+    // No file manager on the bus and no program to open the folder: said in the pane.
+    const QByteArray path0 = qgetenv("PATH");
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path0); });
+    qputenv("PATH", environment->path("no programs").toUtf8());
+    pane->findChild<QPushButton*>("showLinkedFileButton")->click();
+    auto* notice = pane->findChild<PaneNoticeBar*>("linkedFileNoticeBar");
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isHidden(), 15000);
+    QVERIFY2(notice->message().contains(path), qPrintable(notice->message()));
+    QVERIFY(notice->message().startsWith("No file manager"));
 }
 
 void TestEditScriptPane::hotKeyRecordingRebindsTheScript() {

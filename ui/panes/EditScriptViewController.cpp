@@ -32,6 +32,7 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -680,6 +681,12 @@ void EditScriptViewController::showLinkedFileInFinder() {
         return;
     }
     if (const auto location = record->resolveBookmarkAndUpdateIfNeeded()) {
-        FileManagerReveal::reveal(*location);
+        // Without a file manager, said in the pane rather than only in the journal.
+        QPointer<PaneNoticeBar> notice = d->linkedFileNotice;
+        FileManagerReveal::reveal(*location, [notice](const QString& problem) {
+            if (notice) {
+                notice->showNotice(problem);
+            }
+        });
     }
 }

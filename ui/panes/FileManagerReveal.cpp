@@ -2,6 +2,7 @@
 
 #include "AppLogger.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -12,19 +13,26 @@
 
 namespace {
 
-void openFolder(const QString& path) {
+void openFolder(const QString& path, const std::function<void(const QString&)>& failed) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
         AppLogger::error(QStringLiteral("unable to show ") + path);
+        if (failed) {
+            failed(QCoreApplication::translate(
+                       "FileManagerReveal",
+                       "No file manager or folder viewer could be started to show %1.")
+                       .arg(path));
+        }
     }
 }
 
 } // namespace
 
-void FileManagerReveal::reveal(const QString& path) {
+void FileManagerReveal::reveal(const QString& path,
+                               const std::function<void(const QString&)>& failed) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openFolder(path);
+        openFolder(path, failed);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -34,12 +42,12 @@ void FileManagerReveal::reveal(const QString& path) {
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10000));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [path](QDBusPendingCallWatcher* finished) {
+                     [path, failed](QDBusPendingCallWatcher* finished) {
                          finished->deleteLater();
                          if (finished->isError()) {
                              AppLogger::debug(QStringLiteral("FileManager1.ShowItems failed: ") +
                                               finished->error().message());
-                             openFolder(path);
+                             openFolder(path, failed);
                          }
                      });
 }
