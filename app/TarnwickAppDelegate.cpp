@@ -121,14 +121,6 @@ const std::vector<TarnwickAppDelegate::StartupStep>& TarnwickAppDelegate::startu
     return steps;
 }
 
-QStringList TarnwickAppDelegate::startupStepNames() {
-    QStringList names;
-    for (const StartupStep& step : startupSteps()) {
-        names << step.name;
-    }
-    return names;
-}
-
 void TarnwickAppDelegate::applicationDidFinishLaunching() {
     for (const StartupStep& step : startupSteps()) {
         if (startupTrace) {

@@ -322,14 +322,6 @@ void TarnwickService::answerStart(const QString& runId) {
     unansweredStarts.erase(found);
 }
 
-qsizetype TarnwickService::forwardingRuns() const {
-    qsizetype count = 0;
-    for (const auto& [id, run] : runs) {
-        count += run.forwarder ? 1 : 0;
-    }
-    return count;
-}
-
 void TarnwickService::StopRun(const QString& runId) {
     if (!callerAllowed() || executor.cancelDeferredStart(runId)) {
         return; // a queued start is stopped by dropping it

@@ -46,8 +46,6 @@ public:
     static void setFollowableAfterEndMs(int milliseconds); // tests
     // Runs known now: those that run and those that ended within the time above.
     qsizetype trackedRuns() const { return static_cast<qsizetype>(runs.size()); }
-    // Runs whose output is being written into a caller's descriptors.
-    qsizetype forwardingRuns() const;
 
     // Where ListScriptDetails takes the hot keys from (the application's bindings); without
     // one, no script has a hot key.

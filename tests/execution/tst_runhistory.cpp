@@ -310,9 +310,10 @@ private slots:
         QVERIFY(queuedPeak > 0);
         QVERIFY2(queuedPeak <= RunHistory::defaultQueueLimit,
                  qPrintable(QString::number(queuedPeak)));
-        // AddressSanitizer keeps freed memory aside (its quarantine), so resident size tells
-        // nothing of the bound there; the release suite checks it.
-#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory aside (its quarantine) and ThreadSanitizer shadows
+        // every byte, so resident size tells nothing of the bound there; the release suite
+        // checks it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         constexpr bool checksMemory = false;
 #else
         constexpr bool checksMemory = true;
