@@ -21,25 +21,8 @@ trap cleanup EXIT
 fail=0
 step() { echo "== $*"; }
 
-# The first archive URI of the main Debian suite in /etc/apt (deb822 or one-line sources).
-apt_mirror() {
-  local uri
-  uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '
-      /^URIs:/ { u = $2 } /^Suites:/ { if ($0 ~ /bookworm( |$)/ && u !~ /security/) { print u; exit } }')
-  [ -n "$uri" ] || uri=$(grep -h '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
-      | grep -v security | awk '{ print $2; exit }')
-  [ -n "$uri" ] && echo "$uri"
-}
-
-if [ ! -x "$root/bin/sh" ]; then
-  step "debootstrap into $root"
-  start=$(date +%s)
-  # The archive this machine's apt already uses, so that no host is written down here.
-  mirror=$(apt_mirror) || { echo "FAIL: no Debian archive in this machine's apt sources"; exit 1; }
-  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$out/debootstrap.log" 2>&1 \
-    || { tail -20 "$out/debootstrap.log"; echo "FAIL: debootstrap"; exit 1; }
-  echo "debootstrap took $(( $(date +%s) - start )) s"
-fi
+. "$src/tests/acceptance/debian-root.sh"
+make_debian_root "$root" "$out/debootstrap.log" || exit 1
 root=$(cd "$root" && pwd)
 
 step "package"
@@ -62,6 +45,11 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
   "/tmp/$(basename "$deb")" >"$out/apt.log" 2>&1 || { tail -30 "$out/apt.log"; echo "FAIL: apt-get install"; exit 1; }
 echo "apt-get install took $(( $(date +%s) - start )) s; $(in_root dpkg-query -W | wc -l) packages in the root"
 in_root dpkg -s tarnwick | grep -E '^(Status|Version):'
+# The installed binary's hardening, by this machine's hardening-check (devscripts); control-flow
+# integrity cannot be had on Debian 12 (see package-check.sh).
+if command -v hardening-check >/dev/null; then
+  hardening-check --nocfprotection "$root/usr/bin/tarnwick" || { echo "FAIL: hardening-check"; fail=1; }
+fi
 
 step "the command line in the root"
 rm -rf "$root/tmp/home"

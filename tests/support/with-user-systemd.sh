@@ -82,7 +82,8 @@ fi
 [ "$(id -u)" = 0 ] || skip "it needs root to make a mount namespace and control groups"
 [ -x /lib/systemd/systemd ] || skip "/lib/systemd/systemd is not installed"
 command -v unshare >/dev/null && command -v nsenter >/dev/null || skip "no unshare or nsenter"
-if [ $# -gt 0 ] && ! "${as_nobody[@]}" test -x "$1"; then
+# (Read, not `test -x`: access(2) checks without the privilege, which only opening uses.)
+if [ $# -gt 0 ] && ! "${as_nobody[@]}" head -c1 "$1" >/dev/null 2>&1; then
   echo "with-user-systemd: $1 cannot be run by nobody (65534)" >&2
   exit 1
 fi
