@@ -12,8 +12,10 @@
 #include "HotKeyStartup.h"
 #include "HotKeyText.h"
 #include "KeyboardLayout.h"
+#include "KeyringCleanup.h"
 #include "LauncherHotKeyPreference.h"
 #include "LauncherHotKeyStatus.h"
+#include "LibsecretStore.h"
 #include "LoginEnvironmentLoader.h"
 #include "LogindSleepWatcher.h"
 #include "MainWindowContoller.h"
@@ -105,6 +107,7 @@ TarnwickAppDelegate::~TarnwickAppDelegate() {
     launcher.reset();
     runStatisticsRecorder.reset();
     ParameterPrompt::setMemory(nullptr);
+    ParameterPrompt::setSecretStore(nullptr);
 }
 
 const std::vector<TarnwickAppDelegate::StartupStep>& TarnwickAppDelegate::startupSteps() {
@@ -429,8 +432,26 @@ void TarnwickAppDelegate::setUpTriggers() {
 }
 
 void TarnwickAppDelegate::startFromTrigger(const StartRequest& request) {
-    // Nobody is there to fill in a form: parameters take their defaults, as on the command line
-    // without values, and a required one without a default fails the start.
+    const std::vector<ScriptParameter> parameters =
+        scriptOptions->options(request.script->id()).parameters;
+    if (!secretStore || !KeyringLookup::wanted(parameters)) {
+        startTriggered(request, {});
+        return;
+    }
+    // Its secrets from the keyring first (answered later, never waited for here).
+    KeyringLookup::run(
+        *secretStore, request.script->id(), parameters, this,
+        [this, request](const KeyringLookup::Result& result) { startTriggered(request, result); });
+}
+
+void TarnwickAppDelegate::startTriggered(StartRequest request,
+                                         const KeyringLookup::Result& keyring) {
+    // Nobody is there to fill in a form: parameters take their defaults (and the keyring's
+    // secrets), as on the command line without values, and a required one without a value
+    // fails the start.
+    for (auto it = keyring.values.begin(); it != keyring.values.end(); ++it) {
+        request.parameters.insert(it.key(), it.value());
+    }
     ExecutionResult result = executorValue.start(request);
     if (!result && isError(result.error(), ExecutorManagerError::badParameter)) {
         AppError error;
@@ -439,6 +460,10 @@ void TarnwickAppDelegate::startFromTrigger(const StartRequest& request) {
         error.description =
             tr("A trigger could not start \u201C%1\u201D.").arg(request.script->name());
         error.failureReason = result.error().failureReason;
+        for (const SecretStore::Answer& answer : keyring.notFound) {
+            error.failureReason += QLatin1Char(' ') + SecretStore::explain(answer);
+            break; // one reason is enough; they are mostly the same
+        }
         result = ExecutionResult::failure(error);
     }
     tellOutcome(request.script, result);
@@ -463,6 +488,9 @@ void TarnwickAppDelegate::setUpScriptOptions() {
     }
     scriptOptions = std::make_unique<ScriptOptionsStore>();
     executorValue.setOptionsStore(scriptOptions.get());
+    secretStore = std::make_unique<LibsecretStore>();
+    keyringCleanup = std::make_unique<KeyringCleanup>(*scriptOptions, *secretStore);
+    ParameterPrompt::setSecretStore(secretStore.get());
     loginEnvironment = std::make_unique<LoginEnvironmentLoader>();
     setUpParameterMemory();
     UnreadableFileNotice::setAsideAndTell(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyringLookup.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptOptionsStore.h"
 #include "ScriptsManager.h"
@@ -19,6 +20,8 @@ class QMenu;
 class QMessageBox;
 class QWidget;
 class DesktopNotifications;
+class KeyringCleanup;
+class LibsecretStore;
 class ParameterMemory;
 class QuickLauncher;
 class LoginEnvironmentLoader;
@@ -145,9 +148,13 @@ private:
     void setUpTriggers();
     // A start by a trigger, as a hot-key start is told.
     void startFromTrigger(const StartRequest& request);
+    // The same with the secrets the keyring gave (and why it gave none for the others).
+    void startTriggered(StartRequest request, const KeyringLookup::Result& keyring);
 
     ScriptsManager* scriptsManagerRef;
     std::unique_ptr<ScriptOptionsStore> scriptOptions; // before the executor that reads it
+    std::unique_ptr<LibsecretStore> secretStore;       // secrets remembered in the keyring
+    std::unique_ptr<KeyringCleanup> keyringCleanup;    // removes the items nothing asks for
     // What runs inherit, when the login shell's environment is asked for.
     std::unique_ptr<LoginEnvironmentLoader> loginEnvironment;
     std::unique_ptr<ParameterMemory> parameterMemory; // the forms' last values

@@ -40,6 +40,8 @@ public:
 
     // The options of a script: the defaults when none are stored.
     ScriptOptions options(const QString& scriptId) const;
+    // Every script's stored options (those that are not the defaults).
+    const std::vector<ScriptOptions>& allOptions() const { return entries; }
     // Stores (or, when they are the defaults, drops) a script's options and saves.
     void setOptions(ScriptOptions options);
     // The script was deleted.

@@ -145,6 +145,12 @@ std::optional<std::vector<ScriptParameter>> ScriptParameter::decodeList(const nl
             }
             parameter.required = required->get<bool>();
         }
+        if (const auto keyring = item.find("keyring"); keyring != item.end()) {
+            if (!keyring->is_boolean()) {
+                return fail(where + QStringLiteral("\"keyring\" is not true or false"));
+            }
+            parameter.keyring = keyring->get<bool>();
+        }
         if (const auto choices = item.find("choices"); choices != item.end()) {
             if (!choices->is_array()) {
                 return fail(where + QStringLiteral("\"choices\" is not a list of texts"));
@@ -160,7 +166,7 @@ std::optional<std::vector<ScriptParameter>> ScriptParameter::decodeList(const nl
             static const QSet<QString> known{QStringLiteral("name"),     QStringLiteral("label"),
                                              QStringLiteral("kind"),     QStringLiteral("default"),
                                              QStringLiteral("required"), QStringLiteral("choices"),
-                                             QStringLiteral("command")};
+                                             QStringLiteral("command"),  QStringLiteral("keyring")};
             if (!known.contains(QString::fromStdString(it.key()))) {
                 parameter.unknown[it.key()] = it.value();
             }
@@ -192,6 +198,9 @@ nlohmann::json ScriptParameter::encodeList(const std::vector<ScriptParameter>& p
         }
         if (parameter.required) {
             item["required"] = true;
+        }
+        if (parameter.keyring) {
+            item["keyring"] = true;
         }
         if (parameter.kind == Kind::choice) {
             if (!parameter.choiceCommand.isEmpty()) {

@@ -21,12 +21,14 @@ struct ScriptParameter {
     bool required = false;
     QStringList choices;   // a choice's typed-in values
     QString choiceCommand; // or the command whose output lines are the values
+    bool keyring = false;  // a secret remembered in the desktop's keyring ("keyring": true)
     nlohmann::json unknown = nlohmann::json::object(); // keys of a later version, kept
 
     bool operator==(const ScriptParameter&) const = default;
 
     QString shownLabel() const { return label.isEmpty() ? name : label; }
     bool isSecret() const { return kind == Kind::secret; }
+    bool inKeyring() const { return isSecret() && keyring; }
     bool choicesFromCommand() const { return kind == Kind::choice && !choiceCommand.isEmpty(); }
 
     static QString kindKey(Kind kind);

@@ -16,7 +16,7 @@ echo "check-code: clang-format: ${#files[@]} files as formatted"
 
 # run-clang-tidy takes patterns; our file names hold nothing a pattern would widen.
 mapfile -t sources < <(git ls-files '*.cpp' |
-  grep -E '^(commons|library|execution|triggers|hotkeys|highlighting|platform|ui|app)/' | sed "s|^|^$PWD/|")
+  grep -E '^(commons|library|secrets|execution|triggers|hotkeys|highlighting|platform|ui|app)/' | sed "s|^|^$PWD/|")
 if ! run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${sources[@]}" >"$build/clang-tidy.log" 2>&1; then
   grep -E 'warning:|error:' "$build/clang-tidy.log" | sort -u
   echo "check-code: clang-tidy found the problems above (full output: $build/clang-tidy.log)"

@@ -8,13 +8,13 @@ BUILD_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-svg-dev
   libqt6svg6 qt6-qpa-plugins
   libjavascriptcoregtk-6.0-dev libxkbcommon-x11-dev libxkbcommon-dev libxcb1-dev libxcb-xkb-dev
-  libplist-dev nlohmann-json3-dev libsystemd-dev libgl-dev
+  libplist-dev nlohmann-json3-dev libsystemd-dev libgl-dev libsecret-1-dev
 )
 TEST_PACKAGES=(
   xvfb xauth xdotool x11-xkb-utils x11-utils trayer openbox dbus dbus-bin dbus-x11 imagemagick
   libbenchmark-dev fonts-dejavu-core desktop-file-utils appstream dpkg-dev file
   sway grim qt6-wayland wtype xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
-  fish man-db jq tzdata lintian devscripts
+  fish man-db jq tzdata lintian devscripts gnome-keyring libsecret-tools
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

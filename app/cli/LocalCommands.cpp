@@ -145,21 +145,27 @@ std::optional<QList<ScriptDetails>> LocalCommands::scriptDetails(QString* error)
     return ScriptDetails::of(manager.scripts.value(), storedHotKeys());
 }
 
-QSet<QString> LocalCommands::declaredSecrets(const QString& idOrName) {
+std::optional<LocalCommands::Declarations> LocalCommands::declarations(const QString& idOrName) {
     ScriptsManager manager;
     QString error;
     if (!loadLibrary(manager, &error)) {
-        return {};
+        return std::nullopt;
     }
     const ScriptStart::Outcome found = ScriptStart::find(manager.scripts.value(), idOrName);
     if (!found.script) {
-        return {};
+        return std::nullopt;
     }
     const ScriptOptionsStore options;
+    return Declarations{found.script->id(), options.options(found.script->id()).parameters};
+}
+
+QSet<QString> LocalCommands::declaredSecrets(const QString& idOrName) {
     QSet<QString> names;
-    for (const ScriptParameter& parameter : options.options(found.script->id()).parameters) {
-        if (parameter.isSecret()) {
-            names.insert(parameter.name);
+    if (const std::optional<Declarations> declared = declarations(idOrName)) {
+        for (const ScriptParameter& parameter : declared->parameters) {
+            if (parameter.isSecret()) {
+                names.insert(parameter.name);
+            }
         }
     }
     return names;

@@ -2,6 +2,7 @@
 
 #include "ScriptDetails.h"
 #include "ScriptOptions.h"
+#include "ScriptParameter.h"
 #include "ScriptsManager.h"
 
 #include <QSet>
@@ -28,8 +29,14 @@ public:
     // when the library file cannot be read.
     static std::optional<QList<ScriptDetails>> scriptDetails(QString* error = nullptr);
 
-    // The names of the secrets the script declares, from the library and options files (read
-    // only); empty when it cannot be found.
+    // The script's id and the parameters it declares, from the library and options files (read
+    // only); absent when it cannot be found.
+    struct Declarations {
+        QString scriptId;
+        std::vector<ScriptParameter> parameters;
+    };
+    static std::optional<Declarations> declarations(const QString& idOrName);
+    // The names of the secrets among them.
     static QSet<QString> declaredSecrets(const QString& idOrName);
 
     // Runs the script, writes its output (standard output and error, as its log holds them) to

@@ -7,6 +7,7 @@
 #include "Completion.h"
 #include "Console.h"
 #include "HistoryCommands.h"
+#include "KeyringParameters.h"
 #include "LocalCommands.h"
 #include "ParameterFile.h"
 #include "RemoteCommands.h"
@@ -59,8 +60,9 @@ void showLauncherWhenReady(const QPointer<TarnwickAppDelegate>& delegate, int at
     }
 }
 
-// The values of `run`: those given inline and those read from --param-file; absent, with the
-// reason told, when a file cannot be read. An inline value of a declared secret is warned about.
+// The values of `run`: those given inline, those read from --param-file and the secrets from
+// the keyring; absent, with the reason told, when a file cannot be read or a secret be had. An
+// inline value of a declared secret is warned about.
 std::optional<QMap<QString, QString>> runParameters(const CommandLine::Parsed& parsed) {
     QMap<QString, QString> values = parsed.parameters;
     if (!values.isEmpty()) {
@@ -89,7 +91,7 @@ std::optional<QMap<QString, QString>> runParameters(const CommandLine::Parsed& p
         }
         values.insert(it.key(), *read.value);
     }
-    return values;
+    return KeyringParameters::add(parsed.target, std::move(values));
 }
 
 } // namespace

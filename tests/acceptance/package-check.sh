@@ -18,7 +18,7 @@ deb=$(ls "$out"/tarnwick_*.deb 2>/dev/null | head -n1)
 dpkg-deb -I "$deb" control
 [ "$(dpkg-deb -f "$deb" Package)" = tarnwick ] || { echo "FAIL: package name"; fail=1; }
 depends=$(dpkg-deb -f "$deb" Depends)
-for need in qt6-qpa-plugins libqt6svg6 libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
+for need in qt6-qpa-plugins libqt6svg6 libqt6widgets6 libqt6gui6 libqt6core6 libc6 libsecret-1-0; do
   case ", $depends," in *", $need"[\ ,]*) ;; *) echo "FAIL: Depends lacks $need"; fail=1 ;; esac
 done
 # Every dependency is a package of this release (the first alternative is enough).

@@ -39,7 +39,10 @@ const QByteArray parameterOptions =
  {"id": "C0000000-0000-4000-8000-000000000005", "parametersAsArguments": true,
   "parameters": [{"name": "who", "required": true},
   {"name": "mode", "kind": "choice", "choices": ["dev", "prod"], "default": "dev"},
-  {"name": "token", "kind": "secret"}]})";
+  {"name": "token", "kind": "secret"}]},
+ {"id": "C0000000-0000-4000-8000-000000000007", "parameters": [
+  {"name": "who", "default": "k"},
+  {"name": "token", "kind": "secret", "required": true, "keyring": true}]})";
 
 const QByteArray secretValue = "t0k-never-stored-91";
 
@@ -66,6 +69,7 @@ QByteArray cliLibrary() {
            record("C0000000-0000-4000-8000-000000000006", "Floods",
                   "#!/bin/sh\ni=0\nwhile [ $i -lt 200 ]; do\n  head -c 1048576 /dev/zero\n"
                   "  i=$((i+1))\n  echo $i > \"$HOME/floods.count\"\ndone\n") +
+           ",\n" + record("C0000000-0000-4000-8000-000000000007", "Keyed", printsParameters) +
            "\n]\n";
 }
 
@@ -346,12 +350,15 @@ private slots:
         std::vector<QByteArray> strings{TARNWICK_EXECUTABLE, "run",   "Params",       "--wait",
                                         "--param",           "who=w", "--param-file", "token=-"};
         std::vector<char*> argv;
+        argv.reserve(strings.size() + 1);
         for (QByteArray& text : strings) {
             argv.push_back(text.data());
         }
         argv.push_back(nullptr);
+        const QStringList entries = commandEnvironment().toStringList();
         std::vector<QByteArray> environment;
-        for (const QString& entry : commandEnvironment().toStringList()) {
+        environment.reserve(size_t(entries.size()));
+        for (const QString& entry : entries) {
             environment.push_back(entry.toLocal8Bit());
         }
         std::vector<char*> envp;
@@ -396,6 +403,28 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
         QVERIFY2(!seen.contains(secretValue), seen.constData());
     }
+
+#ifdef TARNWICK_HEADLESS
+    // As from cron: no session bus, so no keyring; the sentence says where a value can come from.
+    void aKeyringSecretWithoutABus() {
+        const CommandResult result = tarnwick({"run", "Keyed", "--wait"});
+        QCOMPARE(result.exitCode, 64);
+        QCOMPARE(result.out, QByteArray());
+        QCOMPARE(result.err,
+                 QByteArray("tarnwick: The secret \xE2\x80\x9Ctoken\xE2\x80\x9D is kept "
+                            "in the keyring, and without a session bus there is no "
+                            "keyring to ask: give it with --param-file token=PATH (or "
+                            "token=- for standard input), or start the script from "
+                            "the desktop, where the keyring can be unlocked.\n"));
+        // Given, it runs.
+        const CommandResult given =
+            home.command({"run", "Keyed", "--wait", "--param-file", "token=-"},
+                         commandEnvironment(), 20000, secretValue);
+        QCOMPARE(given.exitCode, 0);
+        QVERIFY2(given.out.endsWith("token=" + QByteArray::number(secretValue.size()) + "\n"),
+                 given.out.constData());
+    }
+#endif
 
     void aSecretOnTheCommandLineIsWarnedAbout() {
         const CommandResult result =
@@ -542,12 +571,13 @@ private slots:
         const CommandResult result = tarnwick({"list"});
         QCOMPARE(result.exitCode, 0);
         const QList<QByteArray> lines = result.out.split('\n');
-        QCOMPARE(lines.size(), 18); // seventeen records and the end of the last line
+        QCOMPARE(lines.size(), 19); // eighteen records and the end of the last line
         QCOMPARE(lines.at(0),
                  QByteArray("A0000000-0000-4000-8000-000000000001\tSucceed\tNet\tuser"));
         QCOMPARE(lines.at(4), QByteArray("A0000000-0000-4000-8000-000000000005\tTwice\t\tuser"));
         QCOMPARE(lines.at(12), QByteArray("C0000000-0000-4000-8000-000000000002\tWaits\t\tuser"));
-        QCOMPARE(lines.at(17), QByteArray());
+        QCOMPARE(lines.at(17), QByteArray("C0000000-0000-4000-8000-000000000007\tKeyed\t\tuser"));
+        QCOMPARE(lines.at(18), QByteArray());
     }
 
     void interruptStopsTheRun() {
@@ -725,7 +755,7 @@ private slots:
         const CommandResult result = tarnwick({"-IncludeBuiltInScripts", "true", "list"});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out.count("\tbuilt-in\n"), 4);
-        QCOMPARE(result.out.count("\tuser\n"), 17);
+        QCOMPARE(result.out.count("\tuser\n"), 18);
         QVERIFY(result.out.indexOf("\tbuilt-in\n") < result.out.indexOf("\tuser\n"));
     }
 

@@ -49,7 +49,7 @@ private slots:
              "default": "dev", "required": true},
             {"name": "host", "kind": "choice", "command": "cat hosts.txt"},
             {"name": "notes", "kind": "multiline", "later": {"x": 1}},
-            {"name": "token", "kind": "secret", "default": "dropped"},
+            {"name": "token", "kind": "secret", "default": "dropped", "keyring": true},
             {"name": "f", "kind": "file"}, {"name": "d", "kind": "folder"}]}])";
         AppError error;
         const auto decoded = ScriptOptions::decode(text, &error);
@@ -68,11 +68,15 @@ private slots:
         QCOMPARE(options.parameters[2].shownLabel(), QStringLiteral("notes"));
         // A secret never has a stored value, not even as its default.
         QVERIFY(options.parameters[3].defaultValue.isEmpty());
+        QVERIFY(options.parameters[3].inKeyring());
+        QVERIFY(!options.parameters[4].keyring);
         QCOMPARE(options.summary(), QStringLiteral("6 parameters"));
 
         const QByteArray encoded = ScriptOptions::encode(*decoded);
         QVERIFY(!encoded.contains("dropped"));
         QVERIFY(encoded.contains("\"later\""));
+        // Written only where it is on.
+        QCOMPARE(encoded.count("\"keyring\""), 1);
         const auto again = ScriptOptions::decode(encoded, &error);
         QVERIFY2(again, qPrintable(error.failureReason));
         QCOMPARE(again->front().parameters, options.parameters);
@@ -97,6 +101,9 @@ private slots:
             << QByteArray("[{\"name\": \"a\", \"kind\": \"number\"}]") << "\"kind\" is not one of";
         QTest::newRow("required not boolean")
             << QByteArray("[{\"name\": \"a\", \"required\": \"yes\"}]") << "\"required\"";
+        QTest::newRow("keyring not boolean")
+            << QByteArray("[{\"name\": \"a\", \"kind\": \"secret\", \"keyring\": 1}]")
+            << "parameter 1: \"keyring\" is not true or false";
         QTest::newRow("label not text")
             << QByteArray("[{\"name\": \"a\", \"label\": 3}]") << "\"label\" is not a text";
         QTest::newRow("choices not texts")

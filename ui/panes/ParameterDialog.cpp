@@ -4,7 +4,10 @@
 #include "ErrorLine.h"
 #include "GuideKey.h"
 #include "GuideNoticeLine.h"
+#include "KeyIcon.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptParameter> parameters,
                                  const QMap<QString, QString>& lastValues,
@@ -46,6 +50,10 @@ ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptPa
         caption->setBuddy(row.field);
         form->addRow(caption, field);
         form->addRow(QString(), row.message);
+        if (row.keyringNote) {
+            form->addRow(QString(), row.keyringNote);
+            form->addRow(QString(), row.remember);
+        }
         rows.push_back(std::move(row));
     }
     buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
@@ -64,7 +72,10 @@ ParameterDialog::ParameterDialog(const QString& scriptName, std::vector<ScriptPa
     });
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(380);
+    // Wider with a secret, for "Forget saved secret" beside its field.
+    const bool anySecret = std::any_of(rows.begin(), rows.end(),
+                                       [](const Row& row) { return row.parameter.isSecret(); });
+    setMinimumWidth(anySecret ? qMax(480, fontMetrics().averageCharWidth() * 80) : 380);
 
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].parameter.choicesFromCommand()) {
@@ -118,6 +129,9 @@ QWidget* ParameterDialog::makeField(Row& row, const QString& value) {
     }
     row.field->setObjectName(objectName);
     row.field->setAccessibleName(row.parameter.shownLabel());
+    if (row.parameter.isSecret()) {
+        return makeSecretField(row);
+    }
     const bool isPath = row.parameter.kind == ScriptParameter::Kind::file ||
                         row.parameter.kind == ScriptParameter::Kind::folder;
     if (!isPath) {
@@ -142,6 +156,147 @@ QWidget* ParameterDialog::makeField(Row& row, const QString& value) {
         }
     });
     return holder;
+}
+
+QWidget* ParameterDialog::makeSecretField(Row& row) {
+    const QString name = row.parameter.name;
+    row.keyringNote = new QLabel(this);
+    row.keyringNote->setObjectName(QStringLiteral("keyringNote_") + name);
+    row.keyringNote->setWordWrap(true);
+    row.keyringNote->hide();
+    row.remember = new QCheckBox(tr("Remember in the keyring"), this);
+    row.remember->setObjectName(QStringLiteral("remember_") + name);
+    row.remember->setChecked(row.parameter.keyring);
+    row.remember->setToolTip(tr("Kept by your desktop's keyring (the Secret Service), never in a "
+                                "file of Tarnwick's: the next start takes it from there."));
+    row.keyIcon = row.line->addAction(KeyIcon::create(palette()), QLineEdit::TrailingPosition);
+    row.keyIcon->setToolTip(tr("From the keyring"));
+    row.keyIcon->setVisible(false);
+    auto* holder = new QWidget(this);
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(row.field, 1);
+    row.forget = new QPushButton(tr("Forget saved secret"), holder);
+    row.forget->setObjectName(QStringLiteral("forget_") + name);
+    row.forget->setAutoDefault(false);
+    row.forget->hide();
+    line->addWidget(row.forget);
+    connect(row.forget, &QPushButton::clicked, this, [this, name] {
+        for (Row& each : rows) {
+            if (each.parameter.name == name) {
+                forgetKeyringValue(each);
+            }
+        }
+        emit forgetRequested(name);
+    });
+    // Typing over a value from the keyring makes it the user's own again.
+    QLineEdit* edit = row.line;
+    connect(edit, &QLineEdit::textEdited, this, [this, name] {
+        for (Row& each : rows) {
+            if (each.parameter.name == name && each.keyringFilled) {
+                each.keyringFilled = false;
+                each.keyIcon->setVisible(false);
+            }
+        }
+    });
+    return holder;
+}
+
+void ParameterDialog::showKeyringNote(Row& row, const QString& text) {
+    row.keyringNote->setText(text);
+    row.keyringNote->setVisible(!text.isEmpty());
+    // A line that wraps after the form was laid out still shows whole.
+    // (the form layout gives a wrapped label the height of one line at the width it had).
+    if (isVisible() && layout()) {
+        const int wide = width();
+        for (int pass = 0; pass < 2; ++pass) { // the second at the width the first settled on
+            layout()->activate();
+            for (Row& each : rows) {
+                if (each.keyringNote && !each.keyringNote->isHidden()) {
+                    each.keyringNote->setMinimumHeight(
+                        each.keyringNote->heightForWidth(each.keyringNote->width()));
+                }
+            }
+            adjustSize();
+            resize(qMax(wide, width()), height());
+        }
+    }
+}
+
+void ParameterDialog::forgetKeyringValue(Row& row) {
+    if (row.keyringFilled) {
+        row.line->clear();
+    }
+    row.keyringFilled = false;
+    row.fromKeyring.clear();
+    row.keyIcon->setVisible(false);
+    row.forget->hide();
+    showKeyringNote(row, tr("Forgotten: the keyring no longer holds it."));
+}
+
+void ParameterDialog::setWaitingForKeyring() {
+    for (Row& row : rows) {
+        if (row.parameter.inKeyring()) {
+            showKeyringNote(row, tr("Waiting for the keyring…"));
+        }
+    }
+}
+
+void ParameterDialog::applyKeyring(const KeyringLookup::Result& result) {
+    for (Row& row : rows) {
+        if (!row.parameter.inKeyring()) {
+            continue;
+        }
+        const auto found = result.values.find(row.parameter.name);
+        if (found == result.values.end()) {
+            showKeyringNote(row, SecretStore::explain(result.notFound.value(row.parameter.name)));
+            continue;
+        }
+        row.forget->show();
+        if (!row.line->text().isEmpty()) {
+            showKeyringNote(row, tr("The keyring holds a saved value; what you typed is used."));
+            continue;
+        }
+        row.line->setText(*found);
+        row.fromKeyring = *found;
+        row.keyringFilled = true;
+        row.keyIcon->setVisible(true);
+        showKeyringNote(row, tr("From the keyring."));
+    }
+}
+
+const ParameterDialog::Row* ParameterDialog::rowNamed(const QString& name) const {
+    for (const Row& row : rows) {
+        if (row.parameter.name == name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool ParameterDialog::remembersInKeyring(const QString& name) const {
+    const Row* row = rowNamed(name);
+    return row && row->remember && row->remember->isChecked();
+}
+
+bool ParameterDialog::valueFromKeyring(const QString& name) const {
+    const Row* row = rowNamed(name);
+    return row && row->keyringFilled && row->line->text() == row->fromKeyring;
+}
+
+QLabel* ParameterDialog::keyringNote(const QString& name) const {
+    const Row* row = rowNamed(name);
+    return row ? row->keyringNote : nullptr;
+}
+
+QCheckBox* ParameterDialog::rememberBox(const QString& name) const {
+    const Row* row = rowNamed(name);
+    return row ? row->remember : nullptr;
+}
+
+QPushButton* ParameterDialog::forgetButton(const QString& name) const {
+    const Row* row = rowNamed(name);
+    return row ? row->forget : nullptr;
 }
 
 void ParameterDialog::loadChoices(size_t index, const RunContext& context) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyringLookup.h"
 #include "RunContext.h"
 #include "ScriptParameter.h"
 
@@ -8,6 +9,8 @@
 #include <QString>
 #include <vector>
 
+class QAction;
+class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
@@ -32,9 +35,22 @@ public:
     // The same without the secrets: what may be remembered.
     QMap<QString, QString> rememberedValues() const;
 
+    // The keyring's part, for the secrets remembered there: while it has not answered, a line
+    // says so under each; then a value found fills its field (with a key icon and "Forget saved
+    // secret" beside it) unless something was typed meanwhile, and a line says why one was not.
+    void setWaitingForKeyring();
+    void applyKeyring(const KeyringLookup::Result& result);
+    // Whether a secret's "Remember in the keyring" is on, and whether its value is the one the
+    // keyring gave (so that storing it again is not needed).
+    bool remembersInKeyring(const QString& name) const;
+    bool valueFromKeyring(const QString& name) const;
+
     // For tests and the accessibility tree: the field of a parameter and its message.
     QWidget* field(const QString& name) const;
     QLabel* message(const QString& name) const;
+    QLabel* keyringNote(const QString& name) const;
+    QCheckBox* rememberBox(const QString& name) const;
+    QPushButton* forgetButton(const QString& name) const;
     QPushButton* runButton() const;
     // Choice commands whose answer has not come yet.
     int pendingCommands() const { return pending; }
@@ -43,6 +59,8 @@ public:
 
 signals:
     void choicesLoaded();
+    // "Forget saved secret" was pressed for the parameter.
+    void forgetRequested(const QString& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,9 +75,20 @@ private:
         QLabel* message = nullptr;
         QString wanted; // the value to select once a command's values have come
         bool failed = false;
+        // A secret's keyring part.
+        QLabel* keyringNote = nullptr;
+        QCheckBox* remember = nullptr;
+        QPushButton* forget = nullptr;
+        QAction* keyIcon = nullptr;
+        QString fromKeyring; // the value the keyring gave, while the field still holds it
+        bool keyringFilled = false;
     };
 
     QWidget* makeField(Row& row, const QString& value);
+    QWidget* makeSecretField(Row& row);
+    void showKeyringNote(Row& row, const QString& text);
+    void forgetKeyringValue(Row& row);
+    const Row* rowNamed(const QString& name) const;
     QString valueOf(const Row& row) const;
     void loadChoices(size_t index, const RunContext& context);
 

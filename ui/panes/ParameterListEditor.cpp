@@ -50,7 +50,8 @@ ParameterListEditor::ParameterListEditor(QWidget* parent) : QWidget(parent) {
     tableValue = new QTableWidget(0, columnCount, this);
     tableValue->setObjectName(QStringLiteral("parameterTable"));
     tableValue->setHorizontalHeaderLabels({tr("Name"), tr("Label"), tr("Kind"), tr("Default"),
-                                           tr("Required"), tr("Values (a|b, or $ command)")});
+                                           tr("Required"), tr("Keyring"),
+                                           tr("Values (a|b, or $ command)")});
     tableValue->verticalHeader()->hide();
     tableValue->horizontalHeader()->setStretchLastSection(true);
     tableValue->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -145,6 +146,9 @@ void ParameterListEditor::insertRow(int at, const ScriptParameter& parameter) {
     requiredItem->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     requiredItem->setCheckState(parameter.required ? Qt::Checked : Qt::Unchecked);
     tableValue->setItem(at, required, requiredItem);
+    auto* keyringItem = new QTableWidgetItem;
+    keyringItem->setCheckState(parameter.keyring ? Qt::Checked : Qt::Unchecked);
+    tableValue->setItem(at, keyring, keyringItem);
     tableValue->setItem(at, values, textItem(valuesText(parameter)));
     lockSecretDefault(at);
     showing = wasShowing;
@@ -177,6 +181,9 @@ ScriptParameter ParameterListEditor::parameterAt(int row) const {
     }
     const QTableWidgetItem* requiredItem = tableValue->item(row, required);
     parameter.required = requiredItem && requiredItem->checkState() == Qt::Checked;
+    const QTableWidgetItem* keyringItem = tableValue->item(row, keyring);
+    parameter.keyring =
+        parameter.isSecret() && keyringItem && keyringItem->checkState() == Qt::Checked;
     if (parameter.kind == ScriptParameter::Kind::choice) {
         readValues(text(values), parameter);
     }
@@ -265,6 +272,16 @@ void ParameterListEditor::lockSecretDefault(int row) {
         return;
     }
     const bool secret = kinds->currentIndex() == static_cast<int>(ScriptParameter::Kind::secret);
+    // Only a secret can be remembered in the keyring.
+    if (QTableWidgetItem* keyringItem = tableValue->item(row, keyring)) {
+        keyringItem->setFlags(secret ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled |
+                                           Qt::ItemIsSelectable
+                                     : Qt::ItemIsSelectable);
+        keyringItem->setToolTip(
+            secret ? tr("Remember in the keyring: the value is kept by your desktop's keyring "
+                        "(the Secret Service) and the next start takes it from there.")
+                   : tr("Only a secret can be remembered in the keyring."));
+    }
     if (secret) {
         item->setText(QString());
         item->setToolTip(tr("A secret has no default: its value is never stored."));

@@ -10,11 +10,11 @@ class QPushButton;
 class QTableWidget;
 
 // The parameters part of the "Run options" section: one row per parameter (name, label, kind,
-// default, required, a choice's values or the command that prints them), rows added, removed
-// and moved with the buttons beside the table, and the two options of how values and
-// arguments are passed. A change that leaves a bad declaration (a name that is not one, a
-// name twice, a choice without values) is shown under the table and not handed on until it
-// is mended.
+// default, required, a secret remembered in the keyring, a choice's values or the command that
+// prints them), rows added, removed and moved with the buttons beside the table, and the two
+// options of how values and arguments are passed. A change that leaves a bad declaration (a name
+// that is not one, a name twice, a choice without values) is shown under the table and not handed
+// on until it is mended.
 class ParameterListEditor : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     // Copies what is shown into `options`; false (and nothing copied) while a row is bad.
     bool applyTo(ScriptOptions& options) const;
 
-    enum Column { name, label, kind, defaultValue, required, values, columnCount };
+    enum Column { name, label, kind, defaultValue, required, keyring, values, columnCount };
 
     QTableWidget* table() const { return tableValue; }
     QLabel* messageLabel() const { return message; }
