@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <sys/stat.h>
 
 namespace {
@@ -306,6 +307,11 @@ private slots:
                                              "sleep 0.1; done; sha256sum | cut -d' ' -f1; }")
                                   .arg(TARNWICK_EXECUTABLE, go)});
         QVERIFY(pipeline.waitForStarted());
+        // A failed check must not leave the reader waiting for ever: let it read and end.
+        const auto release = qScopeGuard([&] {
+            QFile(go).open(QIODevice::WriteOnly);
+            pipeline.waitForFinished(60000);
+        });
         qint64 mostResident = 0;
         qint64 mostInFile = 0;
         const QString logs = home.path(".cache/io.tarnwick.Tarnwick/logs");
