@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QUuid>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <unistd.h>
@@ -210,6 +212,18 @@ void RunningScript::removeLogFile() {
     if (!logFilePathValue.isEmpty()) {
         ::unlink(QFile::encodeName(logFilePathValue).constData());
     }
+}
+
+bool RunningScript::processGroupAlive() const {
+    if (processGroupValue <= 0) {
+        return false;
+    }
+    // Signal 0 only asks; EPERM means a member exists that is not ours to signal.
+    if (::kill(-processGroupValue, 0) == 0 || errno == EPERM) {
+        return true;
+    }
+    processGroupValue = 0;
+    return false;
 }
 
 void RunningScript::setForceStopAvailable(bool value) {

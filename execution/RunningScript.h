@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sys/types.h>
 
 class ChildProcess;
 
@@ -64,6 +65,14 @@ public:
     // How the run was asked for (none: an entry that never ran, or one made by hand).
     std::optional<RunOrigin> origin() const { return originValue; }
     void setOrigin(RunOrigin origin) { originValue = origin; }
+
+    // The process group the run's process leads, once launched (0 before). Its members can
+    // outlive the leader: a stopped script's children, or those it left running.
+    pid_t processGroup() const { return processGroupValue; }
+    void setProcessGroup(pid_t group) { processGroupValue = group; }
+    // Whether any process of that group is still there. Once none is, the number is forgotten:
+    // it may later lead another group.
+    bool processGroupAlive() const;
 
     // The child while attached; cleared when the run is stopped or has ended.
     std::shared_ptr<ChildProcess> process() const { return processValue; }
@@ -188,6 +197,7 @@ private:
     bool forced = false;
     bool timedOut = false;
     bool neverStartedValue = false;
+    mutable pid_t processGroupValue = 0;
     qsizetype tailLengthValue = defaultTailLength;
     bool keepsLogTextValue = true;
     qsizetype droppedCharacters = 0;

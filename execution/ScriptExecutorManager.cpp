@@ -423,6 +423,7 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
         ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
+    running->setProcessGroup(process->processId());
     activeRuns.emplace(key, ActiveRun{script, running, std::move(process), file});
     if (context.timeLimitMs > 0) {
         // The timer goes with the process, so it never outlives the run.
@@ -468,6 +469,7 @@ void ScriptExecutorManager::endOfRun(const ActiveRun& run) {
                      QString::number(run.process->terminationStatus()) + QStringLiteral(")"));
     run.running->setProcess(nullptr);
     run.running->setQueuedStarts(0);
+    run.running->processGroupAlive(); // forgets the group when none of it is left
     run.running->recordEnd(run.process->exitCode(), run.process->terminationSignal());
     run.running->setRunning(false);
     if (!run.running->keep()) {

@@ -23,7 +23,7 @@ void writeAll(int fd, const QByteArray& bytes) {
     }
 }
 
-QString escaped(const QString& field) {
+QString escapedText(const QString& field) {
     QString text;
     text.reserve(field.size());
     for (const QChar c : field) {
@@ -43,6 +43,10 @@ QString escaped(const QString& field) {
 }
 
 } // namespace
+
+QString Console::escapedField(const QString& field) {
+    return escapedText(field);
+}
 
 void Console::write(int fd, const QByteArray& bytes) {
     writeAll(fd, bytes);
@@ -77,7 +81,7 @@ void Console::error(const QString& message) {
 }
 
 QString Console::listLine(const DBusScriptInfo& info) {
-    return escaped(info.id) + QLatin1Char('\t') + escaped(info.name) + QLatin1Char('\t') +
-           escaped(info.category) + QLatin1Char('\t') +
+    return escapedText(info.id) + QLatin1Char('\t') + escapedText(info.name) + QLatin1Char('\t') +
+           escapedText(info.category) + QLatin1Char('\t') +
            (info.builtIn ? QLatin1String("built-in") : QLatin1String("user")) + QLatin1Char('\n');
 }

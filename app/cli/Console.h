@@ -25,4 +25,7 @@ public:
     // One line of `tarnwick list`: id, name, category and "built-in" or "user", separated by
     // tabs; tabs, line breaks and backslashes inside a field are written as \t, \n, \r and \\.
     static QString listLine(const DBusScriptInfo& info);
+    // A field of a line of tab-separated fields: a backslash, tab, newline or carriage return
+    // in it written as \\, \t, \n, \r.
+    static QString escapedField(const QString& field);
 };

@@ -5,9 +5,12 @@
 #include "FileIO.h"
 #include "HistorySettings.h"
 #include "JsonText.h"
+#include "LocalCommands.h"
 #include "LocalTimes.h"
 #include "RunDuration.h"
 #include "RunHistoryStore.h"
+#include "ScriptLookup.h"
+#include "ScriptsManager.h"
 
 #include <QDir>
 #include <map>
@@ -26,9 +29,21 @@ RunHistoryStore openStore() {
     return store;
 }
 
-QString field(QString text) {
-    return text.replace(QLatin1Char('\t'), QLatin1Char(' '))
-        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+// Whether a script of the library has that id or name (a library that cannot be read: as if
+// one had, so that only a name known nowhere is an error).
+bool isScript(const QString& idOrName) {
+    ScriptsManager manager;
+    QString error;
+    if (!LocalCommands::loadLibrary(manager, &error)) {
+        return true;
+    }
+    return ScriptLookup::find(manager.scripts.value(), idOrName).outcome !=
+           ScriptLookup::Outcome::notFound;
+}
+
+// As `list` writes its fields, so that one reader takes both.
+QString field(const QString& text) {
+    return Console::escapedField(text);
 }
 
 std::string utf8(const QString& text) {
@@ -123,6 +138,13 @@ int HistoryCommands::list(const QString& script, int limit, bool json) {
     if (!error.isEmpty()) {
         Console::error(error);
         return CommandLine::failed;
+    }
+    if (!script.isEmpty() && shown.isEmpty() && !isScript(script)) {
+        // As `log` says it: a name that nothing has is not an empty history.
+        Console::error(QStringLiteral("no script has the id or name \"%1\", and no recorded run "
+                                      "has it")
+                           .arg(script));
+        return CommandLine::notFound;
     }
     const LocalTimes local;
     if (json) {

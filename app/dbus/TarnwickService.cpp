@@ -149,12 +149,20 @@ DBusDictionaryList TarnwickService::ListRuns() {
     }
     for (const RunningScriptPtr& running : executor.runningScripts.value()) {
         const auto tracked = runs.find(running->id());
+        // A stopped run runs until its last process is gone, not merely since it was asked
+        // to stop (a script that ignores the interrupt goes on).
+        const bool stillRuns =
+            (!running->hasEnded() && !running->neverStarted()) || running->processGroupAlive();
+        const QString state = !stillRuns              ? QStringLiteral("ended")
+                              : running->wasStopped() ? QStringLiteral("stopping")
+                                                      : QStringLiteral("running");
         list.append({{QStringLiteral("runId"), running->id()},
                      {QStringLiteral("scriptId"),
                       tracked != runs.end() ? tracked->second.scriptId : QString()},
                      {QStringLiteral("name"), running->name()},
                      {QStringLiteral("startDate"), running->startDate().toString(Qt::ISODate)},
-                     {QStringLiteral("running"), running->isRunning()},
+                     {QStringLiteral("running"), stillRuns},
+                     {QStringLiteral("state"), state},
                      // A waiting command follows the process past the instance's end.
                      {QStringLiteral("pid"),
                       qlonglong(running->process() ? running->process()->processId() : 0)}});
@@ -165,6 +173,7 @@ DBusDictionaryList TarnwickService::ListRuns() {
                      {QStringLiteral("name"), script->name()},
                      {QStringLiteral("startDate"), QString()},
                      {QStringLiteral("running"), false},
+                     {QStringLiteral("state"), QStringLiteral("queued")},
                      {QStringLiteral("queued"), true}});
     }
     return list;

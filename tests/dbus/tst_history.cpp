@@ -37,6 +37,9 @@ QByteArray historyLibrary() {
                   "  i=$((i+1))\ndone\necho done > \"$HOME/flood.done\"\n") +
            ",\n" + record("B0000000-0000-4000-8000-000000000005", "Echo A", "#!/bin/sh\necho a\n") +
            ",\n" + record("B0000000-0000-4000-8000-000000000006", "Echo B", "#!/bin/sh\necho b\n") +
+           ",\n" +
+           record("B0000000-0000-4000-8000-000000000007", "Tab\\tand\\nline\\\\end",
+                  "#!/bin/sh\necho odd\n") +
            "\n]\n";
 }
 
@@ -142,6 +145,11 @@ private slots:
         QTest::newRow("limit without number")
             << QStringList{"history", "--limit", "x"} << 64 << QByteArray("positive number");
         QTest::newRow("log without run") << QStringList{"log"} << 64 << QByteArray("log needs");
+        QTest::newRow("history of no such script") << QStringList{"history", "Nosuch"} << 127
+                                                   << QByteArray("no script has the id or name");
+        QTest::newRow("history of no such script, json")
+            << QStringList{"history", "Nosuch", "--json"} << 127
+            << QByteArray("no recorded run has it");
     }
     void unknownRunsAndBadArguments() {
         QFETCH(QStringList, arguments);
@@ -150,6 +158,24 @@ private slots:
         const CommandResult result = home.command(arguments, alone());
         QCOMPARE(result.exitCode, status);
         QVERIFY2(result.err.contains(message), result.err.constData());
+    }
+
+    // A script of the library that has not run yet has an empty history, not an error; plain
+    // history writes a name's tab, newline and backslash as list does.
+    void plainHistoryEscapesAsListDoes() {
+        QCOMPARE(home.command({"history", "Echo B"}, alone()).exitCode, 0);
+        const QString odd = QString::fromUtf8("Tab\tand\nline\\end");
+        QCOMPARE(home.command({"history", odd}, alone()).exitCode, 0);
+        QCOMPARE(home.command({"run", odd}, alone()).exitCode, 0);
+        const CommandResult history = home.command({"history", odd}, alone());
+        QCOMPARE(history.exitCode, 0);
+        QCOMPARE(history.out.count('\n'), 1);
+        const QList<QByteArray> fields = history.out.trimmed().split('\t');
+        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields.at(1), QByteArray("Tab\\tand\\nline\\\\end"));
+        const CommandResult list = home.command({"list"}, alone());
+        QVERIFY2(list.out.contains("\t" + fields.at(1) + "\t"), list.out.constData());
+        QCOMPARE(home.command({"history", "--clear", odd}, alone()).exitCode, 0);
     }
 
     void aRunGoingWhenTheInstanceIsKilledIsUnknown() {

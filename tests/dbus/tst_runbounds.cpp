@@ -6,6 +6,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <sys/stat.h>
 
 namespace {
@@ -69,6 +70,10 @@ QByteArray library() {
         record("E0000000-0000-4000-8000-000000000007", "No interpreter", "echo hi\n"),
         record("E0000000-0000-4000-8000-000000000008", "Missing interpreter",
                "#!/nonexistent/tarnwick-shell\necho hi\n"),
+        record("E0000000-0000-4000-8000-000000000005", "Stubborn",
+               "#!/bin/sh\ntrap '' INT\necho ready\nsleep 20\n", "", true),
+        record("E0000000-0000-4000-8000-000000000006", "Leaves a child",
+               "#!/bin/sh\nsleep 3 >/dev/null 2>&1 &\necho left\n", "", true),
         record("E0000000-0000-4000-8000-000000000004", "Binary",
                "#!/bin/sh\necho start\nsleep 1\nprintf 'a\\000b\\377c\\n'\n"
                "printf 'e\\000\\n' >&2\n"),
@@ -211,6 +216,51 @@ private slots:
         }
     }
 
+    // A stopped run whose process ignores the interrupt is still running, and says it is
+    // stopping, until its process group is gone; so is an ended run whose children go on.
+    void listedRunsRunUntilTheirProcessGroupIsGone() {
+        startInstance();
+        QCOMPARE(home.command({"run", "Stubborn"}).exitCode, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(listRuns().size() == 1, 10000);
+        const QString runId = listRuns().first().value("runId").toString();
+        QCOMPARE(listRuns().first().value("state").toString(), QString("running"));
+        QTest::qWait(300); // past its trap
+        QCOMPARE(home.command({"stop", runId}).exitCode, 0);
+        QTest::qWait(500);
+        QVariantMap run = listRuns().value(0);
+        QCOMPARE(run.value("running").toBool(), true);
+        QCOMPARE(run.value("state").toString(), QString("stopping"));
+        QDBusMessage force =
+            QDBusMessage::createMethodCall(service, objectPath, interfaceName, "ForceStopRun");
+        force << runId;
+        QCOMPARE(QDBusConnection::sessionBus().call(force).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(listRuns().value(0).value("state").toString(), QString("ended"),
+                                  10000);
+        QCOMPARE(listRuns().value(0).value("running").toBool(), false);
+
+        const CommandResult leaving = home.command({"run", "Leaves a child", "--wait"});
+        QCOMPARE(leaving.exitCode, 0);
+        QCOMPARE(leaving.out, QByteArray("left\n"));
+        QVariantMap parent;
+        for (const QVariantMap& listed : listRuns()) {
+            if (listed.value("name") == "Leaves a child") {
+                parent = listed;
+            }
+        }
+        QCOMPARE(parent.value("running").toBool(), true); // its sleep goes on
+        QCOMPARE(parent.value("state").toString(), QString("running"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QVariantMap& listed : listRuns()) {
+                    if (listed.value("name") == "Leaves a child") {
+                        return listed.value("state") == "ended";
+                    }
+                }
+                return false;
+            }(),
+            10000);
+    }
+
     // NUL and bytes that are not UTF-8: exact through FollowRunBytes, U+FFFD in the text of
     // FollowRun and RunOutput, and never the end of the text there.
     void followersGetBytesExactAndTextWhole() {
@@ -257,6 +307,11 @@ private slots:
                                              "sleep 0.1; done; sha256sum | cut -d' ' -f1; }")
                                   .arg(TARNWICK_EXECUTABLE, go)});
         QVERIFY(pipeline.waitForStarted());
+        // A failed check must not leave the reader waiting for ever: let it read and end.
+        const auto release = qScopeGuard([&] {
+            QFile(go).open(QIODevice::WriteOnly);
+            pipeline.waitForFinished(60000);
+        });
         qint64 mostResident = 0;
         qint64 mostInFile = 0;
         const QString logs = home.path(".cache/io.tarnwick.Tarnwick/logs");

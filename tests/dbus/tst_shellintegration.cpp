@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -268,6 +269,60 @@ private slots:
         QCOMPARE(lines(result.out), QStringList{runId});
         QCOMPARE(home.command({"stop", runId}, environment()).exitCode, 0);
 #endif
+    }
+
+    // The help and the manual page tell the same: every key that `history --json` writes,
+    // every exit status and what each one covers, the ways to ask for help and the end of
+    // options; and the help says nothing twice.
+    void helpAndManualPageAgree() {
+        QProcess man;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MANWIDTH", "200");
+        man.setProcessEnvironment(env);
+        man.start("man", {"-P", "cat", "-l", TARNWICK_SOURCE_DIR "/packaging/man/tarnwick.1"});
+        QVERIFY(man.waitForFinished(20000));
+        const auto flat = [](const QByteArray& text) {
+            return QString::fromUtf8(text).simplified().replace(QString::fromUtf8("\u2010"), "-");
+        };
+        const QString page = flat(man.readAllStandardOutput());
+        const CommandResult helpResult = home.command({"--help"}, environment());
+        QCOMPARE(helpResult.exitCode, 0);
+        const QString help = flat(helpResult.out);
+        QVERIFY(page.size() > 1000 && help.size() > 1000);
+
+        QCOMPARE(
+            home.command({"run", "Backup nightly", "--wait", "--", "x"}, environment()).exitCode,
+            0);
+        const CommandResult history =
+            home.command({"history", "Backup nightly", "--limit", "1", "--json"}, environment());
+        const QJsonArray runs = QJsonDocument::fromJson(history.out).array();
+        QCOMPARE(runs.size(), 1);
+        for (const QString& key : runs.first().toObject().keys()) {
+            QVERIFY2(page.contains(QRegularExpression("\\b" + key + "\\b")), qPrintable(key));
+            QVERIFY2(help.contains(QRegularExpression("\\b" + key + "\\b")), qPrintable(key));
+        }
+        const QStringList bothSay = {"a damaged record",
+                                     "a run whose end is unknown",
+                                     "no such run",
+                                     "ambiguous name",
+                                     "unreadable library",
+                                     "no answer on the session bus",
+                                     "-h",
+                                     "help",
+                                     "--version",
+                                     "no recorded run",
+                                     "75",
+                                     "126",
+                                     "127",
+                                     "64"};
+        for (const QString& phrase : bothSay) {
+            QVERIFY2(page.contains(phrase, Qt::CaseInsensitive), qPrintable("page: " + phrase));
+            QVERIFY2(help.contains(phrase, Qt::CaseInsensitive), qPrintable("help: " + phrase));
+        }
+        QVERIFY(page.contains("-- Ends the options"));
+        QVERIFY(help.contains("-- ends a command's options"));
+        // Each cause of 125 said once.
+        QCOMPARE(help.count("running (stop)"), 1);
     }
 
     void manualPageRendersWithoutWarnings() {
