@@ -49,7 +49,11 @@ QString noPortalReason(bool hasBus, std::optional<std::uint32_t> version) {
                                 "shortcut settings instead");
 }
 
-std::shared_ptr<HotKeyBackend> makePortalBackend() {
+} // namespace
+
+namespace HotKeyPlatform {
+
+std::shared_ptr<PortalHotKeyBackend> makePortalBackend() {
     auto backend = std::make_shared<PortalHotKeyBackend>();
     // The desktop shows each shortcut under its script's name.
     backend->setDescriber([](HotKeyBackend::HotKeyID id) {
@@ -68,10 +72,6 @@ std::shared_ptr<HotKeyBackend> makePortalBackend() {
                      &GlobalHotKeysNotifier::changed);
     return backend;
 }
-
-} // namespace
-
-namespace HotKeyPlatform {
 
 std::shared_ptr<KeymapBackend> makeKeymapBackend() {
     if (auto* connection = X11Session::connection()) {

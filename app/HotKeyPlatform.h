@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class PortalHotKeyBackend;
+
 // The one place that picks the platform's back-ends; the application installs them at start
 // (KeyboardLayout::setSharedBackend, HotKeyManager::setBackend), and so do the tools and the
 // tests that need the session's own. Hot keys: the desktop portal's global
@@ -16,5 +18,8 @@ namespace HotKeyPlatform {
 
 std::shared_ptr<KeymapBackend> makeKeymapBackend();
 std::shared_ptr<HotKeyBackend> makeHotKeyBackend();
+// The desktop portal's back-end as the application uses it: shortcuts described by their
+// scripts' names, and its changes told to GlobalHotKeysNotifier.
+std::shared_ptr<PortalHotKeyBackend> makePortalBackend();
 
 } // namespace HotKeyPlatform

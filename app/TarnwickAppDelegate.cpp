@@ -25,6 +25,7 @@
 #include "PreferencesWindowController.h"
 #include "QuickLauncher.h"
 #include "RunHistory.h"
+#include "RunLogFolder.h"
 #include "RunOutcomeNotifier.h"
 #include "RunStatistics.h"
 #include "RunStatisticsRecorder.h"
@@ -48,6 +49,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QIcon>
 #include <QLabel>
@@ -55,6 +57,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QThreadPool>
 
 // The icons live in this static library: their resources must be registered by hand.
 static void initResources() {
@@ -118,14 +121,6 @@ const std::vector<TarnwickAppDelegate::StartupStep>& TarnwickAppDelegate::startu
     return steps;
 }
 
-QStringList TarnwickAppDelegate::startupStepNames() {
-    QStringList names;
-    for (const StartupStep& step : startupSteps()) {
-        names << step.name;
-    }
-    return names;
-}
-
 void TarnwickAppDelegate::applicationDidFinishLaunching() {
     for (const StartupStep& step : startupSteps()) {
         if (startupTrace) {
@@ -138,6 +133,9 @@ void TarnwickAppDelegate::applicationDidFinishLaunching() {
 void TarnwickAppDelegate::registerDefaults() {
     Preferences::registerDefaults();
     applyLogMemoryPerRun();
+    // Logs that a crashed instance left in the cache: by a worker, not to slow the start.
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    QThreadPool::globalInstance()->start([dayAgo] { RunLogFolder::removeStale(dayAgo); });
     // Runs started afterwards follow a change, whoever makes it.
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String(Preferences::logMemoryPerRunKey)) {

@@ -43,8 +43,6 @@ public:
     explicit TarnwickAppDelegate(QObject* parent = nullptr);
     ~TarnwickAppDelegate() override;
 
-    // The names of the start-up steps, in order, as given to `startupTrace`.
-    static QStringList startupStepNames();
     // Called with each step's name just before the step runs (tests record the order).
     std::function<void(const QString& step)> startupTrace;
 

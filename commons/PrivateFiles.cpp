@@ -37,6 +37,12 @@ bool isOwnPrivateGroup(gid_t gid) {
     return userName == gr->gr_name && (!gr->gr_mem || !gr->gr_mem[0]);
 }
 
+// A file made private keeps the owner's read and write bits as they were (a file that the user
+// made read-only stays so) and loses every other.
+mode_t ownBits(const struct stat& status) {
+    return status.st_mode & (S_IRUSR | S_IWUSR);
+}
+
 QString octal(mode_t mode) {
     return QStringLiteral("%1").arg(mode & 07777, 4, 8, QLatin1Char('0'));
 }
@@ -105,11 +111,13 @@ std::optional<Exposure> secureFolder(const QString& path, struct stat* statusOut
     }
     Exposure found = exposure(st);
     if (found == Exposure::readableByOthers) {
-        if (::chmod(name.constData(), 0700) == 0) {
+        // Only the others' bits go: a folder that the user made read-only stays so.
+        const mode_t privateMode = st.st_mode & S_IRWXU;
+        if (::chmod(name.constData(), privateMode) == 0) {
             AppLogger::debug(QStringLiteral("the folder \"%1\" could be read by other users (%2); "
                                             "it was made private")
                                  .arg(path, describeAccess(st)));
-            st.st_mode = (st.st_mode & ~07777) | 0700;
+            st.st_mode = (st.st_mode & ~07777) | privateMode;
             found = Exposure::none;
         }
     }
@@ -145,7 +153,7 @@ std::optional<QByteArray> readFile(const QString& path, AppError* error, bool* r
         }
         return std::nullopt;
     }
-    if (found == Exposure::readableByOthers && ::fchmod(fd, 0600) == 0) {
+    if (found == Exposure::readableByOthers && ::fchmod(fd, ownBits(st)) == 0) {
         AppLogger::debug(QStringLiteral("the file \"%1\" could be read by other users (%2); it "
                                         "was made private")
                              .arg(path, describeAccess(st)));
@@ -179,7 +187,7 @@ bool prepareFile(const QString& path, AppError* error) {
         return false;
     }
     if (exposure(st) == Exposure::readableByOthers) {
-        ::chmod(name.constData(), 0600);
+        ::chmod(name.constData(), ownBits(st));
     }
     return true;
 }

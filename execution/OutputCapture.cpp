@@ -1,14 +1,17 @@
 #include "OutputCapture.h"
 
+#include "AppLogger.h"
 #include "OutputBacklog.h"
 #include "Utf8StreamDecoder.h"
 
 #include <QPointer>
+#include <QString>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -35,17 +38,28 @@ constexpr qsizetype pendingLimit = 512 * 1024;
 // for the main thread: a writer thread that a busy machine leaves without a processor for a
 // while then does not stall the others at once.
 constexpr qsizetype heldLimit = 8 * 1024 * 1024;
-// The free space of the log file's file system is looked at after every this many bytes.
-constexpr qint64 spaceCheckInterval = 16 * 1024 * 1024;
+// The free space of the log file's file system is looked at after every this many bytes: well
+// below the reserve, so that no burst between two looks uses it up.
+constexpr qint64 spaceCheckInterval = 1024 * 1024;
+// What a log leaves free of its file system at the least, besides a tenth of it.
+constexpr qint64 reserveBytes = 64 * 1024 * 1024;
 
-// Whether the file system of `fd` keeps a tenth of its space free (a RAM-backed runtime
-// folder, where this matters most, is small). Answers true when it cannot tell.
+// Whether the file system of `fd` keeps a tenth of its space and 64 MiB free for the rest of
+// the system. Answers true when it cannot tell.
 bool keepsItsReserve(int fd) {
     struct statvfs fs {};
     if (::fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0) {
         return true;
     }
-    return fs.f_bavail * 10 >= fs.f_blocks;
+    const auto available = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
+    return fs.f_bavail * 10 >= fs.f_blocks && available >= reserveBytes;
+}
+
+QString stateReason(OutputCapture::LogFileStatus::State state, int error) {
+    if (state == OutputCapture::LogFileStatus::State::failed) {
+        return QString::fromLocal8Bit(::strerror(error));
+    }
+    return QStringLiteral("its size limit or the free space of its file system");
 }
 
 } // namespace
@@ -74,6 +88,7 @@ struct OutputCapture::Shared {
 
     // The reader's only, once started; `logClosing` and `log` (under the mutex) are shared.
     UniqueFd logFile;
+    QString logName; // for the journal
     qint64 logLimit = 0;
     qint64 sinceSpaceCheck = 0;
     std::atomic<bool> logClosing{false};
@@ -160,11 +175,12 @@ OutputCapture::~OutputCapture() {
     }
 }
 
-void OutputCapture::setLogFile(UniqueFd file, qint64 limit) {
+void OutputCapture::setLogFile(UniqueFd file, qint64 limit, const QString& name) {
     if (shared->thread.joinable() || !file) {
         return;
     }
     shared->logFile = std::move(file);
+    shared->logName = name;
     shared->logLimit = limit;
     std::lock_guard lock(shared->mutex);
     shared->log.state = LogFileStatus::State::writing;
@@ -357,9 +373,19 @@ void OutputCapture::Shared::pushBytes(OutputCapture* owner, Stream& stream, QByt
 
 void OutputCapture::Shared::endLog(LogFileStatus::State state, int error) {
     logFile.reset();
-    std::lock_guard lock(mutex);
-    log.state = state;
-    log.error = error;
+    qint64 written = 0;
+    {
+        std::lock_guard lock(mutex);
+        log.state = state;
+        log.error = error;
+        written = log.bytesWritten;
+    }
+    // Once a run: the file ends here, whatever comes later.
+    if (state == LogFileStatus::State::limited || state == LogFileStatus::State::failed) {
+        AppLogger::error(QStringLiteral("The log %1 holds only the first %2 bytes of the output "
+                                        "of its run (%3); the rest is not in it.")
+                             .arg(logName, QString::number(written), stateReason(state, error)));
+    }
 }
 
 void OutputCapture::Shared::writeToLog(QByteArrayView bytes) {
@@ -397,11 +423,11 @@ void OutputCapture::Shared::writeToLog(QByteArrayView bytes) {
         }
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
-            std::lock_guard lock(mutex);
-            log.bytesWritten += bytes.size() - left;
-            logFile.reset();
-            log.state = LogFileStatus::State::failed;
-            log.error = error;
+            {
+                std::lock_guard lock(mutex);
+                log.bytesWritten += bytes.size() - left;
+            }
+            endLog(LogFileStatus::State::failed, error);
             return;
         }
         data += n;

@@ -56,8 +56,9 @@ public:
     UniqueFd takeErrorWriteEnd();
 
     // Before `start`: every byte read is appended to this file, up to `limit` bytes, and
-    // while the file system keeps a tenth of its space free.
-    void setLogFile(UniqueFd file, qint64 limit);
+    // while the file system keeps a tenth of its space and 64 MiB free. Where it stops short,
+    // the journal says so once, naming the file by `name`.
+    void setLogFile(UniqueFd file, qint64 limit, const QString& name = {});
     // The log file is closed as soon as the reader can; nothing more is written to it.
     void closeLogFile();
     LogFileStatus logFileStatus() const;

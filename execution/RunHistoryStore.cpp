@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "HistoryFiles.h"
 #include "RunRecordWriter.h"
+#include "SettledHistory.h"
 #include "UniqueFd.h"
 
 #include <QDir>
@@ -33,7 +34,8 @@ bool isRunId(const QString& text) {
     return form.match(text).hasMatch();
 }
 
-QList<QByteArray> indexLines(const QString& path, QString* error) {
+// The whole index; empty when there is none yet.
+QByteArray indexData(const QString& path, QString* error) {
     QString why;
     const UniqueFd probe = HistoryFiles::open(path, O_RDONLY | O_NONBLOCK);
     if (!probe && errno == ENOENT) {
@@ -46,9 +48,17 @@ QList<QByteArray> indexLines(const QString& path, QString* error) {
         }
         return {};
     }
-    QList<QByteArray> lines = data->split('\n');
+    return *data;
+}
+
+QList<QByteArray> linesOf(const QByteArray& data) {
+    QList<QByteArray> lines = data.split('\n');
     lines.removeIf([](const QByteArray& line) { return line.trimmed().isEmpty(); });
     return lines;
+}
+
+QList<QByteArray> indexLines(const QString& path, QString* error) {
+    return linesOf(indexData(path, error));
 }
 
 QString scriptKey(const RunSummary& summary) {
@@ -126,6 +136,86 @@ QList<RunSummary> RunHistoryStore::list(QString* error) const {
     for (const QByteArray& line : lines) {
         if (std::optional<RunSummary> summary = RunSummary::fromJson(line)) {
             runs.append(std::move(*summary));
+        }
+    }
+    return runs;
+}
+
+QList<RunSummary> RunHistoryStore::listNewest(int limit,
+                                              const std::function<bool(const RunSummary&)>& wanted,
+                                              QString* error) const {
+    QList<RunSummary> runs;
+    const auto take = [&](const QByteArray& line) {
+        if (line.trimmed().isEmpty()) {
+            return;
+        }
+        std::optional<RunSummary> summary = RunSummary::fromJson(line);
+        if (summary && wanted(*summary)) {
+            runs.append(std::move(*summary));
+        }
+    };
+    if (limit <= 0) {
+        const QList<RunSummary> all = list(error);
+        for (auto it = all.crbegin(); it != all.crend(); ++it) {
+            if (wanted(*it)) {
+                runs.append(*it);
+            }
+        }
+        return runs;
+    }
+    if (auto linked = HistoryFiles::linkedFolder(folderValue)) {
+        if (error) {
+            *error = *linked;
+        }
+        return runs;
+    }
+    const auto fail = [&](const QString& why) {
+        if (error) {
+            *error =
+                QStringLiteral("the history index %1 cannot be read: %2").arg(indexPath(), why);
+        }
+        return QList<RunSummary>{};
+    };
+    const UniqueFd fd = HistoryFiles::open(indexPath(), O_RDONLY | O_NONBLOCK);
+    if (!fd) {
+        return errno == ENOENT ? runs : fail(HistoryFiles::reason(errno));
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        return fail(HistoryFiles::reason(errno));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return fail(QStringLiteral("it is not a regular file"));
+    }
+    constexpr qint64 block = 64 * 1024;
+    QByteArray pending; // the start of a line whose beginning is not read yet
+    for (qint64 position = status.st_size; position > 0 && runs.size() < limit;) {
+        const qint64 size = std::min(block, position);
+        position -= size;
+        QByteArray data(size, Qt::Uninitialized);
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t got =
+                ::pread(fd.get(), data.data() + done, size_t(size - done), position + done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return fail(got < 0 ? HistoryFiles::reason(errno)
+                                    : QStringLiteral("it became shorter while read"));
+            }
+            done += got;
+        }
+        data += pending;
+        qsizetype end = data.size();
+        for (qsizetype at = data.lastIndexOf('\n', end - 1); at >= 0 && runs.size() < limit;
+             at = end > 0 ? data.lastIndexOf('\n', end - 1) : -1) {
+            take(data.sliced(at + 1, end - at - 1));
+            end = at;
+        }
+        pending = data.first(end);
+        if (position == 0 && runs.size() < limit) {
+            take(pending);
         }
     }
     return runs;
@@ -250,7 +340,13 @@ QStringList RunHistoryStore::recover(const Limits& limits) {
     QStringList problems;
     Lock lock(folderValue);
     QString error;
-    QList<QByteArray> lines = indexLines(indexPath(), &error);
+    const QByteArray data = indexData(indexPath(), &error);
+    // What is usually found, cheaply: nothing to do. A listing of a long history then costs
+    // what it shows.
+    if (error.isEmpty() && SettledHistory::check(folderValue, data, limits)) {
+        return problems;
+    }
+    QList<QByteArray> lines = linesOf(data);
     if (!error.isEmpty()) {
         // Set the unreadable index aside and rebuild it from the records.
         problems.append(error + QStringLiteral("; it is rebuilt from the records"));

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The history folder: one record per run ("<run id>.run", see RunRecord) and an index
@@ -44,6 +45,11 @@ public:
     // The completed runs, oldest first. Lines of a later version are listed as far as they can
     // be read. `error`: why the index cannot be read (a missing index is no error).
     QList<RunSummary> list(QString* error = nullptr) const;
+
+    // The newest completed runs that `wanted` accepts, newest first, at most `limit` (0: all):
+    // read from the index's end, so that a short listing reads what it shows.
+    QList<RunSummary> listNewest(int limit, const std::function<bool(const RunSummary&)>& wanted,
+                                 QString* error = nullptr) const;
 
     // Adds a completed run to the index, then applies the limits.
     std::optional<QString> add(const RunSummary& summary, const Limits& limits);

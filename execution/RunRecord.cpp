@@ -81,22 +81,6 @@ bool RunRecord::forEachFrame(QByteArrayView data, qsizetype offset, const FrameV
     return true;
 }
 
-bool RunRecord::parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
-                            qint64* wholeSize) {
-    return forEachFrame(
-        data, offset,
-        [&](char tag, QByteArrayView payload) {
-            if (tag == omittedTag) {
-                into.append(Piece{tag, {}, payload.toByteArray().toLongLong(), 0});
-            } else if (tag == droppedTag) {
-                into.append(droppedPiece(payload));
-            } else {
-                into.append(Piece{tag, payload.toByteArray(), 0, 0});
-            }
-        },
-        wholeSize);
-}
-
 namespace {
 
 // Where an intact end frame that closes `data` begins, searching after `from`; -1 when none.

@@ -68,9 +68,6 @@ public:
     static std::optional<RunRecord> read(const QString& path, QString* error,
                                          const RunSummary* known = nullptr);
 
-    // Frames only (a tail segment): appends its pieces to `into`; false when damaged.
-    static bool parseFrames(const QByteArray& data, qsizetype offset, QList<Piece>& into,
-                            qint64* wholeSize);
     // The same walk without copies: `visit` sees each output, error, left-out and dropped frame's
     // payload, which lives only as long as `data`.
     using FrameVisitor = std::function<void(char tag, QByteArrayView payload)>;

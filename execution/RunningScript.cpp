@@ -99,7 +99,7 @@ std::optional<AppError> RunningScript::startCapturingOutput() {
     processValue->setStandardOutput(capture->takeOutputWriteEnd());
     processValue->setStandardError(capture->takeErrorWriteEnd());
     if (logFileToWrite) {
-        capture->setLogFile(std::move(logFileToWrite), logFileLimit);
+        capture->setLogFile(std::move(logFileToWrite), logFileLimit, logFilePathValue);
     }
     // The capture belongs to this object and goes with it, so the sink never outlives it.
     OutputCapture::Sink text;

@@ -3,6 +3,7 @@
 #include "AppLogger.h"
 #include "ChildProcess.h"
 #include "RunEnvironment.h"
+#include "RunLogFolder.h"
 #include "ScriptFile.h"
 #include "ScriptOptionsStore.h"
 #include "StartFailure.h"
@@ -344,13 +345,16 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
 
     // Read again: a linked script's file is read at this moment.
     if (auto error = ScriptFile::writePrivately(file, script->content().toUtf8())) {
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
     const auto mode = ScriptFile::permissions(file);
     if (const auto* error = std::get_if<AppError>(&mode)) {
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
     if (auto error = ScriptFile::setPermissions(file, std::get<mode_t>(mode) | ownerExecute)) {
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
 
@@ -360,9 +364,14 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
         running->setTailLength(static_cast<qsizetype>(tailBytes / 2));
     }
     running->setKeepsLogText(keepsLogText);
-    const QString logFile = *location + QStringLiteral(".log");
-    if (UniqueFd fd = createLogFile(logFile)) {
-        running->setLogFile(logFile, std::move(fd), fileLimit);
+    if (fileLimit > 0) {
+        if (const std::optional<QString> folder = RunLogFolder::prepare()) {
+            const QString logFile =
+                *folder + QLatin1Char('/') + QFileInfo(file).completeBaseName() + ".log";
+            if (UniqueFd fd = createLogFile(logFile)) {
+                running->setLogFile(logFile, std::move(fd), fileLimit);
+            }
+        }
     }
     AppLogger::debug(QStringLiteral("try to execute ") + urlText(file));
 
@@ -406,10 +415,12 @@ ExecutionResult ScriptExecutorManager::launch(const ScriptPtr& script, const Run
     running->setRunning(true);
     if (auto error = running->startCapturingOutput()) {
         running->removeLogFile();
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
     if (auto error = process->launch()) {
         running->removeLogFile();
+        ScriptFile::removeWithFolder(file);
         return ExecutionResult::failure(*error);
     }
     activeRuns.emplace(key, ActiveRun{script, running, std::move(process), file});
@@ -464,14 +475,7 @@ void ScriptExecutorManager::endOfRun(const ActiveRun& run) {
         QMetaObject::invokeMethod(
             this, [this, running] { remove(running); }, Qt::QueuedConnection);
     }
-    const auto mode = ScriptFile::permissions(run.file);
-    if (const auto* error = std::get_if<AppError>(&mode)) {
-        AppLogger::error(*error, "startExecution(of:)", __LINE__);
-        return;
-    }
-    if (auto error = ScriptFile::setPermissions(run.file, std::get<mode_t>(mode) ^ ownerExecute)) {
-        AppLogger::error(*error, "startExecution(of:)", __LINE__);
-    }
+    ScriptFile::removeWithFolder(run.file);
 }
 
 ScriptExecutorManager::ActiveRun*

@@ -22,9 +22,10 @@ using RunningScriptList = QList<RunningScriptPtr>;
 
 // Runs scripts: each start writes the script's text to a new private temporary file, makes it
 // executable and executes the file itself (its interpreter line chooses the interpreter) with
-// the arguments "/bin/sh", "-c" and the file's path, in a process group of its own. The whole
-// output goes to a private log file beside the script file ("<name>.log", mode 0600), which
-// goes with the entry; the entry keeps only the end of it in memory.
+// the arguments "/bin/sh", "-c" and the file's path, in a process group of its own. The file and
+// its private folder go when the run ends. The whole output goes to a private log file in the
+// cache folder (RunLogFolder, "<name>.log", mode 0600), which goes with the entry; the entry
+// keeps only the end of it in memory.
 // All calls and all publications happen on the main thread.
 class ScriptExecutorManager : public QObject {
     Q_OBJECT

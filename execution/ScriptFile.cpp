@@ -72,4 +72,13 @@ std::optional<AppError> setPermissions(const QString& path, mode_t mode) {
     return std::nullopt;
 }
 
+void removeWithFolder(const QString& path) {
+    if (path.isEmpty()) {
+        return;
+    }
+    ::unlink(QFile::encodeName(path).constData());
+    // rmdir removes only an empty folder: anything else put there stays.
+    ::rmdir(QFile::encodeName(QFileInfo(path).absolutePath()).constData());
+}
+
 } // namespace ScriptFile

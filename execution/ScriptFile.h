@@ -19,4 +19,9 @@ std::optional<AppError> writePrivately(const QString& path, const QByteArray& da
 std::variant<mode_t, AppError> permissions(const QString& path);
 std::optional<AppError> setPermissions(const QString& path, mode_t mode);
 
+// Removes the run's copy of its script and the private folder made for it (when nothing else
+// is left in it): the copy holds the script's text, secrets included, and nobody needs it once
+// the run has ended.
+void removeWithFolder(const QString& path);
+
 } // namespace ScriptFile

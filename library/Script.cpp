@@ -146,10 +146,6 @@ std::optional<QString> Script::getLinkedFileContent() {
     return readLinkedFile(false, true);
 }
 
-std::optional<QString> Script::peekLinkedFile() {
-    return readLinkedFile(false, false);
-}
-
 bool Script::linkedFileIsAsLastSeen() const {
     return !knownLinkedPath.isEmpty() && LinkedFileWriter::shared().isAsKnown(knownLinkedPath);
 }

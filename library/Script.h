@@ -67,8 +67,6 @@ public:
     bool hasUnwrittenLinkedText() const;
     // The linked path has become a link to another file: the record neither reads nor writes it.
     bool linkedFileRefused() const { return linkRefusedValue; }
-    // The file's current text, read without taking it.
-    std::optional<QString> peekLinkedFile();
     // The linked file is as this process last read or wrote it: no outside change since.
     bool linkedFileIsAsLastSeen() const;
     // The file changed on disk while the record had text not yet written to it: until the user

@@ -137,10 +137,6 @@ QString Trigger::kindKey(Kind kind) {
     return QLatin1String(kindKeys[static_cast<int>(kind)]);
 }
 
-QString Trigger::weekdayKey(int dayOfWeek) {
-    return QLatin1String(dayKeys[dayOfWeek - 1]);
-}
-
 std::optional<Trigger> Trigger::fromJson(const nlohmann::json& value, QString* error) {
     const auto fail = [&](const QString& what) -> std::optional<Trigger> {
         if (error) {

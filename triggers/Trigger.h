@@ -42,7 +42,6 @@ public:
     bool operator==(const Trigger& other) const;
 
     static QString kindKey(Kind kind);
-    static QString weekdayKey(int dayOfWeek);
     // The message names the place in the entry ("trigger 2: ...").
     static std::optional<Trigger> fromJson(const nlohmann::json& value, QString* error);
     nlohmann::json toJson() const;

@@ -4,11 +4,13 @@
 #include "Console.h"
 #include "FileIO.h"
 #include "HistorySettings.h"
+#include "JsonText.h"
+#include "LocalTimes.h"
 #include "RunDuration.h"
 #include "RunHistoryStore.h"
 
 #include <QDir>
-#include <nlohmann/json.hpp>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -34,41 +36,77 @@ std::string utf8(const QString& text) {
 }
 
 // "2026-12-18T21:05:03.120+01:00": local time with its offset.
-QString localIso(const QDateTime& time) {
-    const QDateTime local = time.toLocalTime();
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs);
+QString localIso(const LocalTimes& local, const QDateTime& time) {
+    return local.of(time).toString(Qt::ISODateWithMs);
 }
 
-nlohmann::json jsonOf(const RunSummary& run) {
-    nlohmann::json object = {
-        {"id", utf8(run.id)},
-        {"scriptId", utf8(run.scriptId)},
-        {"script", utf8(run.scriptName)},
-        {"trigger", run.trigger.isEmpty() ? nlohmann::json() : nlohmann::json(utf8(run.trigger))},
-        {"start", utf8(localIso(run.start))},
-        {"end", run.end.isValid() ? nlohmann::json(utf8(localIso(run.end))) : nlohmann::json()},
-        {"durationMs", run.durationMilliseconds()},
-        {"outcome", utf8(run.outcomeText())},
-        {"exitCode", run.exitCode ? nlohmann::json(*run.exitCode) : nlohmann::json()},
-        {"signal", run.signal ? nlohmann::json(*run.signal) : nlohmann::json()},
-        {"stopped", run.stopped},
-        {"endUnknown", run.endUnknown},
-        {"outputBytes", run.outputBytes},
-        {"omittedBytes", run.omittedBytes},
-        {"timedOut", run.timedOut},
+// One run of `history --json`: its keys in sorted order, as a JSON document of them prints.
+void writeJson(JsonText& json, const LocalTimes& local, const RunSummary& run) {
+    const auto textOrNull = [&json](const QString& text) {
+        if (text.isEmpty()) {
+            json.null();
+        } else {
+            json.string(text);
+        }
     };
+    const auto numberOrNull = [&json](const std::optional<int>& value) {
+        if (value) {
+            json.number(*value);
+        } else {
+            json.null();
+        }
+    };
+    json.beginObject();
+    json.key("arguments");
+    json.beginArray();
+    for (const QString& argument : run.arguments) {
+        json.string(argument);
+    }
+    json.endArray();
+    json.key("durationMs");
+    json.number(run.durationMilliseconds());
+    json.key("end");
+    textOrNull(run.end.isValid() ? localIso(local, run.end) : QString());
+    json.key("endUnknown");
+    json.boolean(run.endUnknown);
+    json.key("exitCode");
+    numberOrNull(run.exitCode);
+    json.key("id");
+    json.string(run.id);
+    json.key("omittedBytes");
+    json.number(run.omittedBytes);
+    json.key("outcome");
+    json.string(run.outcomeText());
+    json.key("outputBytes");
+    json.number(run.outputBytes);
     // What the run was given, for starting it again; a secret's value is never recorded.
-    nlohmann::json parameters = nlohmann::json::object();
+    // By name, the last value of a name counting.
+    std::map<std::string, std::string> parameters;
     for (const auto& [name, value] : run.parameters) {
         parameters[utf8(name)] = utf8(value);
     }
-    object["parameters"] = parameters;
-    nlohmann::json arguments = nlohmann::json::array();
-    for (const QString& argument : run.arguments) {
-        arguments.push_back(utf8(argument));
+    json.key("parameters");
+    json.beginObject();
+    for (const auto& [name, value] : parameters) {
+        json.key(name);
+        json.string(value);
     }
-    object["arguments"] = arguments;
-    return object;
+    json.endObject();
+    json.key("script");
+    json.string(run.scriptName);
+    json.key("scriptId");
+    json.string(run.scriptId);
+    json.key("signal");
+    numberOrNull(run.signal);
+    json.key("start");
+    json.string(localIso(local, run.start));
+    json.key("stopped");
+    json.boolean(run.stopped);
+    json.key("timedOut");
+    json.boolean(run.timedOut);
+    json.key("trigger");
+    textOrNull(run.trigger);
+    json.endObject();
 }
 
 } // namespace
@@ -76,35 +114,32 @@ nlohmann::json jsonOf(const RunSummary& run) {
 int HistoryCommands::list(const QString& script, int limit, bool json) {
     const RunHistoryStore store = openStore();
     QString error;
-    const QList<RunSummary> runs = store.list(&error);
+    const QList<RunSummary> shown = store.listNewest(
+        limit,
+        [&script](const RunSummary& run) {
+            return script.isEmpty() || run.scriptId == script || run.scriptName == script;
+        },
+        &error);
     if (!error.isEmpty()) {
         Console::error(error);
         return CommandLine::failed;
     }
-    QList<RunSummary> shown;
-    for (auto it = runs.crbegin(); it != runs.crend(); ++it) {
-        if (limit > 0 && shown.size() >= limit) {
-            break;
-        }
-        if (script.isEmpty() || it->scriptId == script || it->scriptName == script) {
-            shown.append(*it);
-        }
-    }
+    const LocalTimes local;
     if (json) {
-        nlohmann::json array = nlohmann::json::array();
+        JsonText array;
+        array.beginArray();
         for (const RunSummary& run : shown) {
-            array.push_back(jsonOf(run));
+            writeJson(array, local, run);
         }
-        Console::out(QString::fromStdString(
-                         array.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
-                     QLatin1Char('\n'));
+        array.endArray();
+        FileIO::writeAll(STDOUT_FILENO, QByteArray::fromStdString(array.text() + '\n'));
         return 0;
     }
     QString text;
     for (const RunSummary& run : shown) {
         text +=
             run.id + QLatin1Char('\t') + field(run.scriptName) + QLatin1Char('\t') +
-            run.start.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+            local.of(run.start).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
             QLatin1Char('\t') +
             (run.endUnknown ? QStringLiteral("?") : RunDuration::text(run.durationMilliseconds())) +
             QLatin1Char('\t') + run.outcomeText() + QLatin1Char('\n');

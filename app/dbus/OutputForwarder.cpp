@@ -13,6 +13,7 @@
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ int wakeSignal() {
 struct Chunk {
     OutputStream stream = OutputStream::standardOutput;
     QByteArray bytes;
+    OutputBacklog::Hold hold; // only while the chunk waits beyond both bounds
 };
 
 // A chunk in the file: its stream (one byte) and its size (four bytes), then its bytes.
@@ -69,8 +71,8 @@ bool preadAll(int fd, char* data, qint64 size, qint64 offset) {
     return transferAll(::pread, fd, data, size, offset);
 }
 
-int openSpillFile() {
-    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+int openSpillFile(const QString& where) {
+    const QByteArray folder = QFile::encodeName(where);
     const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
         return fd;
@@ -82,6 +84,16 @@ int openSpillFile() {
         ::unlink(name.constData());
     }
     return named;
+}
+
+// The room the file may take: its bound, and no more than half of what its file system has free.
+qint64 spillRoom(int fd, qint64 bound) {
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) != 0) {
+        return bound;
+    }
+    const auto available = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
+    return std::min(bound, available / 2);
 }
 
 } // namespace
@@ -97,10 +109,15 @@ struct OutputForwarder::Shared {
     std::deque<Chunk> memory;
     qint64 memoryBytes = 0;
     UniqueFd spill;
+    QString spillFolder = QDir::tempPath();
+    qint64 spillBound = fileBound;
+    qint64 spillLimit = 0; // for this filling of the file
     qint64 spillWritten = 0;
     qint64 spillRead = 0;
     bool spilling = false;
-    bool spillFailed = false;
+    // The file could not be written, or is at its limit: what comes waits in `overflow`, with
+    // its hold, until the file has been emptied.
+    bool spillClosed = false;
     std::deque<Chunk> overflow;
     qint64 overflowBytes = 0;
     bool finished = false;
@@ -113,7 +130,8 @@ struct OutputForwarder::Shared {
     bool next(Chunk& chunk);
     bool readSpilled(Chunk& chunk, qint64 offset);
     void write(OutputForwarder* owner, const Chunk& chunk);
-    void store(OutputStream stream, const QByteArray& bytes); // with the mutex held
+    // With the mutex held.
+    void store(OutputStream stream, const QByteArray& bytes, OutputBacklog::Hold& hold);
 };
 
 OutputForwarder::OutputForwarder(UniqueFd standardOutput, UniqueFd standardError,
@@ -147,7 +165,7 @@ OutputForwarder::~OutputForwarder() {
     shared->thread.join();
 }
 
-void OutputForwarder::push(OutputStream stream, const QByteArray& bytes) {
+void OutputForwarder::push(OutputStream stream, const QByteArray& bytes, OutputBacklog::Hold hold) {
     if (bytes.isEmpty()) {
         return;
     }
@@ -156,7 +174,7 @@ void OutputForwarder::push(OutputStream stream, const QByteArray& bytes) {
         if (shared->finished || shared->stopRequested) {
             return;
         }
-        shared->store(stream, bytes);
+        shared->store(stream, bytes, hold);
     }
     shared->changed.notify_all();
 }
@@ -179,6 +197,17 @@ qint64 OutputForwarder::bytesInMemory() const {
     return shared->memoryBytes + shared->overflowBytes;
 }
 
+qint64 OutputForwarder::bytesInFile() const {
+    std::lock_guard lock(shared->mutex);
+    return shared->spillWritten;
+}
+
+void OutputForwarder::setFileFolderForTesting(const QString& folder, qint64 bound) {
+    std::lock_guard lock(shared->mutex);
+    shared->spillFolder = folder;
+    shared->spillBound = bound;
+}
+
 void OutputForwarder::reportDrained() {
     if (onDrained) {
         onDrained();
@@ -191,34 +220,54 @@ void OutputForwarder::reportBroken() {
     }
 }
 
-void OutputForwarder::Shared::store(OutputStream stream, const QByteArray& bytes) {
-    if (spillFailed) {
-        overflow.push_back({stream, bytes});
+void OutputForwarder::Shared::store(OutputStream stream, const QByteArray& bytes,
+                                    OutputBacklog::Hold& hold) {
+    const auto wait = [&] {
+        // Never memory without bound in place of the file: the chunk keeps its hold, so the
+        // run's output is not read until the client has taken some of what waits.
+        overflow.push_back({stream, bytes, std::move(hold)});
         overflowBytes += bytes.size();
+    };
+    if (spillClosed || !overflow.empty()) {
+        wait();
         return;
     }
     if (!spilling && memoryBytes + bytes.size() <= memoryBound) {
-        memory.push_back({stream, bytes});
+        memory.push_back({stream, bytes, {}});
         memoryBytes += bytes.size();
         return;
     }
     if (!spill) {
-        spill.reset(openSpillFile());
+        spill.reset(openSpillFile(spillFolder));
+    }
+    if (!spill) {
+        spillClosed = true;
+        wait();
+        return;
+    }
+    if (!spilling) {
+        spillLimit = spillRoom(spill.get(), spillBound);
+    }
+    if (spillWritten + headerSize + bytes.size() > spillLimit) {
+        spilling = true; // what is in memory goes first, then the file, then what waits
+        spillClosed = true;
+        wait();
+        return;
     }
     char header[headerSize];
     header[0] = stream == OutputStream::standardError ? 1 : 0;
     const quint32 size = static_cast<quint32>(bytes.size());
     std::memcpy(header + 1, &size, sizeof size);
     // Into the page cache, never synced: as quick as keeping it in memory, without the memory.
-    if (spill && pwriteAll(spill.get(), header, headerSize, spillWritten) &&
+    if (pwriteAll(spill.get(), header, headerSize, spillWritten) &&
         pwriteAll(spill.get(), bytes.constData(), bytes.size(), spillWritten + headerSize)) {
         spilling = true;
         spillWritten += headerSize + bytes.size();
         return;
     }
-    spillFailed = true; // a full disk: keep it in memory rather than lose it
-    overflow.push_back({stream, bytes});
-    overflowBytes += bytes.size();
+    spilling = true;
+    spillClosed = true; // a full disk
+    wait();
 }
 
 // The next chunk to write, waiting for one; false when the worker is to end.
@@ -241,25 +290,24 @@ bool OutputForwarder::Shared::next(Chunk& chunk) {
             lock.lock();
             spillRead = read ? offset + headerSize + chunk.bytes.size() : spillWritten;
             if (spillRead == spillWritten) {
-                // All of the file is out: start again with memory and an empty file.
+                // All of the file is out: start again with what waited, and an empty file.
                 [[maybe_unused]] const int truncated = ::ftruncate(spill.get(), 0);
                 spillRead = spillWritten = 0;
                 spilling = false;
-                if (spillFailed) {
-                    memory.swap(overflow);
-                    memoryBytes = std::exchange(overflowBytes, 0);
-                    spillFailed = false;
-                }
+                spillClosed = false;
+                memory.swap(overflow);
+                memoryBytes = std::exchange(overflowBytes, 0);
             }
             if (read) {
                 return true;
             }
             continue;
         }
-        if (!overflow.empty()) { // the file could never be opened
+        if (!overflow.empty()) { // the file was never written
             memory.swap(overflow);
             memoryBytes = std::exchange(overflowBytes, 0);
-            spillFailed = false;
+            spilling = false;
+            spillClosed = false;
             continue;
         }
         if (finished) {
@@ -337,6 +385,7 @@ void OutputForwarder::Shared::run(OutputForwarder* owner) {
     while (next(chunk)) {
         write(owner, chunk);
         chunk.bytes = QByteArray();
+        chunk.hold.reset(); // the run's output may be read again
     }
     bool drained = false;
     {

@@ -3,6 +3,7 @@
 #include "AppLogger.h"
 #include "RunOutcome.h"
 #include "ScriptLookup.h"
+#include "StartFailure.h"
 
 namespace {
 
@@ -80,10 +81,10 @@ ScriptStart::Outcome ScriptStart::start(ScriptExecutorManager& executor,
                           QStringLiteral(" was not started: ") + RunOutcome::describe(error);
         return outcome;
     }
+    // The sentences of the window's failed-start row, not the system's bare words ("Exec
+    // format error").
     outcome.message = QStringLiteral("The script ") + quoted(script->name()) +
-                      QStringLiteral(" could not be started: ") + error.description;
-    if (!error.failureReason.isEmpty() && error.failureReason != QLatin1String("-")) {
-        outcome.message += QStringLiteral(" (") + error.failureReason + QLatin1Char(')');
-    }
+                      QStringLiteral(" could not be started: ") +
+                      StartFailure::explanation(script->content(), error);
     return outcome;
 }

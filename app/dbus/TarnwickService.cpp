@@ -322,14 +322,6 @@ void TarnwickService::answerStart(const QString& runId) {
     unansweredStarts.erase(found);
 }
 
-qsizetype TarnwickService::forwardingRuns() const {
-    qsizetype count = 0;
-    for (const auto& [id, run] : runs) {
-        count += run.forwarder ? 1 : 0;
-    }
-    return count;
-}
-
 void TarnwickService::StopRun(const QString& runId) {
     if (!callerAllowed() || executor.cancelDeferredStart(runId)) {
         return; // a queued start is stopped by dropping it
@@ -387,27 +379,52 @@ void TarnwickService::ShowLauncher() {
 
 QString TarnwickService::FollowRun(const QString& runId, bool& ended, int& exitCode,
                                    int& signalNumber) {
+    // A bus string cannot hold NUL: it becomes U+FFFD, as bytes that are not UTF-8 did, rather
+    // than ending the text there.
+    QString log = follow(runId, false, ended, exitCode, signalNumber).value_or(QString());
+    log.replace(QChar(0), QChar::ReplacementCharacter);
+    return log;
+}
+
+QByteArray TarnwickService::FollowRunBytes(const QString& runId, bool& ended, int& exitCode,
+                                           int& signalNumber) {
+    return follow(runId, true, ended, exitCode, signalNumber).value_or(QString()).toUtf8();
+}
+
+std::optional<QString> TarnwickService::follow(const QString& runId, bool bytes, bool& ended,
+                                               int& exitCode, int& signalNumber) {
     ended = false;
     exitCode = -1;
     signalNumber = 0;
     if (!callerAllowed()) {
-        return {};
+        return std::nullopt;
     }
     const auto it = runs.find(runId);
     if (it == runs.end()) {
         sendErrorReply(TarnwickBus::noSuchRunError(),
                        QStringLiteral("No run has the id ") + quoted(runId) + QLatin1Char('.'));
-        return {};
+        return std::nullopt;
     }
     Run& run = it->second;
     const RunningScriptPtr running = run.running.lock();
-    if (run.queued && !run.ended) {
-        if (calledFromDBus()) {
-            const QString follower = message().service();
-            run.followers.insert(follower);
-            watch(follower);
+    const auto addFollower = [&] {
+        if (!calledFromDBus()) {
+            return;
         }
-        return {}; // its output follows as RunOutput once it begins
+        const QString follower = message().service();
+        if (bytes) {
+            run.byteFollowers.insert(follower);
+        } else {
+            if (run.followers.isEmpty()) {
+                run.decoders = {}; // output is decoded only while someone follows
+            }
+            run.followers.insert(follower);
+        }
+        watch(follower);
+    };
+    if (run.queued && !run.ended) {
+        addFollower();
+        return QString(); // its output follows once it begins
     }
     if (run.ended || !running) {
         ended = true;
@@ -416,15 +433,8 @@ QString TarnwickService::FollowRun(const QString& runId, bool& ended, int& exitC
         // The log only of a run that keeps it; the others' went with their end.
         return running && running->keep() ? running->logs.value() : QString();
     }
-    if (calledFromDBus()) {
-        if (run.followers.isEmpty()) {
-            run.decoders = {}; // output is decoded only while someone follows
-        }
-        const QString follower = message().service();
-        run.followers.insert(follower);
-        watch(follower);
-    }
-    // Every part of the output that comes after this answer is sent as RunOutput.
+    addFollower();
+    // Every part of the output that comes after this answer is sent as a signal.
     return running->logs.value();
 }
 
@@ -481,7 +491,8 @@ void TarnwickService::runEnded(const QString& runId) {
             sendOutput(runId, run.followers, run.decoders[i].finish());
         }
     }
-    const QSet<QString> followers = std::exchange(run.followers, {});
+    const QSet<QString> followers =
+        std::exchange(run.followers, {}) + std::exchange(run.byteFollowers, {});
     emit RunEnded(runId, run.scriptId, run.exitCode, run.signalNumber);
     for (const QString& follower : followers) {
         unwatchIfIdle(follower);
@@ -508,11 +519,35 @@ void TarnwickService::outputReceived(const QString& runId, OutputStream stream,
     }
     Run& run = it->second;
     if (run.forwarder) {
-        run.forwarder->push(stream, bytes);
+        const RunningScriptPtr running = run.running.lock();
+        run.forwarder->push(stream, bytes,
+                            running ? running->holdOutput(bytes.size()) : OutputBacklog::Hold());
     }
     if (!run.followers.isEmpty()) {
         const std::size_t index = stream == OutputStream::standardError ? 1 : 0;
         sendOutput(runId, run.followers, run.decoders[index].decode(bytes));
+    }
+    if (!run.byteFollowers.isEmpty()) {
+        sendBytes(runId, run.byteFollowers, stream, bytes);
+    }
+}
+
+void TarnwickService::sendBytes(const QString& runId, const QSet<QString>& followers,
+                                OutputStream stream, const QByteArray& bytes) {
+    if (!connection || bytes.isEmpty()) {
+        return;
+    }
+    constexpr qsizetype partSize = 768 * 1024;
+    const int number = stream == OutputStream::standardError ? 2 : 1;
+    for (qsizetype from = 0; from < bytes.size(); from += partSize) {
+        const QByteArray part = bytes.mid(from, partSize);
+        for (const QString& follower : followers) {
+            QDBusMessage signal = QDBusMessage::createTargetedSignal(
+                follower, TarnwickBus::objectPath(), TarnwickBus::interfaceName(),
+                QStringLiteral("RunOutputBytes"));
+            signal << runId << number << part;
+            connection->send(signal);
+        }
     }
 }
 
@@ -529,7 +564,8 @@ void TarnwickService::sendOutput(const QString& runId, const QSet<QString>& foll
         if (from + size < text.size() && text.at(from + size - 1).isHighSurrogate()) {
             --size;
         }
-        const QString part = text.mid(from, size);
+        QString part = text.mid(from, size);
+        part.replace(QChar(0), QChar::ReplacementCharacter); // a bus string ends at NUL
         from += size;
         for (const QString& follower : followers) {
             QDBusMessage signal = QDBusMessage::createTargetedSignal(
@@ -578,7 +614,8 @@ void TarnwickService::watch(const QString& name) {
 
 void TarnwickService::unwatchIfIdle(const QString& name) {
     for (const auto& [id, run] : runs) {
-        if (run.followers.contains(name) || run.forwardedTo == name) {
+        if (run.followers.contains(name) || run.byteFollowers.contains(name) ||
+            run.forwardedTo == name) {
             return;
         }
     }
@@ -589,6 +626,7 @@ void TarnwickService::followerGone(const QString& name) {
     followerWatcher.removeWatchedService(name);
     for (auto& [id, run] : runs) {
         run.followers.remove(name);
+        run.byteFollowers.remove(name);
         if (run.forwardedTo == name) {
             // Nobody waits for this output any more; the run itself goes on.
             run.forwardedTo.clear();

@@ -46,8 +46,6 @@ public:
     static void setFollowableAfterEndMs(int milliseconds); // tests
     // Runs known now: those that run and those that ended within the time above.
     qsizetype trackedRuns() const { return static_cast<qsizetype>(runs.size()); }
-    // Runs whose output is being written into a caller's descriptors.
-    qsizetype forwardingRuns() const;
 
     // Where ListScriptDetails takes the hot keys from (the application's bindings); without
     // one, no script has a hot key.
@@ -84,6 +82,7 @@ public:
     void ShowMainWindow();
     void ShowLauncher();
     QString FollowRun(const QString& runId, bool& ended, int& exitCode, int& signalNumber);
+    QByteArray FollowRunBytes(const QString& runId, bool& ended, int& exitCode, int& signalNumber);
 
 signals:
     void RunStarted(const QString& runId, const QString& scriptId);
@@ -96,6 +95,7 @@ private:
         std::weak_ptr<RunningScript> running; // never owned here: the executor's list holds it
         QString scriptId;
         QSet<QString> followers;                   // unique bus names of the callers of FollowRun
+        QSet<QString> byteFollowers;               // those of FollowRunBytes
         std::array<Utf8StreamDecoder, 2> decoders; // for the followers' RunOutput
         // The caller of RunScriptWithOutput and the writer into its descriptors, until all
         // the output is out.
@@ -122,6 +122,11 @@ private:
     void queuedStartDropped(const QString& runId);
     void outputReceived(const QString& runId, OutputStream stream, const QByteArray& bytes);
     void sendOutput(const QString& runId, const QSet<QString>& followers, const QString& text);
+    void sendBytes(const QString& runId, const QSet<QString>& followers, OutputStream stream,
+                   const QByteArray& bytes);
+    // FollowRun and FollowRunBytes: the log as text, and how the run ended.
+    std::optional<QString> follow(const QString& runId, bool bytes, bool& ended, int& exitCode,
+                                  int& signalNumber);
     void forwardingDrained(const QString& runId);
     void watch(const QString& name);
     void unwatchIfIdle(const QString& name);

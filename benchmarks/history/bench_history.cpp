@@ -1,19 +1,25 @@
 // The cost of the run history: a run of much output with the history on against off (in one
 // program, alternating), and listing and checking a history of 10,000 runs. Prints figures.
 #include "AppLogger.h"
+#include "BuildConfig.h"
 #include "RunHistory.h"
 #include "RunHistoryStore.h"
 #include "RunRecordWriter.h"
 #include "ScriptExecutorManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -149,6 +155,96 @@ void listing(const QString& folder, int runs) {
     std::printf("  start-up check (recover):           %8.2f ms\n", median(checks));
 }
 
+void printLoad(const char* when) {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly)) {
+        std::printf("load %s: %s", when, file.readAll().constData());
+    }
+}
+
+// Seconds from spawning `/bin/sh -c command` (in `environment`) to its end: a cold process each
+// time, as a user meets the command.
+double timeShell(const QByteArray& command, const QStringList& environment) {
+    std::vector<QByteArray> envBytes;
+    envBytes.reserve(size_t(environment.size()));
+    for (const QString& entry : environment) {
+        envBytes.push_back(entry.toLocal8Bit());
+    }
+    std::vector<char*> envp;
+    envp.reserve(envBytes.size() + 1);
+    for (QByteArray& entry : envBytes) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    QByteArray script = command;
+    char sh[] = "/bin/sh";
+    char dashC[] = "-c";
+    char* argv[] = {sh, dashC, script.data(), nullptr};
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, envp.data()) != 0) {
+        return 0;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// The shipped `tarnwick history` over the history `listing` wrote, beside jq over the same index,
+// in turn in every round.
+void commands(const QString& stateHome, int rounds) {
+    const QString jq = QStandardPaths::findExecutable(QStringLiteral("jq"));
+    const QString index = stateHome + QLatin1Char('/') +
+                          QString::fromUtf8(BuildConfig::bundleIdentifier) +
+                          QStringLiteral("/runs/index.jsonl");
+    QStringList environment = QProcess::systemEnvironment();
+    environment.removeIf([](const QString& entry) {
+        return entry.startsWith(QLatin1String("XDG_")) || entry.startsWith(QLatin1String("HOME="));
+    });
+    environment << QStringLiteral("HOME=") + stateHome
+                << QStringLiteral("XDG_STATE_HOME=") + stateHome
+                << QStringLiteral("XDG_CONFIG_HOME=") + stateHome + QStringLiteral("/config")
+                << QStringLiteral("XDG_DATA_HOME=") + stateHome + QStringLiteral("/data");
+    const QByteArray tarnwick = TARNWICK_EXECUTABLE;
+    struct Command {
+        const char* what;
+        QByteArray line;
+        std::vector<double> seconds;
+    };
+    std::vector<Command> all = {
+        {"tarnwick history --limit 10", "exec " + tarnwick + " history --limit 10 >/dev/null", {}},
+        {"tarnwick history --limit 10000 --json",
+         "exec " + tarnwick + " history --limit 10000 --json >/dev/null",
+         {}},
+        {"jq -s . index.jsonl",
+         "exec '" + jq.toLocal8Bit() + "' -s . '" + index.toLocal8Bit() + "' >/dev/null",
+         {}},
+    };
+    if (jq.isEmpty()) {
+        std::printf("\njq is not installed: no reference\n");
+        all.pop_back();
+    }
+    for (Command& command : all) {
+        timeShell(command.line, environment); // warm the page cache alike for each
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (Command& command : all) {
+            command.seconds.push_back(timeShell(command.line, environment));
+        }
+    }
+    std::printf("\nthe shipped command, a cold process each time (median of %d, in turn)\n",
+                rounds);
+    for (const Command& command : all) {
+        std::printf("  %-32s %8.1f ms\n", command.what, median(command.seconds) * 1e3);
+    }
+    std::printf("  --limit 10:                      target < 20 ms\n");
+    if (all.size() == 3) {
+        std::printf("  --json (all) / jq:               %8.2f  (target <= 1.20)\n",
+                    median(all[1].seconds) / median(all[2].seconds));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -156,18 +252,31 @@ int main(int argc, char** argv) {
     AppLogger::setLevel(LogLevel::error);
     qint64 megabytes = 200;
     int rounds = 3;
+    int commandRounds = 11;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--megabytes") == 0) {
             megabytes = QByteArray(argv[i + 1]).toLongLong();
         } else if (qstrcmp(argv[i], "--rounds") == 0) {
             rounds = QByteArray(argv[i + 1]).toInt();
+        } else if (qstrcmp(argv[i], "--command-rounds") == 0) {
+            commandRounds = QByteArray(argv[i + 1]).toInt();
         }
     }
     QTemporaryDir dir;
+    // --keep: leave the folders for a look afterwards.
+    dir.setAutoRemove(!QCoreApplication::arguments().contains(QStringLiteral("--keep")));
     std::printf("history folders under: %s\n", qPrintable(dir.path()));
+    printLoad("at the start");
     if (megabytes > 0) {
         throughput(dir.path() + QStringLiteral("/output"), megabytes, rounds);
     }
-    listing(dir.path() + QStringLiteral("/listing"), 10000);
+    const QString stateHome = dir.path() + QStringLiteral("/state");
+    listing(stateHome + QLatin1Char('/') + QString::fromUtf8(BuildConfig::bundleIdentifier) +
+                QStringLiteral("/runs"),
+            10000);
+    if (commandRounds > 0) {
+        commands(stateHome, commandRounds);
+    }
+    printLoad("at the end");
     return 0;
 }

@@ -248,10 +248,6 @@ void HVHotKeyField::setKeyStringProvider(KeyStringProvider provider) {
     keyStringProvider = std::move(provider);
 }
 
-void HVHotKeyField::setRecordingHook(RecordingHook hook) {
-    recordingHook = std::move(hook);
-}
-
 void HVHotKeyField::setPlaceholderText(const QString& text) {
     placeholder = text;
     refresh();

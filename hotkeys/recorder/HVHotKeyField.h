@@ -65,7 +65,6 @@ public:
     // Called with true when a recording starts and with false when it ends (the application
     // suspends its global hot keys meanwhile). The default suspends the application's bindings.
     using RecordingHook = std::function<void(bool recording)>;
-    void setRecordingHook(RecordingHook hook);
 
     // The virtual key code of a key event (from its native scan code), if it has one.
     static std::optional<std::uint16_t> virtualKeyCode(const QKeyEvent& event);

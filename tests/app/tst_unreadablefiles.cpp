@@ -3,6 +3,7 @@
 // the file manager, and the notice can be dismissed. On a real X server with a window manager.
 #include "AppHotKeyManager.h"
 #include "AppTestEnvironment.h"
+#include "FakeFileManager.h"
 #include "LayoutCheck.h"
 #include "Preferences.h"
 #include "ScriptsManager.h"
@@ -18,19 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-// The file manager on the session bus, as far as showing a file goes.
-class FakeFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString& startupId) {
-        Q_UNUSED(startupId);
-        shown << uris;
-    }
-};
 
 // A library cut short in the middle of a script, and bindings with a key that is not a text.
 const QByteArray damagedLibrary = "[{\"id\":\"A0000000-0000-4000-8000-000000000001\","

@@ -63,6 +63,8 @@ private slots:
         QTest::newRow("private") << 0700 << -1 << -1 << int(E::none) << 0700;
         QTest::newRow("readable by all") << 0755 << -1 << -1 << int(E::none) << 0700;
         QTest::newRow("own private group writes") << 0770 << -1 << -1 << int(E::none) << 0700;
+        // The user's own bits stay as they are: a read-only folder is not made writable.
+        QTest::newRow("read-only, readable by all") << 0555 << -1 << -1 << int(E::none) << 0500;
         QTest::newRow("writable by all") << 0777 << -1 << -1 << int(E::writableByOthers) << 0777;
         QTest::newRow("sticky, writable by all")
             << 01777 << -1 << -1 << int(E::writableByOthers) << 01777;
@@ -99,7 +101,7 @@ private slots:
         QVERIFY(capture->errors().isEmpty());
     }
 
-    // A file that others can change is not read; one they can merely read is made 0600 and read.
+    // A file that others can change is not read; one they can merely read is made private and read.
     void readFileRefusesWhatOthersCanChange_data() {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("owner");
@@ -107,6 +109,7 @@ private slots:
         QTest::addColumn<int>("modeAfter");
         QTest::newRow("0600") << 0600 << -1 << true << 0600;
         QTest::newRow("0644") << 0644 << -1 << true << 0600;
+        QTest::newRow("read-only 0444") << 0444 << -1 << true << 0400;
         QTest::newRow("0666") << 0666 << -1 << false << 0666;
         QTest::newRow("0602") << 0602 << -1 << false << 0602;
         QTest::newRow("another user's") << 0600 << 65534 << false << 0600;
@@ -154,16 +157,20 @@ private slots:
         QVERIFY(error.description.contains("not a regular file"));
     }
 
-    // QSettings keeps the mode of the file it replaces: the file is made 0600 before it writes.
+    // QSettings keeps the mode of the file it replaces: the file is made private before it writes
+    // (a read-only one stays read-only).
     void prepareFile_data() {
         QTest::addColumn<int>("mask");
         QTest::addColumn<int>("existingMode");
-        QTest::newRow("umask 000, no file") << 0 << -1;
-        QTest::newRow("umask 022, 0644") << 022 << 0644;
+        QTest::addColumn<int>("modeAfter");
+        QTest::newRow("umask 000, no file") << 0 << -1 << 0600;
+        QTest::newRow("umask 022, 0644") << 022 << 0644 << 0600;
+        QTest::newRow("umask 022, read-only 0444") << 022 << 0444 << 0400;
     }
     void prepareFile() {
         QFETCH(int, mask);
         QFETCH(int, existingMode);
+        QFETCH(int, modeAfter);
         QTemporaryDir dir;
         const QString path = dir.filePath("io.tarnwick.Tarnwick.conf");
         if (existingMode >= 0) {
@@ -175,7 +182,7 @@ private slots:
         const bool ok = PrivateFiles::prepareFile(path, &error);
         ::umask(previous);
         QVERIFY(ok);
-        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(modeOf(path), mode_t(modeAfter));
         QCOMPARE(QFileInfo(path).size(), existingMode >= 0 ? 14 : 0);
 
         const QString fifo = dir.filePath("fifo.conf");

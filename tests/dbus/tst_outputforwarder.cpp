@@ -4,6 +4,7 @@
 #include "OutputForwarder.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
 #include <thread>
@@ -77,6 +78,55 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(drained, 1, 30000);
         QCOMPARE(forwarder.pendingBytes(), 0);
         reader.join(); // the worker closed its descriptors: the reader sees the end
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(got == expected);
+    }
+
+    // Beyond memory and a full file, what waits keeps the holds it came with, so the run's
+    // output is not read meanwhile; they are given back as the client takes it, and every byte
+    // arrives in order. A file that cannot be written at all never means memory without bound.
+    void whatWaitsBeyondTheFileKeepsItsHold_data() {
+        QTest::addColumn<bool>("fileWorks");
+        QTest::newRow("file at its bound") << true;
+        QTest::newRow("file that cannot be made") << false;
+    }
+    void whatWaitsBeyondTheFileKeepsItsHold() {
+        QFETCH(bool, fileWorks);
+        QTemporaryDir folder;
+        constexpr qint64 bound = 4 * 1024 * 1024;
+        const auto backlog = OutputBacklog::create(qint64(1) << 40);
+        Pipe pipe;
+        int drained = 0;
+        OutputForwarder forwarder(duplicate(pipe.writeEnd), duplicate(pipe.writeEnd),
+                                  [&drained] { ++drained; }, {});
+        forwarder.setFileFolderForTesting(fileWorks ? folder.path() : folder.path() + "/missing",
+                                          bound);
+        pipe.writeEnd.reset();
+        QByteArray expected;
+        qint64 pushed = 0;
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray bytes = piece(i, 256 * 1024 + i);
+            forwarder.push(OutputStream::standardOutput, bytes, backlog->hold(bytes.size()));
+            expected += bytes;
+            pushed += bytes.size();
+            QVERIFY(forwarder.bytesInFile() <= bound);
+        }
+        // The pipe holds some of it; the rest waits: in memory within its bound and the file
+        // without any hold, the rest with its hold.
+        QTRY_VERIFY(forwarder.pendingBytes() < pushed);
+        const qint64 pending = forwarder.pendingBytes();
+        QVERIFY(pending > OutputForwarder::memoryBound + bound);
+        QCOMPARE(forwarder.bytesInFile() > 0, fileWorks);
+        QVERIFY2(
+            backlog->held() >= pending - OutputForwarder::memoryBound - bound - 2 * 300000,
+            qPrintable(QStringLiteral("%1 held of %2 waiting").arg(backlog->held()).arg(pending)));
+        QVERIFY(backlog->held() <= pending);
+        forwarder.finish();
+        QByteArray got;
+        std::thread reader([&] { got = readAll(pipe.readEnd.get()); });
+        QTRY_COMPARE_WITH_TIMEOUT(drained, 1, 30000);
+        reader.join();
+        QCOMPARE(backlog->held(), qint64(0));
         QCOMPARE(got.size(), expected.size());
         QVERIFY(got == expected);
     }

@@ -99,7 +99,9 @@ class TestExecutor : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir runtime;
+    QTemporaryDir cache;
     QByteArray savedRuntime;
+    QByteArray savedCache;
     std::unique_ptr<ScopedLogCapture>
         quiet; // keeps the debug records of every run out of the output
 
@@ -117,10 +119,17 @@ private slots:
         QVERIFY(runtime.isValid());
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
         quiet = std::make_unique<ScopedLogCapture>(LogLevel::all);
     }
     void cleanupTestCase() {
         quiet.reset();
+        if (savedCache.isNull()) {
+            qunsetenv("XDG_CACHE_HOME");
+        } else {
+            qputenv("XDG_CACHE_HOME", savedCache);
+        }
         if (savedRuntime.isNull()) {
             qunsetenv("XDG_RUNTIME_DIR");
         } else {
@@ -128,8 +137,8 @@ private slots:
         }
     }
 
-    // The file gets the three arguments; it is private, executable while it runs, and keeps
-    // its text but loses the execute bit afterwards.
+    // The file gets the three arguments; it is private and executable while it runs, and it
+    // goes with its folder when the run ends (it holds the script's text, secrets included).
     void runsTheFileWithItsArguments() {
         ScopedLogCapture capture(LogLevel::all);
         ScriptExecutorManager executor;
@@ -162,8 +171,9 @@ private slots:
         QCOMPARE(lines[2], QStringLiteral("700")); // 0600 + owner-execute while running
         QCOMPARE(lines[3], QStringLiteral("700")); // the run's folder
         QCOMPARE(lines[4], QString());
-        QCOMPARE(modeOf(file), mode_t(0600)); // flipped back, not deleted
-        QCOMPARE(QFile(file).size(), qint64(script->content().toUtf8().size()));
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(QFileInfo(file).absolutePath()));
+        QVERIFY(runFolders().isEmpty());
 
         QCOMPARE(running->exitCode(), std::optional<int>(0));
         QVERIFY(!running->terminationSignal());
@@ -384,7 +394,7 @@ private slots:
         const QString a = first->logs.value().trimmed(), b = second->logs.value().trimmed();
         QVERIFY(QFileInfo(a).absolutePath() != QFileInfo(b).absolutePath());
         QVERIFY(QFileInfo(a).fileName() != QFileInfo(b).fileName());
-        QVERIFY(QFileInfo::exists(a) && QFileInfo::exists(b));
+        QVERIFY(!QFileInfo::exists(a) && !QFileInfo::exists(b));
     }
 
     void linkedScriptRunsTheFilesCurrentText() {
@@ -669,8 +679,8 @@ private slots:
         }
     }
 
-    // The whole output, raw and in read order, goes to a private file beside the script file;
-    // the entry keeps only the end of it. The file goes with the entry.
+    // The whole output, raw and in read order, goes to a private file in the cache folder (not
+    // the small runtime folder); the entry keeps only the end of it. The file goes with the entry.
     void logFileHoldsTheWholeOutput() {
         ScriptExecutorManager executor;
         executor.setLogTailBytes(64 * 1024);
@@ -682,7 +692,7 @@ private slots:
         QVERIFY(running);
         const QString file = running->logFilePath();
         QVERIFY(file.endsWith(".log"));
-        QVERIFY(QFileInfo::exists(file.chopped(4) + ".sh"));
+        QCOMPARE(QFileInfo(file).absolutePath(), cache.path() + "/io.tarnwick.Tarnwick/logs");
         QCOMPARE(modeOf(file), mode_t(0600));
         QCOMPARE(modeOf(QFileInfo(file).absolutePath()), mode_t(0700));
         QVERIFY(waitForEnd(running));
@@ -708,10 +718,9 @@ private slots:
         QCOMPARE(running->droppedLength() + log.size(), whole.size());
         QVERIFY(whole.endsWith(log));
         QCOMPARE(running->droppedBytes(), qint64(expected.size() - log.size()) + 2); // U+FFFD
-        // Removing the entry removes its file; the script file stays.
+        // Removing the entry removes its file.
         executor.remove(running);
         QVERIFY(!QFileInfo::exists(file));
-        QVERIFY(QFileInfo::exists(file.chopped(4) + ".sh"));
     }
 
     // A run without keep-log loses its file with its entry at the end; at the executor's end
@@ -750,6 +759,7 @@ private slots:
 
     // A file that reaches its limit stops there and says so; the run and its tail go on.
     void logFileStopsAtItsLimit() {
+        ScopedLogCapture capture(LogLevel::all);
         ScriptExecutorManager executor;
         executor.setLogFileLimit(100000);
         auto running =
@@ -766,6 +776,11 @@ private slots:
         QCOMPARE(int(status.state), int(OutputCapture::LogFileStatus::State::limited));
         QCOMPARE(status.bytesWritten, qint64(file.size()));
         QVERIFY(running->logs.value().endsWith("99999\n100000\n"));
+        // The journal is told once, naming the file.
+        const QStringList errors = capture->errors();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(running->logFilePath()) && errors[0].contains("100000 bytes"),
+                 qPrintable(errors[0]));
     }
 
     // The first stop interrupts; a run that goes on is offered a forced stop after the delay,
@@ -909,17 +924,15 @@ private slots:
             QVERIFY(debug.isEmpty());
             return;
         }
-        QCOMPARE(newFolders, 1);
+        // The file was written, and went with its folder when the start failed.
+        QCOMPARE(newFolders, 0);
         QCOMPARE(debug.size(), 2);
         QVERIFY(debug[0].startsWith("Save script to file://"));
         const QString file =
             QUrl(debug[0].mid(QStringLiteral("Save script to ").size())).toLocalFile();
         QCOMPARE(debug[1], "try to execute " + QUrl::fromLocalFile(file).toString());
-        // The written file stays, with its execute bit.
-        QCOMPARE(modeOf(file), mode_t(0700));
-        QFile written(file);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), content.toUtf8());
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(!QFileInfo::exists(QFileInfo(file).absolutePath()));
     }
 
     // Only starts that the user would otherwise not see are listed: the command line is told
@@ -970,7 +983,7 @@ private slots:
         QVERIFY(capture->messages("debug").isEmpty());
     }
 
-    // A failed write is passed on unchanged; the run's folder stays, no partial file is left.
+    // A failed write is passed on unchanged; neither the run's folder nor a partial file is left.
     void writeFailureIsPassedToTheCaller() {
         ScriptExecutorManager executor;
         const QStringList foldersBefore = runFolders();
@@ -988,27 +1001,36 @@ private slots:
         QCOMPARE(result.error().domain, QStringLiteral("NSPOSIXErrorDomain"));
         QCOMPARE(result.error().code, EFBIG);
         QVERIFY(executor.runningScripts.value().isEmpty());
-        const QStringList folders = runFolders();
-        QCOMPARE(folders.size(), foldersBefore.size() + 1);
-        for (const QString& folder : folders) {
-            if (!foldersBefore.contains(folder)) {
-                QVERIFY(QDir(runtime.filePath(folder))
-                            .entryList(QDir::Files | QDir::Hidden | QDir::System)
-                            .isEmpty());
-            }
-        }
+        QCOMPARE(runFolders(), foldersBefore);
     }
 
-    void restoringThePermissionsAtTheEndCanFail() {
+    // A script that removed its own copy still loses its folder at the end, quietly; one that
+    // left a file of its own in the folder keeps the folder (and the file).
+    void theRunsFolderGoesEvenWhenTheScriptRemovedItsCopy() {
         ScopedLogCapture capture(LogLevel::all);
         ScriptExecutorManager executor;
-        auto running =
+        const QStringList before = runFolders();
+        auto removing =
             executor.startExecution(makeScript("#!/bin/sh\nrm -f \"$3\"\n", true)).runningScript();
-        QVERIFY(running);
-        QVERIFY(waitForEnd(running));
-        QTRY_COMPARE(capture->errors().size(), 1);
-        QVERIFY2(capture->errors()[0].startsWith("startExecution(of:):"),
-                 qPrintable(capture->errors()[0]));
+        QVERIFY(removing);
+        QVERIFY(waitForEnd(removing));
+        QCOMPARE(runFolders(), before);
+        auto leaving = executor
+                           .startExecution(makeScript(
+                               "#!/bin/sh\necho kept > \"$(dirname \"$3\")/mine\"\n", true))
+                           .runningScript();
+        QVERIFY(leaving);
+        QVERIFY(waitForEnd(leaving));
+        const QStringList after = runFolders();
+        QCOMPARE(after.size(), before.size() + 1);
+        for (const QString& folder : after) {
+            if (!before.contains(folder)) {
+                QCOMPARE(QDir(runtime.filePath(folder)).entryList(QDir::Files),
+                         QStringList{"mine"});
+                QVERIFY(QDir(runtime.filePath(folder)).removeRecursively());
+            }
+        }
+        QVERIFY(capture->errors().isEmpty());
     }
 
     // Two hundred runs (and some failed starts) leave no descriptor open, no thread and no

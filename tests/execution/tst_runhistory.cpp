@@ -310,9 +310,10 @@ private slots:
         QVERIFY(queuedPeak > 0);
         QVERIFY2(queuedPeak <= RunHistory::defaultQueueLimit,
                  qPrintable(QString::number(queuedPeak)));
-        // AddressSanitizer keeps freed memory aside (its quarantine), so resident size tells
-        // nothing of the bound there; the release suite checks it.
-#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory aside (its quarantine) and ThreadSanitizer shadows
+        // every byte, so resident size tells nothing of the bound there; the release suite
+        // checks it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         constexpr bool checksMemory = false;
 #else
         constexpr bool checksMemory = true;
@@ -622,6 +623,158 @@ private slots:
         }
         listed.sort();
         QCOMPARE(listed, kept);
+    }
+
+    // Recovery answers at once when nothing is to be done, and still finds each thing that is.
+    void recoveryFindsEachChange_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("listed"); // runs listed after the recovery
+        QTest::addColumn<QString>("told");
+        QTest::newRow("nothing") << "none" << 3 << "";
+        QTest::newRow("a record removed") << "remove record" << 2 << "";
+        QTest::newRow("an index line lost") << "drop line" << 3 << "";
+        QTest::newRow("a line doubled") << "double line" << 3 << "";
+        QTest::newRow("a damaged line of the right shape") << "damage line" << 3 << "damaged line";
+        QTest::newRow("a garbled line") << "garble line" << 3 << "damaged line";
+        QTest::newRow("an orphan tail segment") << "orphan tail" << 3 << "";
+        QTest::newRow("lower limits") << "limits" << 2 << "";
+        QTest::newRow("an escaped script id") << "escaped id" << 3 << "";
+    }
+    void recoveryFindsEachChange() {
+        QFETCH(QString, change);
+        QFETCH(int, listed);
+        QFETCH(QString, told);
+        Recorder recorder(folder);
+        const QString first = recorder.run("#!/bin/sh\necho 1\n", "A");
+        const QString second = recorder.run("#!/bin/sh\necho 2\n", "A");
+        const QString third = recorder.run("#!/bin/sh\necho 3\n", "B");
+        RunHistoryStore store(folder);
+        QCOMPARE(store.recover({}), QStringList());
+        QFile index(folder + "/index.jsonl");
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        const QByteArray before = index.readAll();
+        index.close();
+        QList<QByteArray> lines = before.split('\n');
+        lines.removeAll(QByteArray());
+        QCOMPARE(lines.size(), 3);
+        const QString orphan = folder + "/0E0E0E0E-0000-4000-8000-000000000001.run.tail0";
+        RunHistoryStore::Limits limits;
+        if (change == "remove record") {
+            QVERIFY(QFile::remove(folder + "/" + first + ".run"));
+        } else if (change == "drop line") {
+            lines.removeAt(1);
+        } else if (change == "double line") {
+            lines.append(lines.first());
+        } else if (change == "damage line") {
+            QVERIFY(lines[1].contains("\"stopped\":false"));
+            lines[1].replace("\"stopped\":false", "\"stopped\":false:false");
+        } else if (change == "garble line") {
+            lines[1].replace("\"stopped\":false", "\"stopped\":#false");
+        } else if (change == "orphan tail") {
+            QFile tail(orphan);
+            QVERIFY(tail.open(QIODevice::WriteOnly));
+        } else if (change == "limits") {
+            limits.runsPerScript = 1;
+        } else if (change == "escaped id") {
+            // The same id written with an escape: still the same run to JSON.
+            const QByteArray id = second.toUtf8();
+            QVERIFY(lines[1].contains("\"scriptId\":\""));
+            lines[1].replace("\"id\":\"" + id + "\"", "\"id\":\"\\u00" +
+                                                          QByteArray::number(id.at(0), 16) +
+                                                          id.mid(1) + "\"");
+        }
+        if (change != "none" && change != "remove record" && change != "orphan tail" &&
+            change != "limits") {
+            QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            index.write(lines.join('\n') + '\n');
+            index.close();
+        }
+        const QString problems = store.recover(limits).join('\n');
+        QVERIFY2(told.isEmpty() ? problems.isEmpty() : problems.contains(told),
+                 qPrintable(problems));
+        QCOMPARE(store.list().size(), listed);
+        QVERIFY(!QFile::exists(orphan));
+        QStringList ids;
+        for (const RunSummary& run : store.list()) {
+            ids.append(run.id);
+        }
+        ids.sort();
+        QStringList expected{first, second, third};
+        if (change == "remove record" || change == "limits") {
+            expected.removeOne(first);
+        }
+        expected.sort();
+        QCOMPARE(ids, expected);
+        if (change == "none") {
+            QVERIFY(index.open(QIODevice::ReadOnly));
+            QCOMPARE(index.readAll(), before);
+        }
+    }
+
+    // The newest runs, read from the index's end, are those of the whole listing: across blocks,
+    // past blank and damaged lines, with or without a last line break.
+    void newestRunsAreReadFromTheEnd_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("lastBreak");
+        QTest::newRow("one") << 1 << "" << true;
+        QTest::newRow("ten") << 10 << "" << true;
+        QTest::newRow("ten, no last line break") << 10 << "" << false;
+        QTest::newRow("a script, few runs of it") << 3 << "Rare" << true;
+        QTest::newRow("more than there are") << 5000 << "" << false;
+        QTest::newRow("all") << 0 << "" << true;
+        QTest::newRow("a script by id, all") << 0 << "id-Rare" << true;
+        QTest::newRow("a script none ran") << 4 << "Nobody" << true;
+    }
+    void newestRunsAreReadFromTheEnd() {
+        QFETCH(int, limit);
+        QFETCH(QString, script);
+        QFETCH(bool, lastBreak);
+        QVERIFY(RunHistoryStore(folder).prepare() == std::nullopt);
+        RunHistoryStore store(folder);
+        QByteArray data;
+        const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-1);
+        for (int i = 0; i < 1200; ++i) {
+            RunSummary run;
+            run.id = QStringLiteral("0F0F0F0F-0000-4000-8000-%1").arg(i, 12, 10, QChar('0'));
+            run.scriptName = i % 400 == 7 ? "Rare" : "Often";
+            run.scriptId = "id-" + run.scriptName;
+            run.start = base.addSecs(i);
+            run.end = run.start.addSecs(1);
+            run.exitCode = 0;
+            if (i % 300 == 5) {
+                run.arguments << QString(70000, QChar('x')); // a line longer than a block
+            }
+            data += run.toJson() + '\n';
+            if (i % 97 == 3) {
+                data += "\n  \n{\"damaged\n";
+            }
+        }
+        if (!lastBreak) {
+            data.chop(1);
+        }
+        QFile index(folder + "/index.jsonl");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(data);
+        index.close();
+        const auto wanted = [&script](const RunSummary& run) {
+            return script.isEmpty() || run.scriptName == script || run.scriptId == script;
+        };
+        QStringList expected;
+        const QList<RunSummary> all = store.list();
+        QCOMPARE(all.size(), 1200);
+        for (auto it = all.crbegin(); it != all.crend(); ++it) {
+            if (wanted(*it) && (limit <= 0 || expected.size() < limit)) {
+                expected.append(it->id + ' ' + QString::number(it->arguments.join(' ').size()));
+            }
+        }
+        QString error;
+        QStringList listed;
+        for (const RunSummary& run : store.listNewest(limit, wanted, &error)) {
+            listed.append(run.id + ' ' + QString::number(run.arguments.join(' ').size()));
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(listed, expected);
     }
 
     // A line listed twice (an older version's two writers) counts once, and the record it

@@ -2,8 +2,8 @@
 // screen with ImageMagick's `import` (for looking at the notice under the hot-key field).
 //
 // Usage (under tests/support/with-xvfb.sh --wm): hotkey_notice_snapshot no-portal|portal OUT.png
-#include "../hotkeys/FakeHotKeyBackend.h"
 #include "EditScriptViewController.h"
+#include "FakeHotKeyBackend.h"
 #include "GlobalHotKeysAvailability.h"
 #include "HVHotKeyField.h"
 #include "HotKeyManager.h"

@@ -2,9 +2,9 @@
 // the test: what to bind in the desktop's settings without the portal, the desktop's own
 // dialog with it, nothing where hot keys just work; and with the portal double on the private
 // session bus, what the desktop made of the script's shortcut as it answers.
-#include "../hotkeys/FakeHotKeyBackend.h"
 #include "AppHotKeyManager.h"
 #include "EditScriptViewController.h"
+#include "FakeHotKeyBackend.h"
 #include "GlobalHotKeysAvailability.h"
 #include "HotKeyManager.h"
 #include "HotKeyPlatform.h"

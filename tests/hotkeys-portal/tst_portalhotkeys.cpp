@@ -1,8 +1,8 @@
 #include "AppHotKeyManager.h"
 #include "CapturingLogger.h"
 #include "GlobalHotKeysAvailability.h"
-#include "HotKeyDescriptions.h"
 #include "HotKeyManager.h"
+#include "HotKeyPlatform.h"
 #include "HotKeyStartup.h"
 #include "KeyboardLayout.h"
 #include "ModifierFlags.h"
@@ -32,18 +32,6 @@ constexpr Mask option = ModifierFlags::optionKey;
 constexpr Mask control = ModifierFlags::controlKey;
 constexpr std::uint64_t commandShift = ModifierFlags::command | ModifierFlags::shift;
 constexpr std::uint64_t controlOption = ModifierFlags::control | ModifierFlags::option;
-
-std::shared_ptr<PortalHotKeyBackend> makePortalBackend() {
-    auto backend = std::make_shared<PortalHotKeyBackend>();
-    backend->setDescriber([](HotKeyBackend::HotKeyID id) {
-        const auto description = describeHotKey(id.id);
-        return description ? PortalHotKeyBackend::ShortcutInfo{description->identifier,
-                                                               description->description,
-                                                               description->keyText}
-                           : PortalHotKeyBackend::ShortcutInfo{};
-    });
-    return backend;
-}
 
 QJsonObject shortcutOf(const QJsonObject& bind, int index) {
     return bind.value(QStringLiteral("shortcuts")).toArray().at(index).toObject();
@@ -251,7 +239,7 @@ private slots:
     void binding() {
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
-        auto backend = makePortalBackend();
+        auto backend = HotKeyPlatform::makePortalBackend();
         HotKeyManager::setBackend(backend);
         QSignalSpy bound(backend.get(), &PortalHotKeyBackend::shortcutsBound);
         ScopedLogCapture capture(LogLevel::error);
@@ -314,7 +302,7 @@ private slots:
     void activation() {
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
-        auto backend = makePortalBackend();
+        auto backend = HotKeyPlatform::makePortalBackend();
         HotKeyManager::setBackend(backend);
         QSignalSpy bound(backend.get(), &PortalHotKeyBackend::shortcutsBound);
         HotKeyManager::installHandler();
@@ -358,7 +346,7 @@ private slots:
     void activationWithoutDeactivation() {
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
-        auto backend = makePortalBackend();
+        auto backend = HotKeyPlatform::makePortalBackend();
         HotKeyManager::setBackend(backend);
         QSignalSpy bound(backend.get(), &PortalHotKeyBackend::shortcutsBound);
         HotKeyManager::installHandler();
@@ -395,7 +383,7 @@ private slots:
         file.close();
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
-        auto backend = makePortalBackend();
+        auto backend = HotKeyPlatform::makePortalBackend();
         HotKeyManager::setBackend(backend);
         QSignalSpy bound(backend.get(), &PortalHotKeyBackend::shortcutsBound);
         AppHotKeyManager manager;
@@ -457,7 +445,7 @@ private slots:
     void sessionClosedByPortal() {
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
-        auto backend = makePortalBackend();
+        auto backend = HotKeyPlatform::makePortalBackend();
         HotKeyManager::setBackend(backend);
         QSignalSpy bound(backend.get(), &PortalHotKeyBackend::shortcutsBound);
         QSignalSpy closed(backend.get(), &PortalHotKeyBackend::sessionClosed);
@@ -495,7 +483,7 @@ private slots:
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
         portal.call("SetBindAnswer", {1u});
-        auto backend = makePortalBackend();
+        auto backend = HotKeyPlatform::makePortalBackend();
         HotKeyManager::setBackend(backend);
         QSignalSpy bound(backend.get(), &PortalHotKeyBackend::shortcutsBound);
         HotKeyManager::installHandler();
@@ -538,7 +526,7 @@ private slots:
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
         portal.call("SetSessionAnswer", {2u});
-        auto backend = makePortalBackend();
+        auto backend = HotKeyPlatform::makePortalBackend();
         HotKeyManager::setBackend(backend);
         ScopedLogCapture capture(LogLevel::error);
         QVERIFY(HotKeyManager::registerHotKey(backup->id(), "k", commandShift, {}));
@@ -551,7 +539,7 @@ private slots:
 
     // The portal went away: one error, nothing bound, and the backend binds once it is back.
     void missingPortal() {
-        auto backend = makePortalBackend();
+        auto backend = HotKeyPlatform::makePortalBackend();
         HotKeyManager::setBackend(backend);
         QSignalSpy bound(backend.get(), &PortalHotKeyBackend::shortcutsBound);
         HotKeyManager::installHandler();
@@ -609,7 +597,7 @@ private slots:
 
         PortalDoubleProcess portal;
         QVERIFY(portal.isStarted());
-        HotKeyManager::setBackend(makePortalBackend());
+        HotKeyManager::setBackend(HotKeyPlatform::makePortalBackend());
         GlobalHotKeysAvailability::noteFacility(F::desktopPortal, true);
         answer = GlobalHotKeysAvailability::forScript("Backup home");
         QCOMPARE(answer.kind, A::availableThroughDesktop);

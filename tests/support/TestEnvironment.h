@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SavedEnvironment.h"
 #include "UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -27,5 +28,6 @@ public:
     QString libraryFile() const { return dataDirectory() + "/Tarnwick.json"; }
 
 private:
+    SavedEnvironment saved{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "TMPDIR"};
     QTemporaryDir home;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SavedEnvironment.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -39,5 +40,6 @@ public:
     }
 
 private:
+    SavedEnvironment saved{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
     QTemporaryDir home;
 };

@@ -61,6 +61,8 @@ private slots:
     void aRestartListsWhatWasRecorded();
     void selectingARunShowsBothStreams();
     void outputTheHistoryDroppedIsMarkedInPlace();
+    void aDamagedRecordSaysSo_data();
+    void aDamagedRecordSaysSo();
     void runAgainStartsTheScriptWithItsArguments();
     void runAgainReusesParameterValues();
     void copyOutputPutsTheTextOnTheClipboard();
@@ -315,6 +317,63 @@ void TestHistoryWindow::outputTheHistoryDroppedIsMarkedInPlace() {
     QCOMPARE(QProcess::execute("import",
                                {"-window", "root", QStringLiteral(SCREENSHOT_DIR "/dropped.png")}),
              0);
+}
+
+void TestHistoryWindow::aDamagedRecordSaysSo_data() {
+    photographBrowser_data();
+}
+
+// A record whose second frame claims 2 GiB: the pane shows the intact output and says that the
+// rest cannot be read.
+void TestHistoryWindow::aDamagedRecordSaysSo() {
+    QFETCH(QString, condition);
+    const QFont originalFont = QApplication::font();
+    const QPalette originalPalette = QApplication::palette();
+    if (condition == "-large") {
+        QFont large = originalFont;
+        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    } else if (condition == "-dark") {
+        QApplication::setPalette(LayoutCheck::darkPalette());
+    }
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(originalFont);
+        QApplication::setPalette(originalPalette);
+    });
+    const QString id =
+        runToEnd(addScript("Report", "#!/bin/sh\necho 'first part'\nsleep 0.1\necho 'second'\n"));
+    QVERIFY(!id.isEmpty());
+    QFile record(history->folder() + "/" + id + ".run");
+    QVERIFY(record.open(QIODevice::ReadWrite));
+    QByteArray bytes = record.readAll();
+    const qsizetype frames = bytes.indexOf('\n', bytes.indexOf('\n') + 1) + 1;
+    QCOMPARE(bytes.mid(frames + 5, 11), QByteArray("first part\n"));
+    bytes.replace(frames + 16 + 1, 4, QByteArray("\xff\xff\xff\x7f", 4));
+    QVERIFY(record.seek(0));
+    record.write(bytes);
+    record.close();
+
+    controller->window()->setWindowTitle("Tarnwick");
+    controller->window()->resize(900, 560);
+    controller->window()->move(0, 0);
+    controller->window()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(controller->window()));
+    controller->sidebar()->select(section()->runs().first().get());
+    auto* pane = qobject_cast<HistoryLogViewController*>(controller->contentPane());
+    QVERIFY(pane);
+    QVERIFY(waitUntil([pane] { return pane->isLoaded(); }));
+    QVERIFY2(pane->outputText().startsWith(
+                 "first part\n[12 bytes of output were left out here]\n[The record is damaged, "
+                 "so the output is shown only in part: "),
+             qPrintable(pane->outputText()));
+    QVERIFY(pane->outputText().contains(".damaged"));
+    QTest::qWait(300); // let the window manager and the paint settle before the picture
+    QTRY_VERIFY2(LayoutCheck::problems(controller->window()).isEmpty(),
+                 qPrintable(LayoutCheck::problems(controller->window()).join("; ")));
+    const QString out = QStringLiteral(SCREENSHOT_DIR "/damaged-record") + condition + ".png";
+    QCOMPARE(
+        QProcess::execute("import", {"-window", "root", "-crop", "900x560+0+0", "+repage", out}),
+        0);
 }
 
 void TestHistoryWindow::runAgainStartsTheScriptWithItsArguments() {

@@ -14,6 +14,7 @@
 #include "RunOutcome.h"
 #include "RunStateIcon.h"
 #include "SaveLocationPanel.h"
+#include "ScopedUmask.h"
 #include "ScriptExecutorInjectionProtocol.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptOptionsStore.h"
@@ -37,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -831,7 +833,7 @@ void TestMainWindowController::saveTo() {
     QFETCH(bool, cancel);
     QFETCH(int, expectedMode);
 
-    const mode_t previousMask = ::umask(022);
+    std::optional<ScopedUmask> mask(std::in_place, 022);
     const ScriptPtr script = addScript("Saved", "#!/bin/sh\necho saved ü\n");
     store->saveScripts();
     const QString target = env->path("out/saved.sh");
@@ -861,7 +863,7 @@ void TestMainWindowController::saveTo() {
     QAction* saveItem = menu->actions().at(2); // after "Run" and a separator
     QCOMPARE(saveItem->text(), QStringLiteral("Save script to…"));
     saveItem->trigger();
-    ::umask(previousMask);
+    mask.reset();
 
     QVERIFY(accessoryStartedClear);
     if (cancel) {

@@ -1,9 +1,10 @@
-#include "../hotkeys/FakeHotKeyBackend.h"
-#include "../hotkeys/FakeKeymapBackend.h"
 #include "AppHotKeyManager.h"
 #include "Bookmark.h"
 #include "CapturingLogger.h"
 #include "EditScriptViewController.h"
+#include "FakeFileManager.h"
+#include "FakeHotKeyBackend.h"
+#include "FakeKeymapBackend.h"
 #include "FileIO.h"
 #include "HVCodeEditorSyntaxtHighlighter.h"
 #include "HVCodeEditorTextView.h"
@@ -68,19 +69,6 @@ void pressKey(QWidget* target, Qt::Key key, const QString& text, std::uint16_t v
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, native, 0, 0, text);
     QApplication::sendEvent(target, &release);
 }
-
-// The file manager on the session bus, as far as showing a file goes.
-class FakeFileManager : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-public:
-    QStringList shown;
-public slots:
-    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString& startupId) {
-        Q_UNUSED(startupId);
-        shown << uris;
-    }
-};
 
 } // namespace
 

@@ -1,5 +1,5 @@
-#include "../hotkeys/FakeHotKeyBackend.h"
-#include "../hotkeys/FakeKeymapBackend.h"
+#include "FakeHotKeyBackend.h"
+#include "FakeKeymapBackend.h"
 #include "HVHotKeyField.h"
 #include "HVHotKeyFieldDelegate.h"
 #include "HotKeyManager.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SavedEnvironment.h"
 #include "UserDefaults.h"
 
 #include <QDir>
@@ -25,5 +26,6 @@ public:
     }
 
 private:
+    SavedEnvironment saved{"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
     QTemporaryDir home;
 };

@@ -164,10 +164,6 @@ void SidebarViewController::rebuildScripts(const QList<ScriptPtr>& scripts) {
     }
 }
 
-void SidebarViewController::setFilterText(const QString& text) {
-    filter->setText(text);
-}
-
 QString SidebarViewController::filterQuery() const {
     return filter ? filter->text().trimmed() : QString();
 }

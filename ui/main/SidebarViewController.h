@@ -81,7 +81,6 @@ public:
     // and clearing the filter leaves the sections open or closed as before. Ctrl+F or typing
     // in the outline goes there; Escape clears it.
     QLineEdit* filterField() const { return filter; }
-    void setFilterText(const QString& text);
     // The filter's text, trimmed; empty when nothing is filtered.
     QString filterQuery() const;
     // Whether a run of this script passes the filter: its script is among the matches, or (a

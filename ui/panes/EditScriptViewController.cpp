@@ -648,12 +648,6 @@ void EditScriptViewController::executeScript() {
         window());
 }
 
-void EditScriptViewController::focusCodeEditor() {
-    if (window() && codeEditorValue) {
-        codeEditorValue->setFocus(Qt::OtherFocusReason);
-    }
-}
-
 void EditScriptViewController::removeLinkToFile() {
     std::optional<QString> location;
     if (record->isLinked()) {

@@ -55,7 +55,6 @@ public:
 
     // Actions.
     void executeScript();
-    void focusCodeEditor();
     void removeLinkToFile();
     void showLinkedFileInFinder();
 

@@ -200,6 +200,17 @@ void HistoryLogViewController::showRecord(const std::optional<RunRecord>& record
         plainOutput += text;
         pendingParts.push_back({kind, std::move(text)});
     }
+    if (!error.isEmpty()) {
+        // A damaged record shows what is intact of it, then says so on a line of its own.
+        QString text =
+            tr("[The record is damaged, so the output is shown only in part: %1]").arg(error) +
+            QLatin1Char('\n');
+        if (!plainOutput.isEmpty() && !plainOutput.endsWith(QLatin1Char('\n'))) {
+            text.prepend(QLatin1Char('\n'));
+        }
+        plainOutput += text;
+        pendingParts.push_back({Kind::gap, std::move(text)});
+    }
     copyValue->setEnabled(!plainOutput.isEmpty());
     if (plainOutput.isEmpty()) {
         outputValue->setPlaceholderText(tr("The run wrote nothing."));

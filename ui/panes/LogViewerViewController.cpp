@@ -400,7 +400,13 @@ void LogViewerViewController::updateTrimmedLabel() {
     if (!trimmedLabelValue) {
         return;
     }
-    if (trimmedLength == 0) {
+    using State = OutputCapture::LogFileStatus::State;
+    const bool haveLogFile = running && !running->logFilePath().isEmpty();
+    const OutputCapture::LogFileStatus file =
+        haveLogFile ? running->logFileStatus() : OutputCapture::LogFileStatus{};
+    const bool fileCut = file.state == State::limited || file.state == State::failed;
+    // A log file cut short is told even when the window shows the whole output.
+    if (trimmedLength == 0 && !fileCut) {
         trimmedBar->hide();
         return;
     }
@@ -410,29 +416,29 @@ void LogViewerViewController::updateTrimmedLabel() {
         return;
     }
     trimmedLabelClock.start();
-    const qint64 earlier = running ? running->bytesBefore(trimmedLength) : trimmedLength;
-    QString text = tr("%1 of earlier output not shown.")
-                       .arg(QLocale().formattedDataSize(earlier, 1, QLocale::DataSizeSIFormat));
+    QStringList parts;
+    if (trimmedLength > 0) {
+        const qint64 earlier = running ? running->bytesBefore(trimmedLength) : trimmedLength;
+        parts << tr("%1 of earlier output not shown.")
+                     .arg(QLocale().formattedDataSize(earlier, 1, QLocale::DataSizeSIFormat));
+    }
     bool haveFile = false;
-    if (running && !running->logFilePath().isEmpty()) {
-        using State = OutputCapture::LogFileStatus::State;
-        const OutputCapture::LogFileStatus file = running->logFileStatus();
+    if (haveLogFile) {
         haveFile = file.state != State::none && QFileInfo::exists(running->logFilePath());
         const QString size =
             QLocale().formattedDataSize(file.bytesWritten, 1, QLocale::DataSizeSIFormat);
         if (file.state == State::limited) {
-            text += QLatin1Char(' ') +
-                    tr("The full log holds only the first %1 of the output (its size limit).")
-                        .arg(size);
+            parts << tr("The full log holds only the first %1 of the output (its size limit, "
+                        "or the room left on its disk).")
+                         .arg(size);
         } else if (file.state == State::failed) {
-            text +=
-                QLatin1Char(' ') + tr("The full log holds only the first %1 of the output: %2.")
-                                       .arg(size, QString::fromLocal8Bit(::strerror(file.error)));
+            parts << tr("The full log holds only the first %1 of the output: %2.")
+                         .arg(size, QString::fromLocal8Bit(::strerror(file.error)));
         }
     }
     openFullLogValue->setEnabled(haveFile);
     saveLogValue->setEnabled(haveFile);
-    trimmedLabelValue->setText(text);
+    trimmedLabelValue->setText(parts.join(QLatin1Char(' ')));
     trimmedBar->show();
 }
 
