@@ -342,6 +342,47 @@ private slots:
         QTRY_COMPARE(calls, (Calls{{"J", State::down}, {"J", State::up}}));
     }
 
+    // A grab refused for one of its lock variants lets go of the variants it had already taken:
+    // another client can then have every one of them.
+    void aRefusedVariantReleasesTheOthers_data() {
+        QTest::addColumn<int>("held");
+        QTest::newRow("no lock") << 0;
+        QTest::newRow("num lock") << int(XCB_MOD_MASK_2);
+        QTest::newRow("caps lock") << int(XCB_MOD_MASK_LOCK);
+        QTest::newRow("both") << int(XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK);
+    }
+    void aRefusedVariantReleasesTheOthers() {
+        QFETCH(int, held);
+        const std::uint16_t plain = XCB_MOD_MASK_4 | XCB_MOD_MASK_SHIFT; // super+shift
+        const auto grab = [plain](xcb_connection_t* client, int locks) {
+            const auto roots = X11Session::rootWindows(client);
+            xcb_generic_error_t* error = xcb_request_check(
+                client, xcb_grab_key_checked(client, 1, roots.at(0), plain | locks, 44,
+                                             XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            const bool taken = !error;
+            std::free(error);
+            return taken;
+        };
+        int screen = 0;
+        xcb_connection_t* holder = xcb_connect(nullptr, &screen);
+        QVERIFY(!xcb_connection_has_error(holder));
+        QVERIFY(grab(holder, held));
+        {
+            ScopedLogCapture capture(LogLevel::error);
+            QVERIFY(!HotKeyManager::registerHotKey("J", "j", commandShift, recorder()));
+        }
+        xcb_disconnect(holder);
+        settle(50);
+        xcb_connection_t* other = xcb_connect(nullptr, &screen);
+        QVERIFY(!xcb_connection_has_error(other));
+        for (const int locks : {0, int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK),
+                                int(XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK)}) {
+            QVERIFY2(grab(other, locks), qPrintable(QString::number(locks)));
+        }
+        xcb_disconnect(other);
+        settle(50);
+    }
+
     void sameCombinationTwiceInThisProcess() {
         ScopedLogCapture capture(LogLevel::error);
         QVERIFY(HotKeyManager::registerHotKey("K", "k", commandShift, recorder()));

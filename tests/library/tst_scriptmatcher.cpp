@@ -244,6 +244,27 @@ private slots:
         QVERIFY(matcher.match(QString::fromUtf8("ÉTÉ")).size() == 1);
     }
 
+    // The last two characters of a text are a pair like any other: a word at the very end
+    // (no newline after it) is found by its end as by its start.
+    void theLastPairOfATextCounts_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("last word") << "#!/bin/sh\nrsync -a src dst\necho done"
+                                   << "ne";
+        QTest::newRow("whole last word") << "#!/bin/sh\nmake && make install"
+                                         << "install";
+        QTest::newRow("two characters") << "zq"
+                                        << "zq";
+        QTest::newRow("non-ASCII end") << QString::fromUtf8("echo café") << QString::fromUtf8("fé");
+    }
+    void theLastPairOfATextCounts() {
+        QFETCH(QString, text);
+        QFETCH(QString, word);
+        const ScriptList scripts = library({{"Job", "", text}});
+        const ScriptMatcher matcher(scripts);
+        QCOMPARE(matcher.match(word).size(), 1);
+    }
+
     // Nothing is written into a folder that other users can change, as the library's store
     // refuses it; one they can merely read is made private first.
     void statisticsFolderAccess_data() {

@@ -11,6 +11,7 @@
 #include "MainWindowTestEnvironment.h"
 #include "ParameterDialog.h"
 #include "ParameterPrompt.h"
+#include "PictureConditions.h"
 #include "RunDuration.h"
 #include "RunHistory.h"
 #include "RunHistoryStore.h"
@@ -87,6 +88,8 @@ private:
     // lists the last.
     void runTimes(const ScriptPtr& script, int count);
     QModelIndex showAllRow() const;
+    // The main window at 960×600, shown and exposed (null when it was not exposed).
+    MainWindow* showWindow();
     ScriptPtr addScript(const QString& name, const QString& content);
     // Runs a script to its end, then waits until the section lists it; its run id.
     QString runToEnd(const ScriptPtr& script, const QStringList& arguments = {},
@@ -672,6 +675,13 @@ void TestHistoryWindow::runTimes(const ScriptPtr& script, int count) {
     QVERIFY(waitUntil([&] { return rowOf(last).isValid(); }));
 }
 
+MainWindow* TestHistoryWindow::showWindow() {
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    w->show();
+    return QTest::qWaitForWindowExposed(w) ? w : nullptr;
+}
+
 QModelIndex TestHistoryWindow::showAllRow() const {
     SidebarNode* header = section()->node();
     for (int i = 0; i < header->childCount(); ++i) {
@@ -694,10 +704,8 @@ void TestHistoryWindow::sixtyRunsLeaveTheScriptsInView() {
     QCOMPARE(more.data().toString(), QString("Show All\u2026"));
     QVERIFY(!(more.flags() & Qt::ItemIsSelectable));
 
-    MainWindow* w = controller->window();
-    w->resize(960, 600);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MainWindow* w = showWindow();
+    QVERIFY(w);
     SidebarViewController* sidebar = controller->sidebar();
     HVOutlineView* view = sidebar->sourceListView();
     QVERIFY(view->isExpanded(sidebar->model()->index(section()->node())));
@@ -747,10 +755,8 @@ void TestHistoryWindow::showAllListsAndFiltersEveryRun() {
     const ScriptPtr bad = addScript("Sync notes", "#!/bin/sh\necho oops >&2\nexit 3\n");
     runTimes(bad, 3);
     runTimes(good, 12);
-    MainWindow* w = controller->window();
-    w->resize(960, 600);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MainWindow* w = showWindow();
+    QVERIFY(w);
     HVOutlineView* view = controller->sidebar()->sourceListView();
     const QModelIndex more = showAllRow();
     view->scrollTo(more);
@@ -800,19 +806,13 @@ void TestHistoryWindow::showAllListsAndFiltersEveryRun() {
 // With a font half as large again, the History rows keep their scripts' names whole in the
 // default sidebar: the time gives way.
 void TestHistoryWindow::namesKeptAtALargerFont() {
-    const QFont original = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(original); });
-    QFont large = original;
-    large.setPointSizeF(original.pointSizeF() * 1.5);
-    QApplication::setFont(large);
+    const PictureConditions::Scope larger(QStringLiteral("-large"));
     const ScriptPtr one = addScript("Backup Documents", "#!/bin/sh\ntrue\n");
     const ScriptPtr two = addScript("Network Addresses", "#!/bin/sh\ntrue\n");
     runTimes(one, 3);
     runTimes(two, 3);
-    MainWindow* w = controller->window();
-    w->resize(960, 600);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MainWindow* w = showWindow();
+    QVERIFY(w);
     HVOutlineView* view = controller->sidebar()->sourceListView();
     const QFontMetrics metrics(view->font());
     SidebarNode* header = section()->node();
@@ -896,29 +896,14 @@ void TestHistoryWindow::photograph() {
 }
 
 void TestHistoryWindow::photographBrowser_data() {
-    QTest::addColumn<QString>("condition");
-    QTest::newRow("default") << "";
-    QTest::newRow("large font") << "-large";
-    QTest::newRow("dark palette") << "-dark";
+    PictureConditions::addRows();
 }
 
 // The sidebar's History rows with "Show All…" and the window of every run, in each condition:
 // photographed for the guide and their layout checked.
 void TestHistoryWindow::photographBrowser() {
     QFETCH(QString, condition);
-    const QFont originalFont = QApplication::font();
-    const QPalette originalPalette = QApplication::palette();
-    if (condition == "-large") {
-        QFont large = originalFont;
-        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
-        QApplication::setFont(large);
-    } else if (condition == "-dark") {
-        QApplication::setPalette(LayoutCheck::darkPalette());
-    }
-    const auto restore = qScopeGuard([&] {
-        QApplication::setFont(originalFont);
-        QApplication::setPalette(originalPalette);
-    });
+    const PictureConditions::Scope inForce(condition);
     runTimes(addScript("Sync notes", "#!/bin/sh\necho 'fatal: no remote' >&2\nexit 128\n"), 2);
     runTimes(addScript("Backup home", "#!/bin/sh\necho saved\n"), 4);
     runTimes(addScript("Every minute", "#!/bin/sh\ntrue\n"), 8);

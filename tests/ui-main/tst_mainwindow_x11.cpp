@@ -7,6 +7,7 @@
 #include "MainWindow.h"
 #include "MainWindowContoller.h"
 #include "MainWindowTestEnvironment.h"
+#include "PictureConditions.h"
 #include "RunOptionsSection.h"
 #include "ScriptExecutorManager.h"
 #include "ScriptOptionsStore.h"
@@ -89,11 +90,26 @@ private slots:
     void runOptionsHaveRoom();
 
 private:
+    // A new window controller over the store and executor, its window at 960×600 shown and
+    // exposed (null when it was not exposed).
+    MainWindow* openWindow(std::optional<QPoint> at = std::nullopt);
+
     std::unique_ptr<MainWindowTestEnvironment> env;
     std::unique_ptr<ScriptsManager> store;
     std::unique_ptr<ScriptExecutorManager> executor;
     std::unique_ptr<MainWindowContoller> controller;
 };
+
+MainWindow* TestMainWindowX11::openWindow(std::optional<QPoint> at) {
+    controller = std::make_unique<MainWindowContoller>(*store, *executor);
+    MainWindow* w = controller->window();
+    w->resize(960, 600);
+    if (at) {
+        w->move(*at);
+    }
+    w->show();
+    return QTest::qWaitForWindowExposed(w) ? w : nullptr;
+}
 
 void TestMainWindowX11::init() {
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -239,11 +255,8 @@ void TestMainWindowX11::failedStartKeepsTheSidebarWidth() {
     ScriptPtr broken = Script::create(QStringLiteral("Broken"), "#!" + interpreter + "\n", false);
     store->scripts.modify([&](ScriptList& list) { list.append(broken); });
     UserDefaults::standard().setValue(QStringLiteral("MainWindowSidebarWidth"), 280);
-    controller = std::make_unique<MainWindowContoller>(*store, *executor);
-    MainWindow* w = controller->window();
-    w->resize(960, 600);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MainWindow* w = openWindow();
+    QVERIFY(w);
     SidebarViewController* sidebar = controller->sidebar();
     QTRY_COMPARE(sidebar->width(), 280);
 
@@ -268,11 +281,8 @@ void TestMainWindowX11::failedStartKeepsTheSidebarWidth() {
 // not restored: the window opens with the default width, and saves no narrow width again.
 void TestMainWindowX11::narrowSidebarIsNotRestored() {
     UserDefaults::standard().setValue(QStringLiteral("MainWindowSidebarWidth"), 170);
-    controller = std::make_unique<MainWindowContoller>(*store, *executor);
-    MainWindow* w = controller->window();
-    w->resize(960, 600);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MainWindow* w = openWindow();
+    QVERIFY(w);
     SidebarViewController* sidebar = controller->sidebar();
     QTRY_VERIFY(sidebar->width() >= MainWindowContoller::minimumSavedSidebarWidth);
     // Dragged narrower by the user, it is shown so but not kept below the minimum.
@@ -286,29 +296,14 @@ void TestMainWindowX11::narrowSidebarIsNotRestored() {
 }
 
 void TestMainWindowX11::screenshot_data() {
-    QTest::addColumn<QString>("condition");
-    QTest::newRow("default") << "";
-    QTest::newRow("large font") << "-large";
-    QTest::newRow("dark palette") << "-dark";
+    PictureConditions::addRows();
 }
 
 // The main window with its editor pane and two runs, in each condition: photographed (the
 // pictures of the README and the guide) and its layout checked.
 void TestMainWindowX11::screenshot() {
     QFETCH(QString, condition);
-    const QFont originalFont = QApplication::font();
-    const QPalette originalPalette = QApplication::palette();
-    if (condition == "-large") {
-        QFont large = originalFont;
-        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
-        QApplication::setFont(large);
-    } else if (condition == "-dark") {
-        QApplication::setPalette(LayoutCheck::darkPalette());
-    }
-    const auto restore = qScopeGuard([&] {
-        QApplication::setFont(originalFont);
-        QApplication::setPalette(originalPalette);
-    });
+    const PictureConditions::Scope inForce(condition);
     const struct {
         const char* name;
         const char* category;
@@ -374,17 +369,7 @@ void TestMainWindowX11::screenshot() {
 
     const QRect frame = w->frameGeometry();
     const QString out = QStringLiteral(SCREENSHOT_DIR) + "/main-window" + condition + ".png";
-    QProcess import;
-    import.start(QStringLiteral("import"),
-                 {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
-                  QStringLiteral("%1x%2+%3+%4")
-                      .arg(frame.width())
-                      .arg(frame.height())
-                      .arg(frame.x())
-                      .arg(frame.y()),
-                  QStringLiteral("+repage"), out});
-    QVERIFY(import.waitForFinished(15000));
-    QCOMPARE(import.exitCode(), 0);
+    QVERIFY(PictureConditions::photograph(frame, out));
     const QImage shot(out);
     QCOMPARE(shot.size(), frame.size());
     qInfo() << "screenshot written to" << out;
@@ -398,30 +383,14 @@ void TestMainWindowX11::forceStopPicture_data() {
 // each condition (photographed, layout checked).
 void TestMainWindowX11::forceStopPicture() {
     QFETCH(QString, condition);
-    const QFont originalFont = QApplication::font();
-    const QPalette originalPalette = QApplication::palette();
-    if (condition == "-large") {
-        QFont large = originalFont;
-        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
-        QApplication::setFont(large);
-    } else if (condition == "-dark") {
-        QApplication::setPalette(LayoutCheck::darkPalette());
-    }
-    const auto restore = qScopeGuard([&] {
-        QApplication::setFont(originalFont);
-        QApplication::setPalette(originalPalette);
-    });
+    const PictureConditions::Scope inForce(condition);
     executor->setStopDelays(200, 2000);
     ScriptPtr stubborn = Script::create(
         QStringLiteral("Stubborn"),
         "#!/bin/sh\ntrap 'echo ignored' INT\necho ready\nwhile :; do sleep 0.1; done\n", false);
     store->scripts.modify([&](ScriptList& list) { list.append(stubborn); });
-    controller = std::make_unique<MainWindowContoller>(*store, *executor);
-    MainWindow* w = controller->window();
-    w->resize(960, 600);
-    w->move(40, 40);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MainWindow* w = openWindow(QPoint(40, 40));
+    QVERIFY(w);
     const RunningScriptPtr running = executor->startExecution(stubborn).runningScript();
     QVERIFY(running);
     QTRY_VERIFY(running->logs.value().contains("ready"));
@@ -434,13 +403,7 @@ void TestMainWindowX11::forceStopPicture() {
                  qPrintable(LayoutCheck::problems(w).join("; ")));
     const QRect frame = w->frameGeometry();
     const QString out = QStringLiteral(SCREENSHOT_DIR) + "/force-stop" + condition + ".png";
-    QVERIFY(QProcess::execute("import", {"-window", "root", "-crop",
-                                         QStringLiteral("%1x%2+%3+%4")
-                                             .arg(frame.width())
-                                             .arg(frame.height())
-                                             .arg(frame.x())
-                                             .arg(frame.y()),
-                                         "+repage", out}) == 0);
+    QVERIFY(PictureConditions::photograph(frame, out));
     stop->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(running->hasEnded(), 5000);
 }
@@ -454,19 +417,7 @@ void TestMainWindowX11::runOptionsHaveRoom_data() {
 // options get the height they need up to three quarters of the editor's share.
 void TestMainWindowX11::runOptionsHaveRoom() {
     QFETCH(QString, condition);
-    const QFont originalFont = QApplication::font();
-    const QPalette originalPalette = QApplication::palette();
-    if (condition == "-large") {
-        QFont large = originalFont;
-        large.setPointSizeF(originalFont.pointSizeF() * 1.5);
-        QApplication::setFont(large);
-    } else if (condition == "-dark") {
-        QApplication::setPalette(LayoutCheck::darkPalette());
-    }
-    const auto restore = qScopeGuard([&] {
-        QApplication::setFont(originalFont);
-        QApplication::setPalette(originalPalette);
-    });
+    const PictureConditions::Scope inForce(condition);
     ScriptOptionsStore options(env->dataDirectory() + "/ScriptOptions.json");
     executor->setOptionsStore(&options);
     ScriptPtr deploy = Script::create(QStringLiteral("Deploy"), "#!/bin/sh\necho deploy\n", false);
@@ -498,12 +449,8 @@ void TestMainWindowX11::runOptionsHaveRoom() {
         many.triggers.push_back(every);
     }
     options.setOptions(many);
-    controller = std::make_unique<MainWindowContoller>(*store, *executor);
-    MainWindow* w = controller->window();
-    w->resize(960, 600);
-    w->move(40, 40);
-    w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MainWindow* w = openWindow(QPoint(40, 40));
+    QVERIFY(w);
     controller->sidebar()->select(deploy.get());
     auto* pane = qobject_cast<EditScriptViewController*>(controller->contentPane());
     QVERIFY(pane);
@@ -553,13 +500,7 @@ void TestMainWindowX11::runOptionsHaveRoom() {
                  qPrintable(LayoutCheck::problems(w).join("; ")));
     const QRect frame = w->frameGeometry();
     const QString out = QStringLiteral(SCREENSHOT_DIR) + "/run-options" + condition + ".png";
-    QVERIFY(QProcess::execute("import", {"-window", "root", "-crop",
-                                         QStringLiteral("%1x%2+%3+%4")
-                                             .arg(frame.width())
-                                             .arg(frame.height())
-                                             .arg(frame.x())
-                                             .arg(frame.y()),
-                                         "+repage", out}) == 0);
+    QVERIFY(PictureConditions::photograph(frame, out));
 
     // A row added is as readable at once, not after the script is selected again.
     auto* add = section->findChildren<QPushButton*>().value(0);

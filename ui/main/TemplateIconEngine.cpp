@@ -8,25 +8,32 @@
 
 TemplateIconEngine::TemplateIconEngine(QString svgFile) : file(std::move(svgFile)) {}
 
+QSvgRenderer& TemplateIconEngine::renderer() {
+    if (!parsed) {
+        parsed = std::make_shared<QSvgRenderer>(file);
+    }
+    return *parsed;
+}
+
 QPixmap TemplateIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State,
                                          qreal scale) {
     const qreal ratio = scale > 0 ? scale : 1.0;
     QPixmap out(size * ratio);
     out.fill(Qt::transparent);
     out.setDevicePixelRatio(ratio);
-    QSvgRenderer renderer(file);
-    if (!renderer.isValid() || size.isEmpty()) {
+    QSvgRenderer& svg = renderer();
+    if (!svg.isValid() || size.isEmpty()) {
         return out;
     }
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
     // The symbol keeps its proportions, centred in the square asked for.
-    QSizeF drawn = renderer.defaultSize();
+    QSizeF drawn = svg.defaultSize();
     drawn.scale(QSizeF(size), Qt::KeepAspectRatio);
     const QRectF target(
         QPointF((size.width() - drawn.width()) / 2.0, (size.height() - drawn.height()) / 2.0),
         drawn);
-    renderer.render(&painter, target);
+    svg.render(&painter, target);
     // The shape's own colours give way to the palette's.
     const QPalette palette = QGuiApplication::palette();
     const QPalette::ColorGroup group =
@@ -53,9 +60,11 @@ QSize TemplateIconEngine::actualSize(const QSize& size, QIcon::Mode, QIcon::Stat
 }
 
 QIconEngine* TemplateIconEngine::clone() const {
-    return new TemplateIconEngine(file);
+    auto* copy = new TemplateIconEngine(file);
+    copy->parsed = parsed;
+    return copy;
 }
 
 bool TemplateIconEngine::isNull() {
-    return !QSvgRenderer(file).isValid();
+    return !renderer().isValid();
 }

@@ -2,6 +2,9 @@
 
 #include <QIconEngine>
 #include <QString>
+#include <memory>
+
+class QSvgRenderer;
 
 // A monochrome symbol drawn from one of our SVG files in the palette's text colour of the
 // moment, as the desktop tints its own symbolic icons: it stays legible under a dark theme and
@@ -20,5 +23,9 @@ public:
     bool isNull() override;
 
 private:
+    // The file parsed at the first use, and shared with the clones: a paint only draws.
+    QSvgRenderer& renderer();
+
     QString file;
+    std::shared_ptr<QSvgRenderer> parsed;
 };
