@@ -17,6 +17,7 @@
 #include "LoginEnvironmentLoader.h"
 #include "LogindSleepWatcher.h"
 #include "MainWindowContoller.h"
+#include "PackageDocument.h"
 #include "PaneHotKeys.h"
 #include "ParameterMemory.h"
 #include "ParameterPrompt.h"
@@ -58,6 +59,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QUrl>
 
 // The icons live in this static library: their resources must be registered by hand.
 static void initResources() {
@@ -530,12 +532,23 @@ void TarnwickAppDelegate::showAbout() {
 }
 
 QString TarnwickAppDelegate::aboutText() {
+    // The package's copyright file holds the licence and the notices of what is bundled (the
+    // BSD licence of highlight.js asks for its notice in every binary copy).
+    const PackageDocument copyright(QStringLiteral("copyright"),
+                                    QStringLiteral("packaging/copyright"));
+    const QString path = copyright.location().value_or(copyright.candidates().constFirst());
+    const QString link =
+        QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), path.toHtmlEscaped());
     return tr("Runs your scripts from the tray, the scripts window or a global hot key.") +
            QStringLiteral("<br><br>") +
-           tr("Tarnwick is distributed under the terms of the licence that comes with it.") +
+           tr("Tarnwick is distributed under the terms of the MIT licence that comes with it, "
+              "in %1.")
+               .arg(link) +
            QStringLiteral("<br>") +
            tr("It includes highlight.js 11.7.0, © 2006 Ivan Sagalaev, under the BSD 3-Clause "
-              "License.");
+              "License, and colour themes under their authors' licences, all told in that "
+              "file.");
 }
 
 void TarnwickAppDelegate::sendFeedbacks() {

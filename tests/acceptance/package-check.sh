@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an already built tree (CPack, into a scratch folder) and checks
 # its control data and contents: the declared dependencies, each one a package this Debian
-# release has, and the files in their standard places.
+# release has, the files in their standard places, Debian's policy as lintian checks it (no
+# error, no warning: the tags that do not fit are overridden in the package, with the reason),
+# and the hardening of the binaries as hardening-check (devscripts) sees it.
 # Usage: package-check.sh BUILD_DIR BUNDLE_ID
 set -u
 build=$1; id=$2
@@ -31,7 +33,9 @@ for f in ./usr/bin/tarnwick "./usr/share/tarnwick/BuiltIn Scripts/IDs.plist" \
          "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
          "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
          "./usr/share/icons/hicolor/48x48/apps/$id.png" "./usr/share/icons/hicolor/256x256/apps/$id.png" \
-         ./usr/share/man/man1/tarnwick.1 ./usr/share/bash-completion/completions/tarnwick \
+         ./usr/share/man/man1/tarnwick.1.gz ./usr/share/man/man1/tarnwick-keys.1.gz \
+         ./usr/share/doc/tarnwick/copyright ./usr/share/doc/tarnwick/changelog.gz \
+         ./usr/share/lintian/overrides/tarnwick ./usr/share/bash-completion/completions/tarnwick \
          ./usr/share/zsh/vendor-completions/_tarnwick ./usr/share/fish/vendor_completions.d/tarnwick.fish; do
   grep -qxF "$f" <<<"$contents" || { echo "FAIL: $f not in the package"; fail=1; }
 done
@@ -41,6 +45,25 @@ if grep -v '^\./usr' <<<"$contents" | grep -qv '^\./$'; then
 fi
 if grep -Eq 'tst_|probe|harness|render-icon' <<<"$contents"; then
   echo "FAIL: test or build tools in the package"; fail=1
+fi
+# Debian's policy. lintian refuses nothing as root but says so; the tags are what counts.
+if command -v lintian >/dev/null; then
+  lintian --info --fail-on error,warning "$deb" >"$out/lintian.txt" 2>&1
+  status=$?
+  grep -v '^running with root privileges' "$out/lintian.txt"
+  [ $status = 0 ] || { echo "FAIL: lintian found errors or warnings (exit status $status)"; fail=1; }
+else
+  echo "FAIL: no lintian (tools/install-deps.sh installs it)"; fail=1
+fi
+# The hardening of the binaries as installed from the package. Control-flow integrity (CET) is
+# not asked for: Debian 12's C start files (crt1.o) carry no CET property, so the linker gives it
+# to no program of this release (sway's and dpkg's fail that check as well).
+if command -v hardening-check >/dev/null; then
+  mkdir "$out/root" && dpkg-deb -x "$deb" "$out/root"
+  hardening-check --nocfprotection "$out/root/usr/bin/tarnwick" "$out/root/usr/bin/tarnwick-keys" \
+    || { echo "FAIL: hardening-check"; fail=1; }
+else
+  echo "FAIL: no hardening-check (devscripts; tools/install-deps.sh installs it)"; fail=1
 fi
 [ $fail = 0 ] && echo "package check passed: $(basename "$deb")"
 exit $fail

@@ -15,12 +15,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 #include <csignal>
 
@@ -285,6 +288,23 @@ void TestAppDelegate::aboutShowsNameVersionAndLicence() {
     QVERIFY(box->text().contains(QString::fromUtf8(BuildConfig::version)));
     QVERIFY(box->informativeText().contains("licence"));
     QVERIFY(!box->iconPixmap().isNull());
+    // "the licence that comes with it" is a link to the package's copyright file, which is there
+    // (in a build tree the sources' copy) and names Tarnwick's licence and highlight.js's.
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    QVERIFY(label);
+    QVERIFY(label->openExternalLinks());
+    const QRegularExpressionMatch link =
+        QRegularExpression(QStringLiteral("<a href=\"([^\"]+)\">")).match(label->text());
+    QVERIFY2(link.hasMatch(), qPrintable(label->text()));
+    const QUrl target(link.captured(1));
+    QVERIFY(target.isLocalFile());
+    QFile copyright(target.toLocalFile());
+    QVERIFY2(copyright.open(QIODevice::ReadOnly), qPrintable(target.toLocalFile()));
+    const QByteArray text = copyright.readAll();
+    QVERIFY(
+        text.contains("Files: *\nCopyright: 2026-2027 The Tarnwick developers\nLicense: Expat\n"));
+    QVERIFY(text.contains("License: BSD-3-Clause\n Redistribution and use in source and binary"));
+    QVERIFY(label->text().contains(target.toLocalFile()));
     box->close();
 }
 

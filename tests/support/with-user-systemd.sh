@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command beside a real systemd user manager (systemd --user) started for it, as an
-# unprivileged user (nobody, 65534) with its own HOME, XDG folders and XDG_RUNTIME_DIR. The
+# unprivileged user (nobody, 65534, allowed to read any folder so that a tree in a 0700 home
+# works) with its own HOME, XDG folders and XDG_RUNTIME_DIR. The
 # manager's D-Bus socket ($XDG_RUNTIME_DIR/bus) is the command's session bus, so timers,
 # services, `systemctl --user` and the journal are the real ones.
 #
@@ -19,6 +20,10 @@ skip() {
 }
 
 self=$(readlink -f "$0")
+# nobody, with the one privilege of reading and searching any folder: the tree (this script, the
+# test, the program it starts) may be a clone in root's 0700 home.
+as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups
+  --inh-caps=+dac_read_search --ambient-caps=+dac_read_search)
 
 if [ "${TARNWICK_USER_SYSTEMD_STAGE:-}" = inner ]; then
   # 3. As nobody, in the namespace and the control group: the manager, then the command.
@@ -65,7 +70,7 @@ if [ "${TARNWICK_USER_SYSTEMD_STAGE:-}" = cgroup ]; then
   for group in $TARNWICK_USER_SYSTEMD_GROUPS; do
     echo $$ >"$group/cgroup.procs" || exit 77
   done
-  exec setpriv --reuid=65534 --regid=65534 --clear-groups \
+  exec "${as_nobody[@]}" \
     env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_STATE_HOME \
     -u DBUS_SESSION_BUS_ADDRESS -u XAUTHORITY -u TARNWICK_USER_SYSTEMD_GROUPS \
     TARNWICK_USER_SYSTEMD_STAGE=inner HOME="$TARNWICK_USER_SYSTEMD_TOP/home" \
@@ -77,8 +82,8 @@ fi
 [ "$(id -u)" = 0 ] || skip "it needs root to make a mount namespace and control groups"
 [ -x /lib/systemd/systemd ] || skip "/lib/systemd/systemd is not installed"
 command -v unshare >/dev/null && command -v nsenter >/dev/null || skip "no unshare or nsenter"
-if [ $# -gt 0 ] && ! setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$1"; then
-  echo "with-user-systemd: $1 cannot be run by nobody (65534): the tree must be readable to it" >&2
+if [ $# -gt 0 ] && ! "${as_nobody[@]}" test -x "$1"; then
+  echo "with-user-systemd: $1 cannot be run by nobody (65534)" >&2
   exit 1
 fi
 
