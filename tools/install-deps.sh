@@ -14,7 +14,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-xkb-utils x11-utils trayer openbox dbus dbus-bin dbus-x11 imagemagick
   libbenchmark-dev fonts-dejavu-core desktop-file-utils appstream dpkg-dev file
   sway grim qt6-wayland wtype xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin
-  fish man-db jq tzdata lintian devscripts gnome-keyring libsecret-tools
+  fish man-db jq tzdata lintian devscripts gnome-keyring libsecret-tools systemd faketime
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

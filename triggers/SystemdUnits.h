@@ -61,7 +61,7 @@ public:
     static QString timerText(const QString& scriptId, const QString& scriptName,
                              const std::vector<Trigger>& triggers,
                              const QTimeZone& zone = QTimeZone::systemTimeZone(),
-                             const QDateTime& now = QDateTime::currentDateTime());
+                             const QDateTime& now = QDateTime::currentDateTimeUtc());
     static QString serviceText(const QString& scriptId, const QString& scriptName,
                                const QString& program, const Library& library = {},
                                const QString& systemdRun = {});

@@ -38,7 +38,8 @@ public:
     ~TriggerScheduler() override;
 
     // The wall clock and its zone (replaceable for tests).
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // In UTC: a local time inside the hour that a fall-back change repeats is ambiguous.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
     QTimeZone zone = QTimeZone::systemTimeZone();
     int recheckMs = 60000;
     int graceSeconds = 90;

@@ -81,7 +81,7 @@ QString TriggersEditor::rowText(size_t index) const {
     QString text = trigger.describe();
     if (trigger.isTimed()) {
         const QTimeZone zone = QTimeZone::systemTimeZone();
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         TriggerStatus* status = TriggerStatus::shared();
         // Without the application's scheduler (or before it has them) the next time is
         // counted from now.
