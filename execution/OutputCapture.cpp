@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -41,18 +42,22 @@ constexpr qsizetype heldLimit = 8 * 1024 * 1024;
 // The free space of the log file's file system is looked at after every this many bytes: well
 // below the reserve, so that no burst between two looks uses it up.
 constexpr qint64 spaceCheckInterval = 1024 * 1024;
-// What a log leaves free of its file system at the least, besides a tenth of it.
+// What a log leaves free of its file system: a tenth of it, but at least 64 MiB and never more
+// than 1 GiB (a tenth of a large disk that is mostly full is room to spare for a log).
 constexpr qint64 reserveBytes = 64 * 1024 * 1024;
+constexpr qint64 largestReserveBytes = qint64(1024) * 1024 * 1024;
 
-// Whether the file system of `fd` keeps a tenth of its space and 64 MiB free for the rest of
-// the system. Answers true when it cannot tell.
+// Whether the file system of `fd` keeps that reserve free for the rest of the system. Answers
+// true when it cannot tell.
 bool keepsItsReserve(int fd) {
     struct statvfs fs {};
     if (::fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0) {
         return true;
     }
-    const auto available = static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
-    return fs.f_bavail * 10 >= fs.f_blocks && available >= reserveBytes;
+    const auto block = static_cast<qint64>(fs.f_frsize);
+    const auto available = static_cast<qint64>(fs.f_bavail) * block;
+    const qint64 tenth = static_cast<qint64>(fs.f_blocks) * block / 10;
+    return available >= std::clamp(tenth, reserveBytes, largestReserveBytes);
 }
 
 QString stateReason(OutputCapture::LogFileStatus::State state, int error) {
