@@ -47,9 +47,9 @@ mount_in_root() { # proc|rbind source target
 }
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
 # A command in the root without the network: a namespace with loopback alone.
-offline() { unshare --net -- sh -c 'ip link set lo up && exec "$@"' offline "$@"; }
 cpus=()
 [ -n "${TARNWICK_FRESH_CPUS:-}" ] && cpus=(taskset -c "$TARNWICK_FRESH_CPUS")
+offline() { "${cpus[@]}" unshare --net -- sh -c 'ip link set lo up && exec "$@"' offline "$@"; }
 
 make_debian_root "$root" "$logs/debootstrap.log" || exit 1
 mount_in_root proc proc /proc || exit 1
@@ -88,7 +88,7 @@ run() { # name command...
   local name=$1 start rc; shift
   echo "== $name"
   start=$(date +%s)
-  "${cpus[@]}" offline "$@" >"$logs/$name.log" 2>&1
+  offline "$@" >"$logs/$name.log" 2>&1
   rc=$?
   local took=$(( $(date +%s) - start ))
   grep -E 'tests passed|tests failed out of|^\s+[0-9]+ - ' "$logs/$name.log"

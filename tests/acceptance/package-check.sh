@@ -58,7 +58,12 @@ fi
 # The hardening of the binaries as installed from the package. Control-flow integrity (CET) is
 # not asked for: Debian 12's C start files (crt1.o) carry no CET property, so the linker gives it
 # to no program of this release (sway's and dpkg's fail that check as well).
-if command -v hardening-check >/dev/null; then
+# Only a build with the hardening flags is checked: the sanitizer build has none of them.
+cache="$build/CMakeCache.txt"
+if grep -qiE '^TARNWICK_SANITIZE:BOOL=(ON|TRUE|YES|1)$' "$cache" ||
+   grep -qiE '^TARNWICK_HARDENING:BOOL=(OFF|FALSE|NO|0)$' "$cache"; then
+  echo "hardening-check: not run, this build has no hardening flags (sanitized or TARNWICK_HARDENING=OFF)"
+elif command -v hardening-check >/dev/null; then
   mkdir "$out/root" && dpkg-deb -x "$deb" "$out/root"
   hardening-check --nocfprotection "$out/root/usr/bin/tarnwick" "$out/root/usr/bin/tarnwick-keys" \
     || { echo "FAIL: hardening-check"; fail=1; }
