@@ -332,8 +332,12 @@ private slots:
               mostResident, residentBefore, mostInFile / 1024, logBytes / 1024);
         QVERIFY2(mostInFile <= qint64(64 * 1024 * 1024), qPrintable(QString::number(mostInFile)));
         QVERIFY2(mostInFile > 0, "the unnamed file was not found");
+        // AddressSanitizer keeps freed memory aside (its quarantine), so resident size tells
+        // nothing of the bound there; the release suite checks it.
+#if !defined(__SANITIZE_ADDRESS__)
         QVERIFY2(mostResident - residentBefore <= 80 * 1024,
                  qPrintable(QString::number(mostResident - residentBefore)));
+#endif
         // What was read of the run (and so logged) is what waits, not the whole output.
         QVERIFY2(logBytes < 120 * 1024 * 1024, qPrintable(QString::number(logBytes)));
         // Still held: the script has not been let to write everything.
